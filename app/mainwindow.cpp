@@ -1,0 +1,133 @@
+#include "mainwindow.h"
+#include "aboutdialog.h"
+#include "globals.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Visible in the sense of the toolbar slots: the widget's own hidden flag is
+// clear, whatever its parent does.
+bool isShown(const QWidget *w)
+{
+    return w && !w->isHidden();
+}
+
+// Brings a shown window to the front, shows a hidden one; never hides.
+[[maybe_unused]] void showOrRaise(QWidget *w)
+{
+    if (!w)
+        return;
+    if (isShown(w))
+        w->activateWindow();
+    else
+        w->show();
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    // Without a window manager (a bare X server, a kiosk) maximising is only a
+    // hint; starting at the screen's size makes the window fill it either way.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+    setWindowTitle(QStringLiteral("Kt Smart"));
+    setWindowIcon(QIcon(QStringLiteral("qrc/myappico.ico")));
+    WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
+
+    WriteSysRecord(QStringLiteral("Start InitToolBar"));
+    InitToolBar();
+    WriteSysRecord(QStringLiteral("Start CreateSubWin"));
+    CreateSubWin();
+    WriteSysRecord(QStringLiteral("Start QStatusBar"));
+    m_statusBar = new QStatusBar(this);
+    setStatusBar(m_statusBar);
+}
+
+void MainWindow::InitToolBar()
+{
+    auto *toolBar = new QToolBar(this);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    // Buttons follow their toolbar's style whenever it changes; pin it so the
+    // main window's default (icon only) never reaches them.
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    struct ButtonDef {
+        const char *text;
+        const char *icon;
+        bool enabled;
+        void (MainWindow::*slot)();
+    };
+    static const ButtonDef defs[] = {
+        {"Settting", "qrc/com.ico", true, &MainWindow::ShowComConfigure},
+        {"Monitoring", "qrc/CAN.ico", false, &MainWindow::ShowZlgCom},
+        {"Parameters", "qrc/Func.ico", true, &MainWindow::ShowMdiPara},
+        {" Scope ", "qrc/scope.ico", true, &MainWindow::ShowWave},
+        {" Help ", "qrc/help_and_support.ico", true, &MainWindow::ShowAboutWin},
+    };
+    const int last = int(std::size(defs)) - 1;
+    for (int i = 0; i <= last; ++i) {
+        const ButtonDef &def = defs[i];
+        auto *button = new QToolButton(toolBar);
+        button->setText(QString::fromLatin1(def.text));
+        button->setIcon(QIcon(QString::fromLatin1(def.icon)));
+        button->setEnabled(def.enabled);
+        toolBar->addWidget(button);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        if (i == last)
+            m_aboutDialog = new AboutDialog(this);
+        connect(button, &QToolButton::clicked, this, def.slot);
+    }
+}
+
+void MainWindow::CreateSubWin()
+{
+    m_mdiArea = new QMdiArea(this);
+    setCentralWidget(m_mdiArea);
+}
+
+void MainWindow::ShowComConfigure()
+{
+    // Shows or raises the settings dialog once it is part of the program.
+}
+
+void MainWindow::ShowZlgCom()
+{
+}
+
+void MainWindow::ShowMdiPara()
+{
+    if (!m_paraSubWin)
+        return;
+    if (isShown(m_paraSubWin)) {
+        m_paraSubWin->hide();
+        return;
+    }
+    m_paraSubWin->setGeometry(0, 0, m_mdiArea->width(), m_mdiArea->height());
+    m_paraSubWin->show();
+}
+
+void MainWindow::ShowWave()
+{
+    // Toggles the scope window once it is part of the program.
+}
+
+void MainWindow::ShowAboutWin()
+{
+    m_aboutDialog->show();
+}
+
+void MainWindow::ShowTableDown()
+{
+    // Shows or raises the table download window once it is part of the program.
+}

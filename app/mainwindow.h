@@ -1,0 +1,40 @@
+#pragma once
+#include "basefun.h"
+
+#include <QMainWindow>
+
+class AboutDialog;
+class QMdiArea;
+class QMdiSubWindow;
+class QStatusBar;
+
+// The frame the user works in: one toolbar, the sub-window area that holds the
+// parameter window, and a status bar.  It only creates, shows and hides the
+// other windows; nothing here talks to the drive.
+class MainWindow : public QMainWindow, public basefun
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    AboutDialog *aboutDialog() const { return m_aboutDialog; }
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+
+public slots:
+    void ShowComConfigure();
+    void ShowZlgCom();
+    void ShowMdiPara();
+    void ShowWave();
+    void ShowAboutWin();
+    void ShowTableDown();
+
+private:
+    void InitToolBar();
+    void CreateSubWin();
+
+    QStatusBar *m_statusBar = nullptr;
+    QMdiSubWindow *m_paraSubWin = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// The presenter that shows real message boxes; installed by main.
+
+namespace Notice {
+void installMessageBoxPresenter();
+}

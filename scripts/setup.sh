@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build needs, if any are missing.
+#   scripts/setup.sh          what the program needs to build and run
+#   scripts/setup.sh --tests  also what the tests need
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(build-essential cmake pkg-config qtbase5-dev libqt5svg5-dev libqwt-qt5-dev)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev)
+fi
+if [[ "${1:-}" == "--screenshot" ]]; then
+    packages+=(xvfb xauth imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,117 @@
+#include "aboutdialog.h"
+#include "mainwindow.h"
+#include "notice.h"
+#include "testdir.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startupLogLines();
+    void toolbar();
+    void helpShowsAboutAgain();
+    void aboutForm();
+
+private:
+    QScopedPointer<TestDir> m_dir;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TstMainWindow::init()
+{
+    m_dir.reset(new TestDir);
+    m_window.reset(new MainWindow);
+}
+
+void TstMainWindow::cleanup()
+{
+    m_window.reset();
+    m_dir.reset();
+}
+
+void TstMainWindow::startupLogLines()
+{
+    static const QRegularExpression prefix(R"(^\d\d:\d\d:\d\d\.\d{3} :)");
+    const QStringList lines = TestDir::logLines();
+    for (const QString &line : lines)
+        QVERIFY2(prefix.match(line).hasMatch(), qPrintable(line));
+    QCOMPARE(TestDir::logTexts(), (QStringList{"Start construct comdis,syscfg,midipara,invmon", "Start InitToolBar",
+                                               "Start CreateSubWin", "Start QStatusBar"}));
+}
+
+void TstMainWindow::toolbar()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Kt Smart"));
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+    QVERIFY(qobject_cast<QMdiArea *>(m_window->centralWidget()));
+    QVERIFY(m_window->findChild<QStatusBar *>());
+
+    const auto bars = m_window->findChildren<QToolBar *>();
+    QCOMPARE(bars.size(), 1);
+    QCOMPARE(m_window->toolBarArea(bars[0]), Qt::TopToolBarArea);
+    const auto buttons = bars[0]->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QStringList texts;
+    QList<bool> enabled;
+    for (QToolButton *b : buttons) {
+        if (b->objectName() == "qt_toolbar_ext_button")   // the toolbar's own overflow button
+            continue;
+        texts << b->text();
+        enabled << b->isEnabled();
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+    QCOMPARE(texts, (QStringList{"Settting", "Monitoring", "Parameters", " Scope ", " Help "}));
+    QCOMPARE(enabled, (QList<bool>{true, false, true, true, true}));
+}
+
+void TstMainWindow::helpShowsAboutAgain()
+{
+    AboutDialog *about = m_window->aboutDialog();
+    QVERIFY(about);
+    QCOMPARE(about->parent(), m_window.data());
+    QVERIFY(about->isHidden());
+
+    QToolButton *help = nullptr;
+    for (QToolButton *b : m_window->findChildren<QToolButton *>())
+        if (b->text() == " Help ")
+            help = b;
+    QVERIFY(help);
+    help->click();
+    QVERIFY(!about->isHidden());
+
+    about->findChild<QPushButton *>("pushButton")->click();
+    QVERIFY(about->isHidden());
+    help->click();
+    QVERIFY(!about->isHidden());
+    QCOMPARE(about->findChild<QLabel *>("label")->text(), QStringLiteral("Kt Smart 1.0.3"));
+}
+
+void TstMainWindow::aboutForm()
+{
+    AboutDialog *about = m_window->aboutDialog();
+    QCOMPARE(about->objectName(), QStringLiteral("AboutDialog"));
+    QCOMPARE(about->size(), QSize(530, 285));
+    QCOMPARE(about->windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(about->findChild<QPushButton *>("pushButton")->geometry(), QRect(380, 200, 93, 28));
+    QCOMPARE(about->findChild<QWidget *>("layoutWidget")->geometry(), QRect(10, 50, 483, 130));
+    QCOMPARE(about->findChild<QLayout *>("horizontalLayout")->contentsMargins(), QMargins(0, 0, 0, 0));
+    QLabel *title = about->findChild<QLabel *>("label");
+    QCOMPARE(title->font().pointSize(), 12);
+    QVERIFY(title->font().bold());
+    QVERIFY(!about->findChild<QLabel *>("label_2")->text().isEmpty());
+    QVERIFY(about->findChild<QLabel *>("label_3")->text().isEmpty());
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
