@@ -401,51 +401,55 @@ QByteArray DriveSim::scopeSample(const QByteArray &frame)
 
 // ---------------------------------------------------------------- framing
 
+int RtuFramer::sizeAt(int offset) const
+{
+    const int left = m_pending.size() - offset;
+    if (left < 2)
+        return 0;
+    switch (at(m_pending, offset + 1)) {
+    case modbus::ReadHoldingRegisters: return modbus::ReadRequestLength + modbus::CrcLength;
+    case modbus::WriteMultipleRegisters:
+        if (left < modbus::WriteRequestHeaderLength)
+            return 0;
+        return modbus::WriteRequestHeaderLength + at(m_pending, offset + 6) + modbus::CrcLength;
+    case modbus::ScopeSample:
+        if (left < modbus::ScopeHeaderLength)
+            return 0;
+        return modbus::ScopeHeaderLength + modbus::ScopeChannelLength * at(m_pending, offset + 7) + modbus::CrcLength;
+    default:
+        return 0; // sized only by the silence after it
+    }
+}
+
 bool RtuFramer::next(QByteArray *frame)
 {
-    while (m_pending.size() >= 2) {
-        int need = 0;
-        switch (at(m_pending, 1)) {
-        case modbus::ReadHoldingRegisters: need = modbus::ReadRequestLength + modbus::CrcLength; break;
-        case modbus::WriteMultipleRegisters:
-            if (m_pending.size() < modbus::WriteRequestHeaderLength)
-                return false;
-            need = modbus::WriteRequestHeaderLength + at(m_pending, 6) + modbus::CrcLength;
-            break;
-        case modbus::ScopeSample:
-            if (m_pending.size() < modbus::ScopeHeaderLength)
-                return false;
-            need = modbus::ScopeHeaderLength + modbus::ScopeChannelLength * at(m_pending, 7) + modbus::CrcLength;
-            break;
-        default:
-            return false; // sized only by the silence after it
-        }
-        if (m_pending.size() < need)
-            return false;
-        if (crcMatches(m_pending, need)) {
-            *frame = m_pending.left(need);
-            m_pending.remove(0, need);
+    // The first whole frame with a good CRC wins; whatever stands before it
+    // is debris (noise, a cut-off frame).
+    for (int offset = 0; offset + FrameOverhead <= m_pending.size(); ++offset) {
+        const int need = sizeAt(offset);
+        if (need == 0 || offset + need > m_pending.size())
+            continue;
+        const QByteArray candidate = m_pending.mid(offset, need);
+        if (crcMatches(candidate, need)) {
+            *frame = candidate;
+            m_pending.remove(0, offset + need);
             return true;
         }
-        m_pending.remove(0, 1);
     }
+    if (m_pending.size() > MaxPending)
+        m_pending.remove(0, m_pending.size() - MaxPending);
     return false;
 }
 
 bool RtuFramer::silence(QByteArray *frame)
 {
-    while (m_pending.size() >= FrameOverhead) {
-        if (next(frame))
-            return true;
-        if (crcMatches(m_pending, m_pending.size())) {
-            *frame = m_pending;
-            m_pending.clear();
-            return true;
-        }
-        m_pending.remove(0, 1);
-    }
+    if (next(frame))
+        return true;
+    const bool whole = m_pending.size() >= FrameOverhead && crcMatches(m_pending, m_pending.size());
+    if (whole)
+        *frame = m_pending;
     m_pending.clear();
-    return false;
+    return whole;
 }
 
 } // namespace sim

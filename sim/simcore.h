@@ -135,8 +135,8 @@ private:
 };
 
 // Cuts the byte stream of the line into request frames.  A frame's length
-// follows from its function code; a run of bytes that does not make a frame
-// with a good CRC is dropped one byte at a time until one does.
+// follows from its function code, so frames are found wherever they start;
+// a frame of another function is taken whole once the line falls silent.
 class RtuFramer
 {
 public:
@@ -149,6 +149,10 @@ public:
     bool hasPending() const { return !m_pending.isEmpty(); }
 
 private:
+    // Longer than any frame: what is older cannot belong to one.
+    static constexpr int MaxPending = 1024;
+    int sizeAt(int offset) const; // 0 when not known (yet)
+
     QByteArray m_pending;
 };
 
