@@ -170,17 +170,19 @@ void sleepUntil(Clock::time_point until)
     }
 }
 
+// A real line never blocks the drive; a terminal nobody reads does.  After
+// a second the reply is given up rather than the drive hanging.
 bool writeAll(int fd, const char *data, int length)
 {
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
     int done = 0;
-    while (done < length && !g_stop) {
+    while (done < length && !g_stop && Clock::now() < deadline) {
         const ssize_t n = write(fd, data + done, size_t(length - done));
         if (n > 0) {
             done += int(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return false;
         } else {
-            // Nobody reads the other side: wait, but stay stoppable.
             struct pollfd p {fd, POLLOUT, 0};
             poll(&p, 1, 100);
         }
@@ -224,8 +226,8 @@ void sendReply(int fd, const QByteArray &reply, const Options &o, Clock::time_po
             sleepUntil(Clock::now() + std::chrono::milliseconds(SplitPauseMs));
         const QByteArray part = reply.mid(at, piece);
         const bool ok = o.pace ? writePaced(fd, part, o.characterSeconds()) : writeAll(fd, part.constData(), part.size());
-        if (!ok) {
-            fail(QStringLiteral("writing a reply failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (!ok && !g_stop) {
+            fail(QStringLiteral("a reply could not be written (nobody reads the terminal?)"));
             return;
         }
     }

@@ -32,6 +32,12 @@ void appendBe16(QByteArray &bytes, int value)
     bytes.append(char(value));
 }
 
+// `count` parameters from code `first` on, all inside one group of the map.
+bool inMap(int first, int count)
+{
+    return first >= 0 && first / GroupStride <= MaxGroup && first % GroupStride + count - 1 <= MaxIndex;
+}
+
 void appendCrc(QByteArray &frame)
 {
     const quint16 crc = modbus::crc16(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
@@ -297,7 +303,7 @@ QByteArray DriveSim::readRegisters(const QByteArray &frame)
     // Parameter (g, i) starts at its own address; n parameters are 2n registers.
     const int first = address - RegisterBase;
     const int count = (quantity + 1) / 2;
-    if (first < 0 || first / GroupStride > MaxGroup || first % GroupStride + count - 1 > MaxIndex)
+    if (!inMap(first, count))
         return exception(modbus::ReadHoldingRegisters, modbus::IllegalDataAddress);
     QVector<qint32> values(count);
     for (int k = 0; k < count; ++k) {
@@ -323,7 +329,7 @@ QByteArray DriveSim::writeRegisters(const QByteArray &frame)
         return exception(modbus::WriteMultipleRegisters, modbus::IllegalDataValue);
     const int first = address - RegisterBase;
     const int count = quantity / 2;
-    if (first < 0 || first / GroupStride > MaxGroup || first % GroupStride + count - 1 > MaxIndex)
+    if (!inMap(first, count))
         return exception(modbus::WriteMultipleRegisters, modbus::IllegalDataAddress);
     for (int k = 0; k < count; ++k) {
         const int code = first + k;
