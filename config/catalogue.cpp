@@ -39,7 +39,7 @@ bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
     const QString fileName = series + QStringLiteral(".cfg");
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        log(QStringLiteral("Can not find file ") + fileName);
+        WriteSysRecord(QStringLiteral("Can not find file ") + fileName);
         Notice::information(parent, QStringLiteral("NO"), QStringLiteral("Can not find file ") + fileName);
         return false;
     }
@@ -59,7 +59,7 @@ bool Catalogue::ParseCfgFile(QTextStream &in)
     // series keeps answering, just as when its file cannot be opened.
     Catalogue fresh(m_noticeParent);
     if (!fresh.readTables(in)) {
-        log(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
+        WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
         return false;
     }
     takeTables(fresh);
@@ -77,7 +77,7 @@ bool Catalogue::readTables(QTextStream &in)
     };
 
     expect(LoadVectorData(in, QStringLiteral("[NumGroup]"), VNumGroup), "[NumGroup]");
-    log(QStringLiteral("NumGroup is :") + joinedWithCommas(VNumGroup));
+    WriteSysRecord(QStringLiteral("NumGroup is :") + joinedWithCommas(VNumGroup));
     expect(LoadVectorData(in, QStringLiteral("[DisGroup]"), VGroupDis), "[DisGroup]");
     expect(LoadVectorData(in, QStringLiteral("[NumFunc]"), VNumFunc), "[NumFunc]");
     expect(LoadVectorData(in, QStringLiteral("[ParaAttribute]"), VParaAttribute), "[ParaAttribute]");
@@ -128,8 +128,8 @@ bool Catalogue::readTables(QTextStream &in)
     if (countsAgree) {
         VGroupBaseIndex.clear();
         TotalFunc = CalGroupBaseIndex();
-        log(QStringLiteral("TotalFunc is :") + QString::number(TotalFunc));
-        log(QStringLiteral("CalGroupBaseIndex is :") + joinedWithCommas(VGroupBaseIndex));
+        WriteSysRecord(QStringLiteral("TotalFunc is :") + QString::number(TotalFunc));
+        WriteSysRecord(QStringLiteral("CalGroupBaseIndex is :") + joinedWithCommas(VGroupBaseIndex));
 
         const std::pair<const char *, int> perRow[] = {
             {"[FuncCodeName]", LFuncCodeName.size()},
@@ -146,7 +146,7 @@ bool Catalogue::readTables(QTextStream &in)
     }
 
     for (const QString &problem : qAsConst(problems))
-        log(QStringLiteral("ParseCfgFile: ") + problem);
+        WriteSysRecord(QStringLiteral("ParseCfgFile: ") + problem);
     return problems.isEmpty();
 }
 
@@ -198,11 +198,6 @@ bool Catalogue::attributeAt(int row, quint32 &word) const
     return true;
 }
 
-void Catalogue::log(const QString &text) const
-{
-    const_cast<Catalogue *>(this)->WriteSysRecord(text);
-}
-
 int Catalogue::GetGroupOffset(int group) const
 {
     const int last = lastPosition();
@@ -248,10 +243,10 @@ bool Catalogue::IsGroupDisplayed(int group) const
     if (p < 0 || p >= VGroupDis.size())
         return false;
     const quint32 flag = VGroupDis.at(p);
-    log(QStringLiteral("VGroupDis.at(groupOffset) ") + QString::number(flag));
+    WriteSysRecord(QStringLiteral("VGroupDis.at(groupOffset) ") + QString::number(flag));
     if (flag == 1)
         return true;
-    log(QStringLiteral("false"));
+    WriteSysRecord(QStringLiteral("false"));
     return false;
 }
 

@@ -80,8 +80,6 @@ private:
     int lastPosition() const;
     QString entryAt(int row) const;
     bool attributeAt(int row, quint32 &word) const;
-    // The run log writes no member state, so const queries may log too.
-    void log(const QString &text) const;
 
     QWidget *m_noticeParent;
 };

@@ -128,14 +128,14 @@ QString Catalogue::FormatDecList(int row, quint32 value) const
 
     const QString key = QString::number(value) + QLatin1Char(':');
     QString text = afterKey(entry, key);
-    log(text);
+    WriteSysRecord(text);
     if (text.isEmpty())
         return noDefine(QString::number(value));
 
     text.prepend(key);
-    log(text);
+    WriteSysRecord(text);
     text = text.left(text.indexOf(QLatin1Char(';'))); // left(-1) keeps it all
-    log(text);
+    WriteSysRecord(text);
     return text.simplified();
 }
 
