@@ -91,7 +91,7 @@ basefun::basefun()
 {
 }
 
-bool basefun::WriteSysRecord(const QString &text)
+bool basefun::WriteSysRecord(const QString &text) const
 {
     std::lock_guard<std::mutex> lock(g_logLock);
     QFile file(QString::fromLatin1(SysRecordName));

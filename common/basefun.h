@@ -17,7 +17,7 @@ public:
 
     // Appends "hh:mm:ss.zzz :text" to SysRecord.txt in the working directory.
     // Safe from any thread: lines of concurrent callers never interleave.
-    bool WriteSysRecord(const QString &text);
+    bool WriteSysRecord(const QString &text) const;
 
     bool CreateDataFile(const QString &fileName);
     bool OpenDataFileAppend(const QString &fileName, int columnCount);

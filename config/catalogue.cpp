@@ -1,0 +1,306 @@
+#include "catalogue.h"
+#include "notice.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+#include <climits>
+#include <utility>
+
+namespace {
+
+QString joinedWithCommas(const QVector<quint32> &items)
+{
+    QString text;
+    for (quint32 item : items)
+        text += QString::number(item) + QLatin1Char(',');
+    return text;
+}
+
+QString joinedWithCommas(const QVector<qint32> &items)
+{
+    QString text;
+    for (qint32 item : items)
+        text += QString::number(item) + QLatin1Char(',');
+    return text;
+}
+
+} // namespace
+
+Catalogue::Catalogue(QWidget *noticeParent)
+    : TotalFunc(0)
+    , m_noticeParent(noticeParent)
+{
+}
+
+bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
+{
+    QWidget *parent = noticeParent ? noticeParent : m_noticeParent;
+    const QString fileName = series + QStringLiteral(".cfg");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        WriteSysRecord(QStringLiteral("Can not find file ") + fileName);
+        Notice::information(parent, QStringLiteral("NO"), QStringLiteral("Can not find file ") + fileName);
+        return false;
+    }
+    QTextStream in;
+    BindConfigStream(file, in);
+    if (!ParseCfgFile(in)) {
+        Notice::information(parent, QStringLiteral("NO"), fileName + QStringLiteral(" file is error!"));
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+bool Catalogue::ParseCfgFile(QTextStream &in)
+{
+    // A refused file must not leave half of its tables behind: the previous
+    // series keeps answering, just as when its file cannot be opened.
+    Catalogue fresh(m_noticeParent);
+    if (!fresh.readTables(in)) {
+        WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
+        return false;
+    }
+    takeTables(fresh);
+    return true;
+}
+
+// Reads every section into this (fresh) object, whatever fails on the way, so
+// that every broken section is reported; then checks that the counts agree.
+bool Catalogue::readTables(QTextStream &in)
+{
+    QStringList problems;
+    const auto expect = [&problems](bool read, const char *section) {
+        if (!read)
+            problems << QLatin1String(section) + QStringLiteral(" is missing or malformed");
+    };
+
+    expect(LoadVectorData(in, QStringLiteral("[NumGroup]"), VNumGroup), "[NumGroup]");
+    WriteSysRecord(QStringLiteral("NumGroup is :") + joinedWithCommas(VNumGroup));
+    expect(LoadVectorData(in, QStringLiteral("[DisGroup]"), VGroupDis), "[DisGroup]");
+    expect(LoadVectorData(in, QStringLiteral("[NumFunc]"), VNumFunc), "[NumFunc]");
+    expect(LoadVectorData(in, QStringLiteral("[ParaAttribute]"), VParaAttribute), "[ParaAttribute]");
+    expect(LoadVectorData(in, QStringLiteral("[OrgValue]"), VOrgValue), "[OrgValue]");
+    expect(LoadStringList(in, QStringLiteral("[FuncCodeName]"), LFuncCodeName) >= 0, "[FuncCodeName]");
+    expect(LoadStringList(in, QStringLiteral("[GroupName]"), LGroupName) >= 0, "[GroupName]");
+
+    // The counts are checked before the bases are built: an absurd N (say
+    // 0xFFFFFFF0) would otherwise make CalGroupBaseIndex fill billions of slots.
+    bool countsAgree = !VNumFunc.isEmpty();
+    const qint64 last = lastPosition();
+    if (countsAgree && last < 0) {
+        problems << QStringLiteral("[NumFunc] announces no group: its first item is %1").arg(VNumFunc.first());
+        countsAgree = false;
+    }
+    if (countsAgree) {
+        if (VNumFunc.size() < last + 2) {
+            problems << QStringLiteral("[NumFunc] has %1 items, but its last position %2 needs %3")
+                            .arg(VNumFunc.size())
+                            .arg(last)
+                            .arg(last + 2);
+            countsAgree = false;
+        }
+        const std::pair<const char *, int> perPosition[] = {
+            {"[NumGroup]", VNumGroup.size()},
+            {"[DisGroup]", VGroupDis.size()},
+            {"[GroupName]", LGroupName.size()},
+        };
+        for (const auto &section : perPosition) {
+            if (section.second < last + 1)
+                problems << QStringLiteral("%1 has %2 items, but [NumFunc] announces %3 groups")
+                                .arg(QLatin1String(section.first))
+                                .arg(section.second)
+                                .arg(last + 1);
+        }
+    }
+
+    qint64 rows = 0;
+    if (countsAgree) {
+        for (qint64 p = 1; p <= last + 1; ++p)
+            rows += VNumFunc.at(int(p));
+        if (rows > INT_MAX) {
+            problems << QStringLiteral("[NumFunc] announces %1 rows, more than a catalogue can hold").arg(rows);
+            countsAgree = false;
+        }
+    }
+
+    if (countsAgree) {
+        VGroupBaseIndex.clear();
+        TotalFunc = CalGroupBaseIndex();
+        WriteSysRecord(QStringLiteral("TotalFunc is :") + QString::number(TotalFunc));
+        WriteSysRecord(QStringLiteral("CalGroupBaseIndex is :") + joinedWithCommas(VGroupBaseIndex));
+
+        const std::pair<const char *, int> perRow[] = {
+            {"[FuncCodeName]", LFuncCodeName.size()},
+            {"[ParaAttribute]", VParaAttribute.size()},
+            {"[OrgValue]", VOrgValue.size()},
+        };
+        for (const auto &section : perRow) {
+            if (section.second < TotalFunc)
+                problems << QStringLiteral("%1 has %2 items, but [NumFunc] announces %3 rows")
+                                .arg(QLatin1String(section.first))
+                                .arg(section.second)
+                                .arg(TotalFunc);
+        }
+    }
+
+    for (const QString &problem : qAsConst(problems))
+        WriteSysRecord(QStringLiteral("ParseCfgFile: ") + problem);
+    return problems.isEmpty();
+}
+
+void Catalogue::takeTables(Catalogue &other)
+{
+    LGroupName.swap(other.LGroupName);
+    LFuncCodeName.swap(other.LFuncCodeName);
+    std::swap(TotalFunc, other.TotalFunc);
+    VNumFunc.swap(other.VNumFunc);
+    VNumGroup.swap(other.VNumGroup);
+    VGroupBaseIndex.swap(other.VGroupBaseIndex);
+    VParaAttribute.swap(other.VParaAttribute);
+    VOrgValue.swap(other.VOrgValue);
+    VGroupDis.swap(other.VGroupDis);
+}
+
+int Catalogue::CalGroupBaseIndex()
+{
+    VGroupBaseIndex.clear();
+    const int last = lastPosition();
+    if (last < 0)
+        return 0;
+    quint32 sum = 0;
+    for (int p = 0; p <= last; ++p) {
+        VGroupBaseIndex.append(qint32(sum));
+        if (p + 1 < VNumFunc.size())
+            sum += VNumFunc.at(p + 1);
+    }
+    return qint32(sum);
+}
+
+// N, the last position, is the first item of [NumFunc] read as signed: a
+// value of 2^31 or more (0xFFFFFFFF in a file) means there is no group.
+int Catalogue::lastPosition() const
+{
+    return VNumFunc.isEmpty() ? -1 : qint32(VNumFunc.first());
+}
+
+QString Catalogue::entryAt(int row) const
+{
+    return row >= 0 && row < LFuncCodeName.size() ? LFuncCodeName.at(row) : QString();
+}
+
+bool Catalogue::attributeAt(int row, quint32 &word) const
+{
+    if (row < 0 || row >= VParaAttribute.size())
+        return false;
+    word = VParaAttribute.at(row);
+    return true;
+}
+
+int Catalogue::GetGroupOffset(int group) const
+{
+    const int last = lastPosition();
+    for (int p = 0; p <= last && p < VNumGroup.size(); ++p) {
+        if (qint64(VNumGroup.at(p)) == group)
+            return p;
+    }
+    return -1;
+}
+
+int Catalogue::GetGroupFuncNum(int group) const
+{
+    const int p = GetGroupOffset(group);
+    if (p < 0 || p + 1 >= VNumFunc.size())
+        return -1;
+    return int(VNumFunc.at(p + 1));
+}
+
+// The index is not compared with the group's count: an index past the end of
+// its group reaches the first parameters of the next group.
+int Catalogue::GetParaRow(int group, int index) const
+{
+    const int p = GetGroupOffset(group);
+    if (p < 0 || p >= VGroupBaseIndex.size())
+        return -1;
+    const qint32 base = VGroupBaseIndex.at(p);
+    if (base < 0)
+        return -1;
+    const qint64 row = qint64(base) + index;
+    if (row < 0 || row >= LFuncCodeName.size())
+        return -1;
+    return int(row);
+}
+
+int Catalogue::GetTotalFunc() const
+{
+    return TotalFunc;
+}
+
+bool Catalogue::IsGroupDisplayed(int group) const
+{
+    const int p = GetGroupOffset(group);
+    if (p < 0 || p >= VGroupDis.size())
+        return false;
+    const quint32 flag = VGroupDis.at(p);
+    WriteSysRecord(QStringLiteral("VGroupDis.at(groupOffset) ") + QString::number(flag));
+    if (flag == 1)
+        return true;
+    WriteSysRecord(QStringLiteral("false"));
+    return false;
+}
+
+// Listed by group number, not by file order; groups of 100 and above are
+// never listed (the register map has room for groups 0 to 99 only).
+QStringList Catalogue::GetDisGroupNames() const
+{
+    QStringList names;
+    for (int group = 0; group < 100; ++group) {
+        if (!IsGroupDisplayed(group))
+            continue;
+        const int p = GetGroupOffset(group);
+        if (p < LGroupName.size())
+            names.append(LGroupName.at(p));
+    }
+    return names;
+}
+
+QString Catalogue::GetParaName(int group, int index) const
+{
+    if (index < 0 || index >= GetGroupFuncNum(group))
+        return QString();
+    const int row = GetParaRow(group, index);
+    if (row < 0)
+        return QString();
+    const QString entry = LFuncCodeName.at(row);
+    int end = entry.indexOf(QLatin1Char('<'));
+    if (end < 0)
+        end = entry.indexOf(QLatin1Char('&'));
+    return end < 0 ? entry : entry.left(end);
+}
+
+QString Catalogue::GetParaUnit(int group, int index) const
+{
+    static const char *const units[8] = {" ", "Hz", "A", "V", "kWh", " ", "%", " "};
+    quint32 word = 0;
+    if (!attributeAt(GetParaRow(group, index), word) || word == NoAttribute)
+        return QString();
+    return QCoreApplication::translate("SysCfg", units[(word >> 6) & 7]);
+}
+
+int Catalogue::GetParaDecimals(int group, int index) const
+{
+    quint32 word = 0;
+    if (!attributeAt(GetParaRow(group, index), word) || word == NoAttribute)
+        return -1;
+    return int((word >> 1) & 7);
+}
+
+QString Catalogue::GetOrgValueText(int group, int index) const
+{
+    const int row = GetParaRow(group, index);
+    if (row < 0 || row >= VOrgValue.size())
+        return QString();
+    // Defaults are unsigned: 4294967295 is not shown as -1.
+    return FormatValue(row, double(VOrgValue.at(row)));
+}

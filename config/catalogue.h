@@ -1,0 +1,85 @@
+#pragma once
+// The parameter catalogue of one drive series, read from "<series>.cfg", and
+// the display forms of parameter values.
+//
+// Vocabulary: a group is the drive's group number as written in the file; a
+// position is the place of a group in the file's group list; an index counts
+// the parameters inside a group from 0; a row counts the parameters of the
+// whole catalogue from 0 in position order.  Every per-parameter table, and the
+// parameter window's value store, is indexed by row.
+//
+// Every query treats a position or row outside the table it reads as absent
+// (-1, an empty text or list, false), so an empty or short table never crashes
+// a caller.
+
+#include "basefun.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QTextStream;
+class QWidget;
+
+class Catalogue : public basefun
+{
+public:
+    // noticeParent: the widget the catalogue's message boxes belong to (the
+    // settings dialog).  Only stored and handed to the message service.
+    explicit Catalogue(QWidget *noticeParent = nullptr);
+
+    QWidget *noticeParent() const { return m_noticeParent; }
+    void setNoticeParent(QWidget *parent) { m_noticeParent = parent; }
+
+    // Opens "<series>.cfg" in the working directory and parses it.  A file that
+    // cannot be opened or is refused leaves the current catalogue as it was.
+    // The boxes go to noticeParent, or to the stored parent when it is null.
+    bool LoadCfgFile(const QString &series, QWidget *noticeParent = nullptr);
+    // Reads all seven sections from `in` into a fresh catalogue; only when the
+    // file is accepted does that catalogue replace this one.
+    bool ParseCfgFile(QTextStream &in);
+    // Rebuilds VGroupBaseIndex from VNumFunc; answers the number of rows.
+    int CalGroupBaseIndex();
+
+    int GetGroupOffset(int group) const;
+    int GetGroupFuncNum(int group) const;
+    int GetParaRow(int group, int index) const;
+    int GetTotalFunc() const;
+    bool IsGroupDisplayed(int group) const;
+    QStringList GetDisGroupNames() const;
+    QString GetParaName(int group, int index) const;
+    QString GetParaUnit(int group, int index) const;
+    int GetParaDecimals(int group, int index) const;
+    QStringList GetOptionList(int group, int index, int k) const;
+    QString GetOrgValueText(int group, int index) const;
+
+    // Value forms: "DEC_VALUE", "DEC", "BIT", "HEX", or "Err" for no entry.
+    QString GetFormTypeByRow(int row) const;
+    QString GetFormType(int group, int index) const;
+    QString FormatValue(int row, double value) const;
+    QString FormatDecList(int row, quint32 value) const;
+    QString FormatBitList(int row, quint32 value) const;
+    QString FormatHexList(int row, quint32 value) const;
+
+    // The attribute word that stands for "no attribute".
+    static constexpr quint32 NoAttribute = 0xFFFFFFFFu;
+
+    QStringList LGroupName;       // by position, "[GroupName]"
+    QStringList LFuncCodeName;    // by row, "[FuncCodeName]"
+    qint32 TotalFunc;             // number of rows
+    QVector<quint32> VNumFunc;    // item 0: last position N; item p+1: count at p
+    QVector<quint32> VNumGroup;   // by position: group number
+    QVector<qint32> VGroupBaseIndex; // by position: first row
+    QVector<quint32> VParaAttribute; // by row: decimals in bits 1-3, unit in 6-8
+    QVector<quint32> VOrgValue;   // by row: raw default
+    QVector<quint32> VGroupDis;   // by position: exactly 1 shows the group
+
+private:
+    bool readTables(QTextStream &in);
+    void takeTables(Catalogue &other);
+    int lastPosition() const;
+    QString entryAt(int row) const;
+    bool attributeAt(int row, quint32 &word) const;
+
+    QWidget *m_noticeParent;
+};

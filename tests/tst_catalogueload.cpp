@@ -1,0 +1,305 @@
+#include "catalogue.h"
+#include "notice.h"
+#include "testdir.h"
+
+#include <QtTest>
+
+// Loading a series file: the run-log lines, a second load replacing the first,
+// files that cannot be opened or are refused, and the two encodings.
+class TstCatalogueLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void logLinesOfALoad();
+    void secondSeriesLeavesNothingOfTheFirst();
+    void missingFileKeepsThePreviousCatalogue();
+    void refusedFile_data();
+    void refusedFile();
+    void parseCfgFileAloneIsAtomicToo();
+    void sectionsInAnyOrderAndCrLf();
+    void utf8AndGbkGiveTheSameNames();
+    void largeCatalogue();
+
+private:
+    static QString fixture(const QString &name);
+    void writeFile(const QString &name, const QByteArray &bytes);
+    TestDir *m_dir = nullptr;
+};
+
+// Never dereferenced: the message recorder only notes that a parent was given.
+static QWidget *const dialog = reinterpret_cast<QWidget *>(quintptr(0x1000));
+
+QString TstCatalogueLoad::fixture(const QString &name)
+{
+    QFile f(QStringLiteral(KT_TEST_DATA "/") + name);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void TstCatalogueLoad::writeFile(const QString &name, const QByteArray &bytes)
+{
+    QFile f(m_dir->file(name));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void TstCatalogueLoad::init()
+{
+    m_dir = new TestDir;
+    for (const char *name : {"example.cfg", "second.cfg", "zh_utf8.cfg", "zh_gbk.cfg"})
+        QVERIFY(QFile::copy(QStringLiteral(KT_TEST_DATA "/") + name, m_dir->file(name)));
+}
+
+void TstCatalogueLoad::cleanup()
+{
+    delete m_dir;
+}
+
+void TstCatalogueLoad::logLinesOfALoad()
+{
+    Notice::Recorder notices;
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("example"), dialog));
+    QCOMPARE(TestDir::logTexts(),
+             (QStringList{"NumGroup is :0,1,2,", "TotalFunc is :35", "CalGroupBaseIndex is :0,10,30,"}));
+    QVERIFY(notices.messages().isEmpty());
+    QCOMPARE(cat.VGroupBaseIndex, (QVector<qint32>{0, 10, 30}));
+    QCOMPARE(cat.LFuncCodeName.size(), 35);
+}
+
+void TstCatalogueLoad::secondSeriesLeavesNothingOfTheFirst()
+{
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("example")));
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+
+    QCOMPARE(cat.GetTotalFunc(), 5);
+    QCOMPARE(cat.VGroupBaseIndex, (QVector<qint32>{0, 3}));
+    QCOMPARE(cat.VNumGroup, (QVector<quint32>{5, 7}));
+    QCOMPARE(cat.LFuncCodeName.size(), 5);
+    QCOMPARE(cat.VParaAttribute.size(), 5);
+    QCOMPARE(cat.VOrgValue.size(), 5);
+    QCOMPARE(cat.GetGroupOffset(0), -1);
+    QCOMPARE(cat.GetParaName(0, 0), QString());
+    QCOMPARE(cat.GetFormTypeByRow(10), QStringLiteral("Err"));
+    QCOMPARE(cat.GetParaName(7, 1), QStringLiteral("S7 P1"));
+    QCOMPARE(cat.GetOrgValueText(5, 0), QStringLiteral("50.00"));
+    QCOMPARE(cat.GetDisGroupNames(), (QStringList{"F05 Comms", "F07 Extra"}));
+}
+
+void TstCatalogueLoad::missingFileKeepsThePreviousCatalogue()
+{
+    Notice::Recorder notices;
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    QVERIFY(!cat.LoadCfgFile(QStringLiteral("KT999"), dialog));
+
+    const auto messages = notices.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].kind, Notice::Kind::Information);
+    QCOMPARE(messages[0].title, QStringLiteral("NO"));
+    QCOMPARE(messages[0].text, QStringLiteral("Can not find file KT999.cfg"));
+    QCOMPARE(notices.parentedCount(), 1);
+    QCOMPARE(cat.GetTotalFunc(), 5);
+    QCOMPARE(cat.GetParaName(5, 0), QStringLiteral("Base frequency"));
+}
+
+// Each case edits example.cfg in one place.  The run log must name the
+// problem, and the series loaded before must go on answering unchanged.
+void TstCatalogueLoad::refusedFile_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QStringList>("readerMessages");
+
+    QTest::newRow("section missing")
+        << "[NumGroup]\n{0,1,2}\n" << ""
+        << QStringList{"ParseCfgFile: [NumGroup] is missing or malformed",
+                       "ParseCfgFile: [NumGroup] has 0 items, but [NumFunc] announces 3 groups"}
+        << QStringList{"[NumGroup]{ Item is not find!"};
+    QTest::newRow("last block never closed")
+        << "{F00 Basic,F01 Motor,F02 Monitor}" << "{F00 Basic,F01 Motor,F02 Monitor"
+        << QStringList{"ParseCfgFile: [GroupName] is missing or malformed",
+                       "ParseCfgFile: [GroupName] has 0 items, but [NumFunc] announces 3 groups"}
+        << QStringList{"[GroupName]} is not find!"};
+    QTest::newRow("last position beyond the group list")
+        << "{2,10,20,5}" << "{3,10,20,5,0}"
+        << QStringList{"ParseCfgFile: [NumGroup] has 3 items, but [NumFunc] announces 4 groups",
+                       "ParseCfgFile: [DisGroup] has 3 items, but [NumFunc] announces 4 groups",
+                       "ParseCfgFile: [GroupName] has 3 items, but [NumFunc] announces 4 groups"}
+        << QStringList{};
+    QTest::newRow("a count missing from [NumFunc]")
+        << "{2,10,20,5}" << "{2,10,20}"
+        << QStringList{"ParseCfgFile: [NumFunc] has 3 items, but its last position 2 needs 4"} << QStringList{};
+    QTest::newRow("no group at all")
+        << "{2,10,20,5}" << "{0xFFFFFFFF,10,20,5}"
+        << QStringList{"ParseCfgFile: [NumFunc] announces no group: its first item is 4294967295"} << QStringList{};
+    QTest::newRow("names shorter than the rows")
+        << "Spare 5,Spare 7}" << "Spare 5}"
+        << QStringList{"ParseCfgFile: [FuncCodeName] has 34 items, but [NumFunc] announces 35 rows"} << QStringList{};
+    QTest::newRow("defaults and attributes shorter than the rows")
+        << "{2,10,20,5}" << "{2,10,20,6}"
+        << QStringList{"ParseCfgFile: [FuncCodeName] has 35 items, but [NumFunc] announces 36 rows",
+                       "ParseCfgFile: [ParaAttribute] has 35 items, but [NumFunc] announces 36 rows",
+                       "ParseCfgFile: [OrgValue] has 35 items, but [NumFunc] announces 36 rows"}
+        << QStringList{};
+    // Would wrap a signed 32-bit row count to a small number.
+    QTest::newRow("counts too large to add up")
+        << "{2,10,20,5}" << "{2,0x7FFFFFFF,0x7FFFFFFF,2}"
+        << QStringList{"ParseCfgFile: [NumFunc] announces 4294967296 rows, more than a catalogue can hold"}
+        << QStringList{};
+}
+
+void TstCatalogueLoad::refusedFile()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, readerMessages);
+
+    QString text = fixture(QStringLiteral("example.cfg"));
+    QVERIFY(text.contains(from));
+    text.replace(from, to);
+    writeFile(QStringLiteral("broken.cfg"), text.toUtf8());
+
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    TestDir::clearLog();
+    Notice::Recorder notices;
+    QVERIFY(!cat.LoadCfgFile(QStringLiteral("broken"), dialog));
+
+    QStringList problems;
+    for (const QString &line : TestDir::logTexts()) {
+        if (line.startsWith(QLatin1String("ParseCfgFile: ")) && !line.contains(QLatin1String("stays in use")))
+            problems << line;
+    }
+    QCOMPARE(problems, logged);
+    QVERIFY(TestDir::logTexts().contains("ParseCfgFile: file refused, the previous catalogue stays in use"));
+
+    const auto messages = notices.messages();
+    QCOMPARE(messages.size(), readerMessages.size() + 1);
+    for (int i = 0; i < readerMessages.size(); ++i)
+        QCOMPARE(messages[i].text, readerMessages[i]);
+    QCOMPARE(messages.last().title, QStringLiteral("NO"));
+    QCOMPARE(messages.last().text, QStringLiteral("broken.cfg file is error!"));
+    QCOMPARE(notices.parentedCount(), 1);
+
+    QCOMPARE(cat.GetTotalFunc(), 5);
+    QCOMPARE(cat.VNumGroup, (QVector<quint32>{5, 7}));
+    QCOMPARE(cat.VGroupBaseIndex, (QVector<qint32>{0, 3}));
+    QCOMPARE(cat.LGroupName, (QStringList{"F05 Comms", "F07 Extra"}));
+    QCOMPARE(cat.GetParaName(5, 0), QStringLiteral("Base frequency"));
+    QCOMPARE(cat.GetOrgValueText(7, 0), QStringLiteral("3.50"));
+}
+
+void TstCatalogueLoad::parseCfgFileAloneIsAtomicToo()
+{
+    Notice::Recorder notices;
+    Catalogue cat;
+    QString good = fixture(QStringLiteral("second.cfg"));
+    QTextStream goodIn(&good);
+    QVERIFY(cat.ParseCfgFile(goodIn));
+
+    QString bad = fixture(QStringLiteral("example.cfg")).replace("{2,10,20,5}", "{2,10,20}");
+    QTextStream badIn(&bad);
+    QVERIFY(!cat.ParseCfgFile(badIn));
+    QCOMPARE(cat.GetTotalFunc(), 5);
+    QCOMPARE(cat.VNumFunc, (QVector<quint32>{1, 3, 2}));
+    QCOMPARE(cat.LFuncCodeName.first(), QStringLiteral("Base frequency"));
+}
+
+// Catalogues edited on Windows have CR LF line ends and sections in any order.
+void TstCatalogueLoad::sectionsInAnyOrderAndCrLf()
+{
+    const QByteArray text = "[GroupName]\r\n{F03 Out}\r\n[FuncCodeName]\r\n{\r\nRelay 1,\r\nRelay 2\r\n}\r\n"
+                            "[OrgValue]\r\n{1,2}\r\n[ParaAttribute]\r\n{0,0}\r\n[NumFunc]\r\n{0,2}\r\n"
+                            "[DisGroup]\r\n{1}\r\n[NumGroup]\r\n{3}\r\n";
+    writeFile(QStringLiteral("crlf.cfg"), text);
+    Notice::Recorder notices;
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("crlf")));
+    QCOMPARE(cat.GetParaName(3, 1), QStringLiteral("Relay 2"));
+    QCOMPARE(cat.GetDisGroupNames(), QStringList{QStringLiteral("F03 Out")});
+    QVERIFY(notices.messages().isEmpty());
+}
+
+// A catalogue written on a Chinese Windows system is GBK; the same catalogue
+// saved as UTF-8 must give the same names.
+void TstCatalogueLoad::utf8AndGbkGiveTheSameNames()
+{
+    QFile gbkFile(m_dir->file("zh_gbk.cfg"));
+    QVERIFY(gbkFile.open(QIODevice::ReadOnly));
+    const QByteArray gbkBytes = gbkFile.readAll();
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(gbkBytes.constData(), gbkBytes.size(), &state);
+    QVERIFY2(state.invalidChars > 0, "the GBK fixture must not be valid UTF-8");
+
+    Notice::Recorder notices;
+    Catalogue utf8, gbk;
+    QVERIFY(utf8.LoadCfgFile(QStringLiteral("zh_utf8")));
+    QVERIFY(gbk.LoadCfgFile(QStringLiteral("zh_gbk")));
+    QVERIFY(notices.messages().isEmpty());
+
+    const QStringList groups{QStringLiteral("F00 基本功能"), QStringLiteral("F01 电机参数")};
+    QCOMPARE(utf8.GetDisGroupNames(), groups);
+    QCOMPARE(gbk.GetDisGroupNames(), groups);
+    QCOMPARE(gbk.LFuncCodeName, utf8.LFuncCodeName);
+    QCOMPARE(gbk.GetParaName(0, 0), QStringLiteral("最大频率"));
+    QCOMPARE(gbk.GetParaName(0, 1), QStringLiteral("运行方式"));
+    QCOMPARE(gbk.GetParaName(1, 0), QStringLiteral("额定电流"));
+    QCOMPARE(gbk.FormatValue(1, 1), QStringLiteral("1:运行"));
+    QCOMPARE(gbk.GetOptionList(0, 1, 1), (QStringList{QStringLiteral("0:停止"), QStringLiteral("1:运行")}));
+}
+
+// More rows than the parameter window has value slots: the catalogue itself
+// has no such limit.
+void TstCatalogueLoad::largeCatalogue()
+{
+    const int groups = 24, perGroup = 60, rows = groups * perGroup;
+    QStringList numGroup, disGroup, numFunc{QString::number(groups - 1)}, names, attrs, defaults, groupNames;
+    for (int g = 0; g < groups; ++g) {
+        numGroup << QString::number(g);
+        disGroup << QStringLiteral("1");
+        numFunc << QString::number(perGroup);
+        groupNames << QStringLiteral("F%1 Group").arg(g, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < perGroup; ++i) {
+            names << (i % 2 ? QStringLiteral("P%1.%2</DEC/><0:Off;1:On;>").arg(g).arg(i)
+                            : QStringLiteral("P%1.%2").arg(g).arg(i));
+            attrs << QStringLiteral("0x44");
+            defaults << QString::number((g * perGroup + i) % 2);
+        }
+    }
+    const auto section = [](const char *name, const QStringList &items) {
+        return QString::fromLatin1(name) + QStringLiteral("\n{\n") + items.join(QStringLiteral(",\n"))
+               + QStringLiteral("\n}\n");
+    };
+    const QString text = section("[NumGroup]", numGroup) + section("[DisGroup]", disGroup)
+                         + section("[NumFunc]", numFunc) + section("[ParaAttribute]", attrs)
+                         + section("[OrgValue]", defaults) + section("[FuncCodeName]", names)
+                         + section("[GroupName]", groupNames);
+    writeFile(QStringLiteral("BIG.cfg"), text.toUtf8());
+
+    Notice::Recorder notices;
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("BIG")));
+    QVERIFY(notices.messages().isEmpty());
+    QCOMPARE(cat.GetTotalFunc(), rows);
+    QVERIFY(rows > 1000);
+    QCOMPARE(cat.GetParaRow(groups - 1, perGroup - 1), rows - 1);
+    QCOMPARE(cat.GetParaName(groups - 1, perGroup - 1), QStringLiteral("P23.59"));
+    QCOMPARE(cat.GetParaRow(16, 40), 1000);
+    QCOMPARE(cat.GetOrgValueText(16, 40), QStringLiteral("0.00"));
+    QCOMPARE(cat.GetOrgValueText(16, 41), QStringLiteral("1:On"));
+    QCOMPARE(cat.GetFormType(23, 59), QStringLiteral("DEC"));
+    QCOMPARE(cat.GetDisGroupNames().size(), groups);
+    QCOMPARE(cat.GetDisGroupNames().last(), QStringLiteral("F23 Group"));
+}
+
+QTEST_GUILESS_MAIN(TstCatalogueLoad)
+#include "tst_catalogueload.moc"
