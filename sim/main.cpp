@@ -1,6 +1,7 @@
 // drivesim: one drive of a series catalogue, on a pseudo-terminal, for the
 // program and its tests to talk to when there is no real drive.
 
+#include "keybusframe.h"
 #include "simcore.h"
 
 #include <QCommandLineParser>
@@ -46,6 +47,12 @@ struct Options
     QString format = QStringLiteral("8N1");
     int monitorGroup = 99;
     bool pace = false;
+    // Keypad-bus mode: the drive feeds its keypad display frames instead of
+    // answering Modbus requests.
+    bool keyBus = false;
+    int keyBusPeriodMs = 20;
+    bool keyBusFixed = false;
+    double keyBusValue = 0;
     QVector<sim::Fault> faults;
     QStringList faultTexts;
 
@@ -89,7 +96,11 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         "Faults (repeatable): drop:N leave every Nth request unanswered; crc:N corrupt\n"
         "every Nth reply's CRC; split:N write replies in pieces of N bytes, 20 ms apart;\n"
         "noise:N N junk bytes before each reply; exception:N answer every Nth request\n"
-        "with exception 04; delay:MS wait MS ms before each reply. N defaults to 1."));
+        "with exception 04; delay:MS wait MS ms before each reply. N defaults to 1.\n\n"
+        "--keybus makes the drive feed its keypad instead: an 11-byte display frame every\n"
+        "--keybus-period ms showing the output frequency with two decimals, or the fixed\n"
+        "--keybus-value; crc:N corrupts every Nth frame's checksum, split:N writes frames\n"
+        "in pieces of N bytes."));
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("catalogue"), QStringLiteral("Series catalogue to play (required)."), QStringLiteral("FILE")},
@@ -102,6 +113,11 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         {QStringLiteral("monitor"), QStringLiteral("Group of the live motor values, 0..99 (default 99)."),
          QStringLiteral("G")},
         {QStringLiteral("fault"), QStringLiteral("Inject a fault, see above."), QStringLiteral("KIND[:ARG]")},
+        {QStringLiteral("keybus"), QStringLiteral("Send keypad display frames instead of answering Modbus.")},
+        {QStringLiteral("keybus-period"), QStringLiteral("Display frame period in ms (default 20)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("keybus-value"), QStringLiteral("Show this fixed value instead of the frequency."),
+         QStringLiteral("V")},
     });
     parser.process(app);
 
@@ -143,6 +159,19 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         }
     }
     o->pace = parser.isSet(QStringLiteral("pace"));
+    o->keyBus = parser.isSet(QStringLiteral("keybus"));
+    if (!number("keybus-period", 1, 60000, &o->keyBusPeriodMs))
+        return false;
+    if (parser.isSet(QStringLiteral("keybus-value"))) {
+        bool ok = false;
+        o->keyBusValue = parser.value(QStringLiteral("keybus-value")).toDouble(&ok);
+        uint8_t chars[5];
+        if (!ok || !KeyBusFrame::encodeValue(o->keyBusValue, 2, chars)) {
+            fail(QStringLiteral("--keybus-value wants a number the five-character display can show"));
+            return false;
+        }
+        o->keyBusFixed = true;
+    }
     for (const QString &text : parser.values(QStringLiteral("fault"))) {
         sim::Fault f;
         QString error;
@@ -296,6 +325,49 @@ int openTerminal(QByteArray *slaveName, int *slaveFd)
     return master;
 }
 
+// The keypad bus: the drive talks, the keypad (and our listener) only hears.
+void feedKeypad(int master, const Options &o)
+{
+    sim::MotorModel motor;
+    const auto started = Clock::now();
+    const int crcEvery = o.fault(sim::Fault::Crc);
+    const int piece = o.fault(sim::Fault::Split);
+    quint64 frames = 0;
+    auto next = Clock::now();
+    while (!g_stop) {
+        motor.advanceTo(std::chrono::duration<double>(Clock::now() - started).count());
+        const double shown = o.keyBusFixed ? o.keyBusValue : motor.frequency();
+        uint8_t chars[5];
+        KeyBusFrame::encodeValue(shown, 2, chars);
+        uint8_t frame[KeyBusFrame::FrameSize];
+        KeyBusFrame::encode(chars, frame);
+        ++frames;
+        if (crcEvery && frames % quint64(crcEvery) == 0)
+            frame[9] ^= 0x5A;
+        const int step = piece > 0 ? piece : KeyBusFrame::FrameSize;
+        for (int at = 0; at < KeyBusFrame::FrameSize && !g_stop; at += step) {
+            if (at > 0)
+                sleepUntil(Clock::now() + std::chrono::milliseconds(SplitPauseMs));
+            const int length = std::min(step, KeyBusFrame::FrameSize - at);
+            // A bus does not wait for listeners: with nobody reading, the
+            // terminal fills up and frames are dropped, never queued.
+            const char *bytes = reinterpret_cast<const char *>(frame) + at;
+            const bool ok = o.pace ? writePaced(master, QByteArray(bytes, length), o.characterSeconds())
+                                   : write(master, bytes, size_t(length)) == length;
+            if (!ok)
+                break;
+        }
+        // Whatever a master writes is not for us.
+        char sink[256];
+        while (read(master, sink, sizeof sink) > 0) {
+        }
+        next += std::chrono::milliseconds(o.keyBusPeriodMs);
+        if (next < Clock::now())
+            next = Clock::now();
+        sleepUntil(next);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -342,6 +414,19 @@ int main(int argc, char *argv[])
         close(slaveFd);
         close(master);
         return 1;
+    }
+
+    if (o.keyBus) {
+        std::printf("drivesim: keypad display frames every %d ms (%s), on %s -> %s at %d %s\n", o.keyBusPeriodMs,
+                    o.keyBusFixed ? qPrintable(QString::number(o.keyBusValue, 'f', 2)) : "output frequency",
+                    o.link.toLocal8Bit().constData(), slaveName.constData(), o.baud, o.format.toLatin1().constData());
+        std::fflush(stdout);
+        feedKeypad(master, o);
+        removeLink(o.link, slaveName);
+        close(slaveFd);
+        close(master);
+        std::printf("drivesim: stopped\n");
+        return 0;
     }
 
     std::printf("drivesim: slave %d, %d parameters of %s (motor in group %d), on %s -> %s at %d %s%s%s\n", o.slave,

@@ -30,10 +30,10 @@ public:
     }
 
     // Starts it and waits for the line that says what it serves.
-    bool start()
+    bool start(const QString &banner = QStringLiteral("drivesim: slave"))
     {
         m_process.start();
-        return m_process.waitForStarted(StartLimitMs) && waitForOutput(QStringLiteral("drivesim: slave"));
+        return m_process.waitForStarted(StartLimitMs) && waitForOutput(banner);
     }
 
     bool waitForOutput(const QString &text, int limitMs = StartLimitMs)

@@ -1,0 +1,115 @@
+#include "ckeybus.h"
+
+#include <cstdio>
+
+KeyBusCtx *CKeyBus::new_rtu(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved)
+{
+    if (parity != 'N' && parity != 'E' && parity != 'O')
+        return nullptr;
+    if (device.size() > RtuPort::MaxDeviceLength)
+        return nullptr;
+    auto *ctx = new KeyBusCtx;
+    ctx->port.device = device;
+    ctx->port.baud = baud;
+    ctx->port.parity = parity;
+    ctx->port.dataBits = quint8(dataBits);
+    ctx->port.stopBits = quint8(stopBits);
+    ctx->pollWaitMs = qMax(1, reserved / 1000);
+    m_assembled = 0;
+    return ctx;
+}
+
+int CKeyBus::connect(KeyBusCtx *ctx)
+{
+    RtuPort &port = ctx->port;
+    WriteSysRecord(QStringLiteral("CKeyBus:Opening %1at %2 bauds,data is %3,%4")
+                       .arg(port.device)
+                       .arg(port.baud)
+                       .arg(port.dataBits)
+                       .arg(port.stopBits));
+    port.readCount = 0;
+    if (!port.serial->open(port.device)) {
+        std::fprintf(stderr, "ERROR Can't open the device %s (%s)\n", qPrintable(port.device),
+                     qPrintable(port.serial->errorString()));
+        return -1;
+    }
+    if (!port.serial->saveSettings()) {
+        WriteSysRecord(QStringLiteral("GetCommState"));
+        WriteSysRecord(QStringLiteral("CKeyBus:ERROR Error getting configuration ,LastError ")
+                       + QString::number(port.serial->errorCode()));
+        return -1;
+    }
+    if (!port.serial->applySettings(port.settings())) {
+        WriteSysRecord(QStringLiteral("SetCommState\n"));
+        return -1;
+    }
+    return 0;
+}
+
+void CKeyBus::close(KeyBusCtx *ctx)
+{
+    if (ctx)
+        ctx->port.closePort(*this);
+}
+
+void CKeyBus::free(KeyBusCtx *ctx)
+{
+    if (!ctx)
+        return;
+    close(ctx);
+    delete ctx;
+}
+
+void CKeyBus::reopen(KeyBusCtx *ctx)
+{
+    close(ctx);
+    connect(ctx);
+}
+
+int CKeyBus::com_Listen(KeyBusCtx *ctx)
+{
+    const int ready = rtu_select(ctx->port, KeyBusFrame::FrameSize, ctx->pollWaitMs, *this);
+    if (ready == 0)
+        return NothingRead;
+    if (ready < 0) {
+        reopen(ctx);
+        WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
+        return PortFault;
+    }
+    const int count = rtu_take(ctx->port, m_receive, KeyBusFrame::FrameSize);
+    if (count <= 0) {
+        reopen(ctx);
+        return NothingTaken;
+    }
+    const int result = assemble(m_receive, count);
+    return result == 0 ? count : result;
+}
+
+int CKeyBus::assemble(const quint8 *bytes, int count)
+{
+    using namespace KeyBusFrame;
+    for (int i = 0; i < count; ++i) {
+        if (m_assembled == 0) {
+            // A frame starts only where 0x88 is followed by 0x0B within this poll.
+            if (bytes[i] == Start && i + 1 < count && bytes[i + 1] == Length)
+                m_frame[m_assembled++] = Start;
+            continue;
+        }
+        if (m_assembled < AssemblyLimit)
+            m_frame[m_assembled++] = bytes[i];
+    }
+    if (m_assembled < FrameSize)
+        return Incomplete;
+
+    // Bytes past the eleventh may hold the start of the next frame; it is lost
+    // and listening picks up the one after it.
+    m_assembled = 0;
+    const quint16 computed = checksum(m_frame);
+    const quint16 received = quint16(m_frame[9] | (m_frame[10] << 8));
+    if (computed != received) {
+        WriteSysRecord(QString::number(computed, 16) + QString::number(received, 16));
+        return BadChecksum;
+    }
+    m_value = decodeDisplay(m_frame + 2);
+    return 0;
+}

@@ -1,0 +1,416 @@
+#include "comthread.h"
+#include "notice.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int ParameterBase = 0x8000;
+
+int parameterAddress(quint8 group, quint8 index)
+{
+    return ParameterBase + group * 0x100 + index;
+}
+
+// The simulated signal keeps its phase from one run to the next.
+double g_simulationPhase = 0;
+
+} // namespace
+
+ComThread::ComThread(QObject *parent)
+    : QThread(parent)
+{
+}
+
+ComThread::~ComThread()
+{
+    StopThread();
+    wait();
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    m_link.free(m_modbus);
+    m_keyBusLink.free(m_keyBus);
+}
+
+void ComThread::connectFailed(const QString &device, const QString &reason)
+{
+    // The system's reason tells the user what to do (port in use, or not in
+    // the dialout group); the fixed text comes first.
+    QString text = tr("Could not connect serial port!");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n") + device + QStringLiteral(": ") + reason;
+    Notice::critical(nullptr, tr("Connection failed"), text);
+}
+
+bool ComThread::InitModbus(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave,
+                           int /*reserved*/)
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    WriteSysRecord(QStringLiteral("InitModbus"));
+    if (m_modbus) {
+        WriteSysRecord(QStringLiteral("close"));
+        m_link.close(m_modbus);
+        WriteSysRecord(QStringLiteral("free"));
+        m_link.free(m_modbus);
+        m_modbus = nullptr;
+    }
+    WriteSysRecord(QStringLiteral("modbus.new_rtu"));
+    m_modbus = m_link.new_rtu(device, baud, parity, dataBits, stopBits, slave);
+    if (!m_modbus)
+        return false;
+    WriteSysRecord(QStringLiteral("modbus connect"));
+    if (m_link.connect(m_modbus) == -1) {
+        connectFailed(device, m_modbus->port.serial->errorString());
+        return false;
+    }
+    m_link.set_slave(m_modbus, slave);
+    m_state = Idle;
+    m_link.set_sampling_time(m_samplingTime);
+    WriteSysRecord(QStringLiteral("ComThread: InitModbus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5 "
+                                  "slaveId is %6")
+                       .arg(device)
+                       .arg(baud)
+                       .arg(QLatin1Char(parity))
+                       .arg(dataBits)
+                       .arg(stopBits)
+                       .arg(slave));
+    return true;
+}
+
+bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits,
+                                int reserved)
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    if (m_keyBus) {
+        m_keyBusLink.free(m_keyBus);
+        m_keyBus = nullptr;
+    }
+    m_keyBus = m_keyBusLink.new_rtu(device, baud, parity, dataBits, stopBits, reserved);
+    if (!m_keyBus)
+        return false;
+    if (m_keyBusLink.connect(m_keyBus) == -1) {
+        connectFailed(device, m_keyBus->port.serial->errorString());
+        return false;
+    }
+    m_keyBusSilence = 0;
+    WriteSysRecord(QStringLiteral("ComThread: InitKeyboardBus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5")
+                       .arg(device)
+                       .arg(baud)
+                       .arg(QLatin1Char(parity))
+                       .arg(dataBits)
+                       .arg(stopBits));
+    return true;
+}
+
+void ComThread::StartThread()
+{
+    m_stop = false;
+    WriteSysRecord(QStringLiteral("Start ComThread with HighestPriority"));
+    start(QThread::HighestPriority);
+}
+
+void ComThread::StopThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_sleepLock);
+        m_stop = true;
+    }
+    m_sleepWake.notify_all();
+    // The worker leaves run as soon as its sleep is cut short or its current
+    // step ends, so a caller that opens another link next can rely on the
+    // serial worker having stopped.  The bound keeps a stuck step from
+    // holding the caller longer than before.
+    if (isRunning() && QThread::currentThread() != this && !wait(StopWaitMs))
+        WriteSysRecord(QStringLiteral("ComThread: still running after StopThread"));
+}
+
+bool ComThread::sleepCycle()
+{
+    std::unique_lock<std::mutex> lock(m_sleepLock);
+    m_sleepWake.wait_for(lock, std::chrono::milliseconds(m_samplingTime.load()), [this] { return m_stop.load(); });
+    return !m_stop;
+}
+
+void ComThread::run()
+{
+    while (!m_stop) {
+        sleepCycle();
+        ++m_loopCount;
+        if (m_stop)
+            return;
+        switch (m_loopMode.load()) {
+        case ParaLoop:
+            DealPara();
+            break;
+        case SimulateLoop:
+            Simulate();
+            break;
+        case ScopeLoop:
+            DealScope();
+            break;
+        case KeyBusLoop:
+            DealKeyBus();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool ComThread::admit()
+{
+    int idle = Idle;
+    return m_state.compare_exchange_strong(idle, Writing);
+}
+
+bool ComThread::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
+{
+    if (group >= 100 || !m_modbus || !admit())
+        return false;
+    const int sent = m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, dest);
+    // Requested even when the write failed: the transaction then runs into its
+    // time-out and is sent again.
+    m_state.store(Requested, std::memory_order_release);
+    return sent != -1;
+}
+
+bool ComThread::WritePara(quint8 group, quint8 index, quint32 value)
+{
+    if (group >= 100 || !m_modbus || !admit())
+        return false;
+    m_writeBuffer[0] = quint16(value >> 16);
+    m_writeBuffer[1] = quint16(value & 0xFFFF);
+    const int sent = m_link.write_registers(m_modbus, parameterAddress(group, index), 2, m_writeBuffer);
+    m_state.store(Requested, std::memory_order_release);
+    return sent != -1;
+}
+
+void ComThread::DealPara()
+{
+    int state = m_state.load(std::memory_order_acquire);
+    if (state != Requested && state != Awaiting)
+        return;
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    if (state == Requested) {
+        m_state = Awaiting;
+        m_paraRetries = 0;
+    }
+    if (!m_modbus) {
+        m_state = Idle;
+        return;
+    }
+    const int r = m_link.poll_reply(m_modbus);
+    switch (r) {
+    case CModbus::NotYet:
+        return;
+    case CModbus::ErrorFrame:
+        WriteSysRecord(QStringLiteral("Error Frame"));
+        m_commOk = true;
+        m_errorFrame = true;
+        m_state.store(Idle, std::memory_order_release);
+        return;
+    case CModbus::BadCrc:
+    case CModbus::TimedOut:
+        if (++m_paraRetries <= MaxSends - 1) {
+            m_link.resend_request(m_modbus);
+        } else {
+            m_paraRetries = 0;
+            m_commOk = false;
+            m_state.store(Idle, std::memory_order_release);
+        }
+        return;
+    default:
+        WriteSysRecord(QStringLiteral("OK"));
+        m_commOk = true;
+        m_state.store(Idle, std::memory_order_release);
+        return;
+    }
+}
+
+void ComThread::DealScope()
+{
+    const int state = m_state.load(std::memory_order_acquire);
+    if (state != Requested && state != Awaiting)
+        return;
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    if (state == Requested)
+        m_state = Awaiting;
+    if (!m_modbus) {
+        m_state = Idle;
+        return;
+    }
+    const int r = m_link.poll_reply(m_modbus);
+    if (r == CModbus::NotYet)
+        return;
+    if (r >= 0) {
+        m_scopeFailures = 0;
+        AppendSample();
+        m_state.store(Idle, std::memory_order_release);
+        SendScopeRequest();
+        return;
+    }
+    m_state.store(Idle, std::memory_order_release);
+    ++m_scopeFailures;
+    if (m_scopeFailures < ScopeFailuresBeforeReopen) {
+        SendScopeRequest();
+        return;
+    }
+    m_link.close(m_modbus);
+    if (m_link.connect(m_modbus) == 0) {
+        WriteSysRecord(QStringLiteral("Open Comm Again"));
+        SendScopeRequest();
+        m_scopeFailures = 0;
+    } else {
+        // Sampling stays stopped until the scope is started again.
+        WriteSysRecord(QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!"));
+    }
+}
+
+void ComThread::DealKeyBus()
+{
+    if (m_state.load() != KeyBusListening)
+        return;
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    if (!m_keyBus) {
+        m_state = Idle;
+        return;
+    }
+    if (m_keyBusSilence++ > KeyBusSilentCycles) {
+        m_keyBusLink.close(m_keyBus);
+        if (m_keyBusLink.connect(m_keyBus) != 0)
+            WriteSysRecord(QStringLiteral("ReOpen Comm Could not connect serial port!"));
+        m_keyBusSilence = 0;
+        WriteSysRecord(QStringLiteral("Open Comm Again"));
+        return;
+    }
+    if (m_keyBusLink.com_Listen(m_keyBus) > 0) {
+        m_sample[0] = m_keyBusLink.value();
+        m_keyBusSilence = 0;
+        AppendSample();
+    }
+}
+
+bool ComThread::SetScopeChannel(int channel, int group, int index)
+{
+    if (channel < 0 || channel >= Channels)
+        return false;
+    m_channelGroup[channel] = group;
+    m_channelIndex[channel] = index;
+    m_channelOn[channel] = true;
+    return true;
+}
+
+bool ComThread::ClearScopeChannel(int channel)
+{
+    if (channel < 0 || channel >= Channels)
+        return false;
+    m_channelOn[channel] = false;
+    return true;
+}
+
+bool ComThread::SetSamplingTime(int milliseconds)
+{
+    if (milliseconds < MinSamplingTime)
+        return false;
+    m_samplingTime = milliseconds;
+    WriteSysRecord(QStringLiteral("Set SamplingTime is %1\n Set ModOverTimeCount is %2")
+                       .arg(milliseconds)
+                       .arg(10 / milliseconds));
+    // The link's time-out counts are in cycles of this period.  It is read
+    // by the worker's step, hence under the link lock.
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    m_link.set_sampling_time(milliseconds);
+    return true;
+}
+
+bool ComThread::StartScope(int mode)
+{
+    WriteSysRecord(QStringLiteral("ComThread: StartScope"));
+    m_loopMode = mode;
+    int count = 0;
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (m_channelOn[ch])
+            m_channelCodes[count++] = m_channelGroup[ch] * 0x100 + m_channelIndex[ch];
+    }
+    m_channelCount = count;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queue.clear();
+    }
+    if (mode == KeyBusLoop) {
+        m_state = KeyBusListening;
+        WriteSysRecord(QStringLiteral("Start Comm poll with com_Listen"));
+    } else {
+        SendScopeRequest();
+    }
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_scopeClock.start();
+    return true;
+}
+
+bool ComThread::StopScope()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_scopeClock.start();
+    }
+    m_loopMode = ParaLoop;
+    return true;
+}
+
+void ComThread::SendScopeRequest()
+{
+    if (!m_modbus || !admit())
+        return;
+    int codes[Channels];
+    const int count = m_channelCount.load();
+    for (int k = 0; k < count; ++k)
+        codes[k] = m_channelCodes[k];
+    m_link.request_scope(m_modbus, codes, count, m_sample);
+    m_state.store(Requested, std::memory_order_release);
+}
+
+void ComThread::AppendSample()
+{
+    m_busy = true;
+    SampleRow row{};
+    int j = 0;
+    for (int ch = 0; ch < Channels; ++ch)
+        row[ch] = m_channelOn[ch] ? m_sample[j++] : 0.0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        row[Channels] = m_scopeClock.isValid() ? double(m_scopeClock.elapsed()) : 0.0;
+        m_queue.push_back(row);
+    }
+    m_busy = false;
+}
+
+void ComThread::Simulate()
+{
+    const double s = std::sin(g_simulationPhase);
+    SampleRow row{s * 10, s * -20, s * 30, s * -40, 0};
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        row[Channels] = m_scopeClock.isValid() ? double(m_scopeClock.elapsed()) : 0.0;
+        m_queue.push_back(row);
+    }
+    g_simulationPhase += 0.01;
+}
+
+bool ComThread::PopSample(double *row)
+{
+    if (m_busy)
+        return false;
+    std::unique_lock<std::mutex> lock(m_queueLock, std::try_to_lock);
+    if (!lock.owns_lock() || m_queue.empty())
+        return false;
+    const SampleRow &front = m_queue.front();
+    std::copy(front.begin(), front.end(), row);
+    m_queue.pop_front();
+    return true;
+}
+
+size_t ComThread::queuedRows() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queue.size();
+}

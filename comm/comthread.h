@@ -1,0 +1,138 @@
+#pragma once
+// The serial worker: keeps the serial link to the drive going.  A fixed-cadence
+// loop sleeps one sampling period and then does one step of the current mode:
+// finish or re-send a parameter transaction, take the next scope sample,
+// listen to the keypad bus, or produce a simulated sample.  Windows never wait
+// on it; they start a transaction and poll the flags.
+
+#include "basefun.h"
+#include "ckeybus.h"
+#include "cmodbus.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+class ComThread : public QThread, public basefun
+{
+    Q_OBJECT
+
+public:
+    enum LoopMode { ParaLoop = 0, SimulateLoop = 1, ScopeLoop = 2, KeyBusLoop = 3 };
+    enum TransactionState {
+        Idle = 0,
+        Requested = 1,
+        Awaiting = 2,
+        // A request is being written: admitted, but not yet for the worker to see.
+        Writing = 3,
+        KeyBusListening = 6,
+    };
+    static constexpr int MaxSends = 10;
+    static constexpr int ScopeFailuresBeforeReopen = 10;
+    static constexpr int KeyBusSilentCycles = 100;
+    static constexpr int MinSamplingTime = 10;
+    static constexpr int StopWaitMs = 500;
+    static constexpr int Channels = 4;
+
+    using SampleRow = std::array<double, Channels + 1>;
+
+    explicit ComThread(QObject *parent = nullptr);
+    ~ComThread() override;
+
+    bool InitModbus(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave, int reserved);
+    bool InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved);
+    void StartThread();
+    void StopThread();
+
+    bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
+    bool WritePara(quint8 group, quint8 index, quint32 value);
+    bool IsIdle() const { return m_state.load(std::memory_order_acquire) == Idle; }
+    bool IsCommOk() const { return m_commOk.load(); }
+    bool IsErrorFrame() const { return m_errorFrame.load(); }
+    void ClearErrorFrame() { m_errorFrame = false; }
+    int GetLoopCount() const { return m_loopCount.load(); }
+
+    // Scope acquisition.
+    bool SetScopeChannel(int channel, int group, int index);
+    bool ClearScopeChannel(int channel);
+    bool SetSamplingTime(int milliseconds);
+    bool StartScope(int mode);
+    bool StopScope();
+    // Never waits: false when nothing is queued or the worker is appending.
+    bool PopSample(double *row);
+
+    // Worker steps; public so tests can run a step without the thread.
+    void DealPara();
+    void DealScope();
+    void DealKeyBus();
+    void Simulate();
+    void SendScopeRequest();
+    void AppendSample();
+
+    int samplingTime() const { return m_samplingTime.load(); }
+    int loopMode() const { return m_loopMode.load(); }
+    int transactionState() const { return m_state.load(); }
+    size_t queuedRows() const;
+    bool isStopping() const { return m_stop.load(); }
+
+signals:
+    // Declared for callers that connect to them; the worker raises neither.
+    void info(QString, int, unsigned char *);
+    void ScopeData(long *, int);
+
+protected:
+    void run() override;
+
+private:
+    bool admit();
+    bool sleepCycle();
+    void connectFailed(const QString &device, const QString &reason);
+
+    // Written by the scope reply decoder (worker) or the KeyBus step (worker);
+    // read by AppendSample (worker).
+    double m_sample[Channels] = {1.234, 2.534, 3.634, 4.734};
+
+    std::atomic<int> m_loopCount{0};       // worker writes
+    std::atomic<bool> m_stop{true};        // GUI writes
+    std::atomic<bool> m_commOk{true};      // worker writes
+    std::atomic<bool> m_errorFrame{false}; // worker writes, GUI clears
+    std::atomic<int> m_loopMode{ParaLoop}; // GUI writes
+    std::atomic<int> m_state{Idle};        // admission by compare-and-set from either side
+
+    // Held by a worker step while it uses a link context, and by the GUI
+    // while InitModbus / InitKeyboardBus replace one.
+    std::mutex m_linkLock;
+    ModbusCtx *m_modbus = nullptr;
+    CModbus m_link;
+    quint16 m_writeBuffer[2] = {};
+    KeyBusCtx *m_keyBus = nullptr;
+    CKeyBus m_keyBusLink;
+    int m_keyBusSilence = 0; // worker; cleared by InitKeyboardBus under the link lock
+
+    std::atomic<int> m_samplingTime{100}; // GUI writes
+
+    // Channel selection: GUI writes, worker reads when it builds a request.
+    std::atomic<bool> m_channelOn[Channels] = {};
+    std::atomic<int> m_channelGroup[Channels] = {};
+    std::atomic<int> m_channelIndex[Channels] = {};
+    std::atomic<int> m_channelCodes[Channels] = {};
+    std::atomic<int> m_channelCount{0};
+
+    // The sample queue: rows of equal length by construction.  The lock is
+    // held for one append, one pop or the emptying; the GUI never waits on it.
+    mutable std::mutex m_queueLock;
+    std::deque<SampleRow> m_queue;
+    QElapsedTimer m_scopeClock; // under m_queueLock
+    std::atomic<bool> m_busy{false};
+
+    int m_paraRetries = 0;    // worker
+    int m_scopeFailures = 0;  // worker
+
+    // Lets StopThread cut a long sampling sleep short.
+    std::mutex m_sleepLock;
+    std::condition_variable m_sleepWake;
+};

@@ -1,0 +1,102 @@
+#include "keybusframe.h"
+
+namespace KeyBusFrame {
+namespace {
+
+// Pattern of each digit 0..15.  The drive's table holds 0x86 for 14, a byte
+// with bit 7 set, so 14 never matches a masked pattern; kept as the drive has it.
+constexpr uint8_t kPatterns[16] = {0x40, 0x79, 0x24, 0x30, 0x19, 0x12, 0x02, 0x78,
+                                   0x00, 0x10, 0x08, 0x03, 0x06, 0x21, 0x86, 0x0E};
+
+} // namespace
+
+uint16_t checksum(const uint8_t *frame)
+{
+    uint16_t sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum = uint16_t(sum + frame[i]);
+    return sum;
+}
+
+int digitOf(uint8_t pattern)
+{
+    for (int d = 0; d < 16; ++d)
+        if (kPatterns[d] == pattern)
+            return d;
+    return 0;
+}
+
+uint8_t patternOf(int digit)
+{
+    return (digit >= 0 && digit < 16 ? kPatterns[digit] : 0x7F) | PointDark;
+}
+
+double decodeDisplay(const uint8_t *chars)
+{
+    double value = 0;
+    double divisor = 1;
+    int decimals = 0;
+    for (int k = 0; k < 5; ++k) {
+        value *= 10;
+        const uint8_t c = chars[k];
+        if (c == MinusSign) {
+            divisor = -divisor;
+            continue;
+        }
+        value += digitOf(uint8_t(c & 0x7F));
+        if (!(c & PointDark))
+            decimals = 4 - k;
+    }
+    for (int i = 0; i < decimals; ++i)
+        divisor *= 10;
+    return value / divisor;
+}
+
+bool encodeValue(double value, int decimals, uint8_t chars[5])
+{
+    const bool negative = value < 0;
+    const double magnitude = negative ? -value : value;
+    for (int places = decimals; places >= 0; --places) {
+        double scaled = magnitude;
+        for (int i = 0; i < places; ++i)
+            scaled *= 10;
+        const long long digits = (long long)(scaled + 0.5);
+        // At least one digit before the point.
+        const int minimum = places + 1;
+        int count = 0;
+        for (long long d = digits; d > 0; d /= 10)
+            ++count;
+        count = count < minimum ? minimum : count;
+        if (count + (negative ? 1 : 0) > 5)
+            continue;
+        for (int k = 0; k < 5; ++k)
+            chars[k] = Blank;
+        long long rest = digits;
+        for (int i = 0; i < count; ++i) {
+            const int k = 4 - i;
+            chars[k] = patternOf(int(rest % 10));
+            rest /= 10;
+            if (places > 0 && i == places)
+                chars[k] &= uint8_t(~PointDark);
+        }
+        if (negative)
+            chars[4 - count] = MinusSign;
+        return true;
+    }
+    return false;
+}
+
+void encode(const uint8_t chars[5], uint8_t frame[FrameSize])
+{
+    frame[0] = Start;
+    frame[1] = Length;
+    for (int k = 0; k < 5; ++k)
+        frame[2 + k] = chars[k];
+    frame[7] = 0;
+    frame[8] = 0;
+    const uint16_t sum = checksum(frame);
+    frame[9] = uint8_t(sum & 0xFF);
+    frame[10] = uint8_t(sum >> 8);
+}
+
+} // namespace KeyBusFrame

@@ -1,0 +1,198 @@
+#include "ckeybus.h"
+#include "drivesimprocess.h"
+#include "notice.h"
+#include "testdir.h"
+
+#include <QtTest>
+
+// Listening to the keypad bus: frame assembly across polls, the checksum, and
+// the seven-segment characters turned back into the number on the display.
+class TstKeyBus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_dir.reset(new TestDir); }
+    void cleanup() { m_dir.reset(); }
+    void decode_data();
+    void decode();
+    void assembly_data();
+    void assembly();
+    void badChecksumIsLogged();
+    void encodeRoundTrip_data();
+    void encodeRoundTrip();
+    void newRtuRules();
+    void listensToSimulatedKeypad();
+
+private:
+    QScopedPointer<TestDir> m_dir;
+};
+
+namespace {
+
+QByteArray chars5(std::initializer_list<quint8> bytes)
+{
+    QByteArray out;
+    for (quint8 b : bytes)
+        out.append(char(b));
+    return out;
+}
+
+// Pattern with the decimal point lit.
+constexpr quint8 point(quint8 pattern)
+{
+    return quint8(pattern & 0x7F);
+}
+constexpr quint8 dark(quint8 pattern)
+{
+    return quint8(pattern | 0x80);
+}
+
+QByteArray frameOf(const QByteArray &chars)
+{
+    quint8 frame[KeyBusFrame::FrameSize];
+    KeyBusFrame::encode(reinterpret_cast<const quint8 *>(chars.constData()), frame);
+    return QByteArray(reinterpret_cast<const char *>(frame), KeyBusFrame::FrameSize);
+}
+
+// Patterns of the drive's table.
+constexpr quint8 P0 = 0x40, P1 = 0x79, P2 = 0x24, P3 = 0x30, P4 = 0x19, P5 = 0x12, Minus = 0xBF, Blank = 0xFF;
+
+} // namespace
+
+void TstKeyBus::decode_data()
+{
+    QTest::addColumn<QByteArray>("chars");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("blank 1 2. 3 4") << chars5({Blank, dark(P1), point(P2), dark(P3), dark(P4)})
+                                    << 12.34;
+    QTest::newRow("minus counts as a zero position")
+        << chars5({Blank, Minus, dark(P1), point(P2), dark(P5)}) << -12.5;
+    QTest::newRow("minus shifted left, same value")
+        << chars5({Minus, dark(P1), point(P2), dark(P5), Blank}) << -12.5;
+    QTest::newRow("later point sets the decimals")
+        << chars5({point(P1), dark(P2), point(P3), dark(P4), dark(P5)}) << 123.45;
+    QTest::newRow("unknown patterns count 0") << chars5({0x7E, 0x55, dark(P1), dark(P0), 0x33})
+                                              << 100.0;
+    QTest::newRow("no point: whole number") << chars5({dark(P5), dark(P0), dark(P0), dark(P0),
+                                                     dark(P0)})
+                                            << 50000.0;
+}
+
+void TstKeyBus::decode()
+{
+    QFETCH(QByteArray, chars);
+    QFETCH(double, value);
+    CKeyBus bus;
+    const QByteArray frame = frameOf(chars);
+    QCOMPARE(bus.assemble(reinterpret_cast<const quint8 *>(frame.constData()), frame.size()), 0);
+    QCOMPARE(bus.value(), value);
+}
+
+void TstKeyBus::assembly_data()
+{
+    QTest::addColumn<QList<QByteArray>>("polls");
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<double>("value");
+
+    const QByteArray f1 = frameOf(chars5({Blank, dark(P1), point(P2), dark(P3), dark(P4)}));
+    const QByteArray f2 = frameOf(chars5({Blank, Blank, dark(P4), point(P2), dark(P5)}));
+    const QByteArray f3 = frameOf(chars5({Blank, Blank, Blank, point(P3), dark(P0)}));
+
+    QTest::newRow("6 then 5 bytes") << QList<QByteArray>{f1.left(6), f1.mid(6)} << QList<int>{-20, 0} << 12.34;
+    QTest::newRow("junk before the start") << QList<QByteArray>{QByteArray("\x01\x0b\x88\x01", 4) + f1.left(7)}
+                                           << QList<int>{-20} << 1.234;
+    // The second frame's start rides on the end of the first and is lost;
+    // the third is picked up.
+    QTest::newRow("end of one frame, start of the next")
+        << QList<QByteArray>{f1.left(5), f1.mid(5) + f2.left(5), f2.mid(5), f3} << QList<int>{-20, 0, -20, 0} << 3.0;
+    QTest::newRow("0x88 as last byte starts nothing")
+        << QList<QByteArray>{QByteArray("\x00\x88", 2), f1.mid(1), f2} << QList<int>{-20, -20, 0} << 42.5;
+}
+
+void TstKeyBus::assembly()
+{
+    QFETCH(QList<QByteArray>, polls);
+    QFETCH(QList<int>, results);
+    QFETCH(double, value);
+    CKeyBus bus;
+    QList<int> got;
+    for (const QByteArray &poll : polls)
+        got << bus.assemble(reinterpret_cast<const quint8 *>(poll.constData()), poll.size());
+    QCOMPARE(got, results);
+    if (results.last() == 0)
+        QCOMPARE(bus.value(), value);
+}
+
+void TstKeyBus::badChecksumIsLogged()
+{
+    QByteArray frame = frameOf(chars5({Blank, dark(P1), point(P2), dark(P3), dark(P4)}));
+    const quint16 sum = quint16(quint8(frame[9]) | (quint8(frame[10]) << 8));
+    frame[9] = char(frame[9] ^ 0x01);
+    CKeyBus bus;
+    QCOMPARE(bus.assemble(reinterpret_cast<const quint8 *>(frame.constData()), frame.size()), int(CKeyBus::BadChecksum));
+    QCOMPARE(TestDir::logTexts(), QStringList{QString::number(sum, 16) + QString::number(sum ^ 0x01, 16)});
+    // The next good frame decodes.
+    frame[9] = char(frame[9] ^ 0x01);
+    QCOMPARE(bus.assemble(reinterpret_cast<const quint8 *>(frame.constData()), frame.size()), 0);
+    QCOMPARE(bus.value(), 12.34);
+}
+
+void TstKeyBus::encodeRoundTrip_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("frequency") << 50.0 << 50.0;
+    QTest::newRow("two decimals") << 12.34 << 12.34;
+    QTest::newRow("negative") << -12.5 << -12.5;
+    QTest::newRow("below one") << 0.07 << 0.07;
+    QTest::newRow("too wide: fewer decimals") << 1234.56 << 1234.6;
+}
+
+void TstKeyBus::encodeRoundTrip()
+{
+    QFETCH(double, value);
+    QFETCH(double, shown);
+    quint8 chars[5];
+    QVERIFY(KeyBusFrame::encodeValue(value, 2, chars));
+    QCOMPARE(KeyBusFrame::decodeDisplay(chars), shown);
+}
+
+void TstKeyBus::newRtuRules()
+{
+    CKeyBus bus;
+    QVERIFY(!bus.new_rtu("ttyX", 9600, 'X', 8, 1, 5));
+    KeyBusCtx *ctx = bus.new_rtu("ttyX", 9600, 'N', 8, 1, 5);
+    QVERIFY(ctx);
+    QCOMPARE(ctx->slave, 0x88);
+    QCOMPARE(ctx->pollWaitMs, 1);
+    bus.free(ctx);
+    ctx = bus.new_rtu("ttyX", 9600, 'E', 8, 1, 3500);
+    QCOMPARE(ctx->pollWaitMs, 3);
+    bus.free(ctx);
+}
+
+void TstKeyBus::listensToSimulatedKeypad()
+{
+    DriveSimProcess drive({"--link", "ttyKEY", "--keybus", "--keybus-value", "-12.5", "--fault", "split:4"});
+    QVERIFY2(drive.start(QStringLiteral("drivesim: keypad")), qPrintable(drive.errors()));
+    CKeyBus bus;
+    KeyBusCtx *ctx = bus.new_rtu("ttyKEY", 19200, 'N', 8, 1, 5);
+    QCOMPARE(bus.connect(ctx), 0);
+    int decoded = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (decoded < 3 && timer.elapsed() < 10000) {
+        if (bus.com_Listen(ctx) > 0)
+            ++decoded;
+        QThread::msleep(5);
+    }
+    QCOMPARE(decoded, 3);
+    QCOMPARE(bus.value(), -12.5);
+    bus.free(ctx);
+    QCOMPARE(drive.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstKeyBus)
+#include "tst_keybus.moc"
