@@ -1,0 +1,188 @@
+#include "comthread.h"
+#include "modbusframe.h"
+#include "notice.h"
+#include "ptypair.h"
+#include "simresponder.h"
+#include "testdir.h"
+
+#include <QtTest>
+
+// The serial worker against a drive on a pseudo-terminal: one transaction at a
+// time, at most ten sends, error frames, and a stop that really stops.
+class TstComThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readLandsInDestination();
+    void writeIsReadBack();
+    void unansweredReadEndsAfterTenSends();
+    void exceptionEndsAtOnce();
+    void admissionRefusesWhileInFlight();
+    void initTwiceClosesFirst();
+    void unopenablePortIsReported();
+    void stopCutsLongPeriodShort();
+
+private:
+    bool openWorker(ComThread &worker, const QString &port, int samplingMs = 10);
+
+    QScopedPointer<TestDir> m_dir;
+    QScopedPointer<Notice::Recorder> m_notices;
+    const QString m_catalogue = QStringLiteral(KT_TEST_DATA "/SIMTEST.cfg");
+};
+
+void TstComThread::init()
+{
+    m_dir.reset(new TestDir);
+    m_notices.reset(new Notice::Recorder);
+}
+
+void TstComThread::cleanup()
+{
+    m_notices.reset();
+    m_dir.reset();
+}
+
+bool TstComThread::openWorker(ComThread &worker, const QString &port, int samplingMs)
+{
+    if (!worker.SetSamplingTime(samplingMs) || !worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5))
+        return false;
+    worker.StartThread();
+    return true;
+}
+
+void TstComThread::readLandsInDestination()
+{
+    SimResponder drive(m_catalogue);
+    ComThread worker;
+    QVERIFY(openWorker(worker, drive.portName()));
+    quint32 dest[6] = {1, 1, 1, 1, 1, 0xDEAD};
+    QVERIFY(worker.ReadPara(0, 0, dest, 4));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QVERIFY(worker.IsCommOk());
+    QVERIFY(!worker.IsErrorFrame());
+    QCOMPARE(QVector<quint32>(dest, dest + 6), (QVector<quint32>{5000, 100000, 42, 7, 1, 0xDEAD}));
+    QVERIFY(TestDir::logTexts().contains("OK"));
+}
+
+void TstComThread::writeIsReadBack()
+{
+    SimResponder drive(m_catalogue);
+    ComThread worker;
+    QVERIFY(openWorker(worker, drive.portName()));
+    QVERIFY(worker.WritePara(1, 2, 0x12345678));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QVERIFY(worker.IsCommOk());
+    quint32 back = 0;
+    QVERIFY(worker.ReadPara(1, 2, &back, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QCOMPARE(back, 0x12345678u);
+}
+
+void TstComThread::unansweredReadEndsAfterTenSends()
+{
+    PtyPair silent;
+    ComThread worker;
+    QVERIFY(openWorker(worker, silent.slaveName()));
+    quint32 dest[5] = {};
+    TestDir::clearLog();
+    QVERIFY(worker.ReadPara(3, 7, dest, 5));
+    // 10 registers: 25 reply bytes, (12 * 25 + 20) / 10 + 1 = 33 cycles per send.
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 60000);
+    QVERIFY(!worker.IsCommOk());
+    QVERIFY(!worker.IsErrorFrame());
+    const QByteArray sent = silent.drain(200);
+    QCOMPARE(sent.size(), 10 * 8);
+    for (int k = 0; k < 10; ++k)
+        QCOMPARE(sent.mid(k * 8, 6), QByteArray::fromHex("05038307000a"));
+    // Giving up is not logged.
+    QVERIFY(!TestDir::logTexts().contains("OK"));
+    QVERIFY(!TestDir::logTexts().contains("Error Frame"));
+}
+
+void TstComThread::exceptionEndsAtOnce()
+{
+    PtyPair drive;
+    ComThread worker;
+    QVERIFY(openWorker(worker, drive.slaveName()));
+    quint32 dest[2] = {};
+    QVERIFY(worker.ReadPara(0, 0, dest, 1));
+    QCOMPARE(drive.read(8).size(), 8);
+    quint8 reply[5] = {5, 0x83, 0x02};
+    modbus::appendCrc(reply, 3);
+    QVERIFY(drive.write(QByteArray(reinterpret_cast<char *>(reply), 5)));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QVERIFY(worker.IsErrorFrame());
+    QVERIFY(worker.IsCommOk());
+    QVERIFY(TestDir::logTexts().contains("Error Frame"));
+    QCOMPARE(drive.drain(300), QByteArray()); // no re-send
+    worker.ClearErrorFrame();
+    QVERIFY(!worker.IsErrorFrame());
+}
+
+void TstComThread::admissionRefusesWhileInFlight()
+{
+    PtyPair silent;
+    ComThread worker;
+    QVERIFY(openWorker(worker, silent.slaveName(), 1000));
+    quint32 dest[2] = {};
+    QVERIFY(!worker.ReadPara(100, 0, dest, 1));
+    QVERIFY(worker.IsIdle());
+    QVERIFY(worker.ReadPara(0, 0, dest, 1));
+    QVERIFY(!worker.IsIdle());
+    QVERIFY(!worker.ReadPara(0, 1, dest, 1));
+    QVERIFY(!worker.WritePara(0, 1, 7));
+    QCOMPARE(silent.drain(200).size(), 8);
+}
+
+void TstComThread::initTwiceClosesFirst()
+{
+    PtyPair port;
+    ComThread worker;
+    QVERIFY(worker.InitModbus(port.slaveName(), 19200, 'N', 8, 1, 5, 5));
+    TestDir::clearLog();
+    QVERIFY(worker.InitModbus(port.slaveName(), 9600, 'E', 8, 1, 7, 5));
+    const QStringList log = TestDir::logTexts();
+    QCOMPARE(log.mid(0, 5), (QStringList{"InitModbus", "close", "free", "modbus.new_rtu", "modbus connect"}));
+    QCOMPARE(log.last(), QStringLiteral("ComThread: InitModbus %1 Baud is 9600 parity is E data_bit is 8 stop_bit is 1 "
+                                        "slaveId is 7")
+                             .arg(port.slaveName()));
+}
+
+void TstComThread::unopenablePortIsReported()
+{
+    ComThread worker;
+    QVERIFY(!worker.InitModbus("ttyNOPE0", 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(!worker.InitKeyboardBus("ttyNOPE0", 19200, 'N', 8, 1, 5));
+    const auto messages = m_notices->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].kind, Notice::Kind::Critical);
+    QCOMPARE(messages[0].title, QStringLiteral("Connection failed"));
+    QVERIFY(messages[0].text.startsWith("Could not connect serial port!\nttyNOPE0: "));
+    // A parity the link does not know makes no context and shows nothing.
+    QVERIFY(!worker.InitModbus("ttyNOPE0", 19200, 'X', 8, 1, 5, 5));
+    QCOMPARE(m_notices->messages().size(), 2);
+}
+
+void TstComThread::stopCutsLongPeriodShort()
+{
+    PtyPair port;
+    ComThread worker;
+    QVERIFY(openWorker(worker, port.slaveName(), 1000));
+    QTRY_VERIFY(worker.isRunning());
+    worker.StopThread();
+    // The worker left run before StopThread returned, though its sleep had a
+    // second to go: a caller that opens CAN next can rely on it.
+    QVERIFY(worker.isFinished());
+    const int count = worker.GetLoopCount();
+    QTest::qWait(100);
+    QCOMPARE(worker.GetLoopCount(), count);
+    // Started again, it runs again.
+    worker.StartThread();
+    QTRY_VERIFY(worker.isRunning());
+}
+
+QTEST_GUILESS_MAIN(TstComThread)
+#include "tst_comthread.moc"
