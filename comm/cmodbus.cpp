@@ -1,0 +1,204 @@
+#include "cmodbus.h"
+
+#include <cstdio>
+
+using namespace modbus;
+
+namespace {
+constexpr int MaxAddress = 0xFFFF;
+
+bool isValidAddress(int address)
+{
+    return address >= 0 && address <= MaxAddress;
+}
+} // namespace
+
+ModbusCtx *CModbus::new_rtu(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave)
+{
+    if (parity != 'N' && parity != 'E' && parity != 'O')
+        return nullptr;
+    if (!isValidSlave(slave) || device.toLocal8Bit().size() > RtuPort::MaxDeviceLength)
+        return nullptr;
+    auto *ctx = new ModbusCtx;
+    ctx->port.device = device;
+    ctx->port.baud = baud;
+    ctx->port.dataBits = quint8(dataBits);
+    ctx->port.stopBits = quint8(stopBits);
+    ctx->port.parity = parity;
+    ctx->slave = slave;
+    ctx->scopeSequence = 1;
+    return ctx;
+}
+
+int CModbus::connect(ModbusCtx *ctx)
+{
+    if (!ctx)
+        return -1;
+    RtuPort &port = ctx->port;
+    port.closePort(*this);
+    SerialPort &serial = *port.serial;
+    if (!serial.open(port.device)) {
+        WriteSysRecord(QString::asprintf("ERROR Can't open the device %s (%s)\n", port.device.toLocal8Bit().constData(),
+                                         serial.errorString().toLocal8Bit().constData()));
+        return -1;
+    }
+    if (!serial.saveSettings()) {
+        WriteSysRecord(QStringLiteral("GetCommState"));
+        WriteSysRecord(QString::asprintf("ERROR Error getting configuration (LastError %d)\n", serial.errorCode()));
+        return -1;
+    }
+    if (!serial.applySettings(port.settings())) {
+        std::fprintf(stderr, "SetCommState\n%s\n", serial.errorString().toLocal8Bit().constData());
+        return -1;
+    }
+    return 0;
+}
+
+void CModbus::close(ModbusCtx *ctx)
+{
+    if (ctx)
+        ctx->port.closePort(*this);
+}
+
+void CModbus::free(ModbusCtx *ctx)
+{
+    if (!ctx)
+        return;
+    close(ctx);
+    delete ctx;
+}
+
+int CModbus::set_slave(ModbusCtx *ctx, int slave)
+{
+    if (!ctx || !isValidSlave(slave))
+        return -1;
+    ctx->slave = slave;
+    return 0;
+}
+
+void CModbus::set_sampling_time(int milliseconds)
+{
+    // The period divides the time-out count; a zero would end the process.
+    if (milliseconds > 0)
+        m_samplingTime = milliseconds;
+}
+
+int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest)
+{
+    if (!ctx || !ctx->port.isOpen() || !isValidAddress(address) || quantity < 1 || quantity > MaxReadQuantity)
+        return -1;
+    // Values are register pairs; a lone register decodes nothing.
+    if (quantity >= 2 && !dest)
+        return -1;
+    m_registerDest = dest;
+    const int length = buildReadRequest(m_request, ctx->slave, address, quantity);
+    return sendRequest(ctx, length) < 0 ? -1 : quantity;
+}
+
+int CModbus::write_registers(ModbusCtx *ctx, int address, int quantity, const quint16 *src)
+{
+    if (!ctx || !ctx->port.isOpen() || !isValidAddress(address) || quantity < 1 || quantity > MaxWriteQuantity || !src)
+        return -1;
+    const int length = buildWriteRequest(m_request, ctx->slave, address, quantity, src);
+    return sendRequest(ctx, length) < 0 ? -1 : quantity;
+}
+
+int CModbus::request_scope(ModbusCtx *ctx, const int *codes, int count, double *dest)
+{
+    if (!ctx || !ctx->port.isOpen() || count < 0 || count > MaxScopeChannels)
+        return -1;
+    if (count > 0 && (!codes || !dest))
+        return -1;
+    // 0 is never sent: after 255 comes 1.
+    ctx->scopeSequence = ctx->scopeSequence == 255 ? 1 : quint8(ctx->scopeSequence + 1);
+    m_scopeDest = dest;
+    const int length = buildScopeRequest(m_request, ctx->slave, ctx->scopeSequence, codes, count);
+    return sendRequest(ctx, length);
+}
+
+int CModbus::resend_request(ModbusCtx *ctx)
+{
+    if (!ctx || m_requestLength == 0)
+        return -1;
+    return writeStoredRequest(ctx);
+}
+
+int CModbus::sendRequest(ModbusCtx *ctx, int length)
+{
+    m_requestLength = length;
+    return writeStoredRequest(ctx);
+}
+
+int CModbus::writeStoredRequest(ModbusCtx *ctx)
+{
+    // Counters first: a request that cannot be written still runs into its
+    // time-out, and the worker sends it again.
+    prepare_reply();
+    RtuPort &port = ctx->port;
+    if (!port.isOpen())
+        return -1;
+    // Bytes still waiting belong to an earlier, finished transaction (a late
+    // reply, line noise); read now they would pass for this request's reply.
+    port.readCount = 0;
+    port.serial->discardInput();
+    const int frameLength = appendCrc(m_request, m_requestLength);
+    return port.serial->write(m_request, frameLength) == frameLength ? frameLength : -1;
+}
+
+void CModbus::prepare_reply()
+{
+    m_received = 0;
+    m_waited = 0;
+    m_expected = expectedReplyLength(m_request, m_requestLength);
+    // Twelve bit times per byte plus 20 ms of turnaround, in whole cycles.
+    m_timeoutCount = int((12u * unsigned(m_expected) + 20u) / unsigned(m_samplingTime) + 1u);
+}
+
+void CModbus::reopen(ModbusCtx *ctx)
+{
+    close(ctx);
+    connect(ctx);
+}
+
+int CModbus::poll_reply(ModbusCtx *ctx)
+{
+    if (m_waited > m_timeoutCount)
+        return m_lastResult = TimedOut;
+    ++m_waited;
+    if (!ctx)
+        return m_lastResult = NotYet;
+
+    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
+    const int wanted = m_expected - m_received;
+    // Nothing more to take: no request, or its reply was already handled.
+    if (wanted <= 0)
+        return m_lastResult = NotYet;
+
+    const int ready = ser_select(&ctx->port, wanted);
+    if (ready < 0) {
+        reopen(ctx);
+        WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
+        return m_lastResult = NotYet;
+    }
+    if (ready == 0)
+        return m_lastResult = NotYet;
+    const int taken = rtu_take(ctx->port, m_reply + m_received, wanted);
+    if (taken <= 0) {
+        reopen(ctx);
+        return m_lastResult = NotYet;
+    }
+    m_received += taken;
+
+    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
+    if (m_received < m_expected)
+        return m_lastResult = NotYet;
+    const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
+    if (result >= 0)
+        decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
+    return m_lastResult = result;
+}
+
+int CModbus::ser_select(RtuPort *port, int maximum)
+{
+    return port ? rtu_select(*port, maximum, PollWaitMs, *this) : -1;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Master side of Modbus-RTU, split the way the serial worker drives it: a
+// request is written at once and never waited for; the worker then calls
+// poll_reply once per cycle until the reply is complete, refused or late.
+//
+// No event loop and no Qt objects: requests may be written on the GUI
+// thread and replies gathered on the worker.  The worker's transaction
+// state keeps the two apart; the link itself takes no locks.
+
+#include "basefun.h"
+#include "modbusframe.h"
+#include "rtuport.h"
+
+#include <QString>
+
+struct ModbusCtx
+{
+    int slave = 1;
+    // Last sequence number sent in a scope request; the first request of a
+    // link carries 2.
+    quint8 scopeSequence = 1;
+    RtuPort port;
+};
+
+class CModbus : public basefun
+{
+public:
+    // Results of poll_reply; a complete, valid reply gives its quantity.
+    enum Result {
+        NotYet = -1,
+        ErrorFrame = -2, // exception reply, or a reply that does not fit the request
+        BadCrc = -3,
+        TimedOut = -4,
+    };
+
+    static constexpr int ReplyBufferSize = modbus::MaxFrameLength;
+    static constexpr int DefaultSamplingTime = 10;
+    static constexpr int DefaultTimeoutCount = 10;
+    // How long one port poll may wait for bytes.
+    static constexpr int PollWaitMs = 1;
+
+    CModbus() = default;
+    CModbus(const CModbus &) = delete;
+    CModbus &operator=(const CModbus &) = delete;
+
+    // A new context, or none for a parity other than 'N'/'E'/'O', a slave
+    // outside 1..247 or a device name longer than 15 characters.  Opens nothing.
+    ModbusCtx *new_rtu(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave);
+    int connect(ModbusCtx *ctx);
+    void close(ModbusCtx *ctx);
+    // Closes the port if still open and deletes the context.
+    void free(ModbusCtx *ctx);
+    int set_slave(ModbusCtx *ctx, int slave);
+    // The worker's cycle period, for the time-out counts of later requests.
+    void set_sampling_time(int milliseconds);
+
+    // Each returns what it sent (quantity, or bytes for a scope request), or
+    // -1 when refused before writing (see the limits) or when the write failed.
+    int read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest);
+    int write_registers(ModbusCtx *ctx, int address, int quantity, const quint16 *src);
+    int request_scope(ModbusCtx *ctx, const int *codes, int count, double *dest);
+    int resend_request(ModbusCtx *ctx);
+
+    int poll_reply(ModbusCtx *ctx);
+    int ser_select(RtuPort *port, int maximum);
+
+    int lastResult() const { return m_lastResult; }
+    int received() const { return m_received; }
+    int expected() const { return m_expected; }
+    int timeoutCount() const { return m_timeoutCount; }
+    int samplingTime() const { return m_samplingTime; }
+
+private:
+    static bool isValidSlave(int slave) { return slave >= modbus::MinSlave && slave <= modbus::MaxSlave; }
+    int sendRequest(ModbusCtx *ctx, int length);
+    int writeStoredRequest(ModbusCtx *ctx);
+    void prepare_reply();
+    void reopen(ModbusCtx *ctx);
+
+    quint8 m_reply[ReplyBufferSize] = {};
+    int m_lastResult = NotYet;
+    // Room for the longest request and its CRC.
+    quint8 m_request[modbus::MaxFrameLength + modbus::CrcLength] = {};
+    int m_requestLength = 0;
+    int m_received = 0;
+    int m_expected = 0;
+    int m_samplingTime = DefaultSamplingTime;
+    int m_timeoutCount = DefaultTimeoutCount;
+    int m_waited = 0;
+    quint32 *m_registerDest = nullptr;
+    double *m_scopeDest = nullptr;
+};

@@ -1,0 +1,219 @@
+#include "modbusframe.h"
+
+#include <array>
+
+namespace modbus {
+namespace {
+
+struct CrcTables {
+    std::array<quint8, 256> low{};
+    std::array<quint8, 256> high{};
+};
+
+// The usual pair of tables: the low and the high byte of the CRC of each
+// byte value, so a step is two look-ups and no shifting.
+constexpr CrcTables makeCrcTables()
+{
+    CrcTables t;
+    for (int i = 0; i < 256; ++i) {
+        quint16 crc = quint16(i);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+        t.low[size_t(i)] = quint8(crc & 0xFF);
+        t.high[size_t(i)] = quint8(crc >> 8);
+    }
+    return t;
+}
+
+constexpr CrcTables Tables = makeCrcTables();
+
+int be16(const quint8 *p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+void putBe16(quint8 *p, int value)
+{
+    p[0] = quint8(value >> 8);
+    p[1] = quint8(value);
+}
+
+} // namespace
+
+quint16 crc16(const quint8 *data, int length)
+{
+    quint8 low = 0xFF;
+    quint8 high = 0xFF;
+    for (int i = 0; i < length; ++i) {
+        const quint8 index = quint8(low ^ data[i]);
+        low = quint8(high ^ Tables.low[index]);
+        high = Tables.high[index];
+    }
+    return quint16((high << 8) | low);
+}
+
+int appendCrc(quint8 *frame, int length)
+{
+    const quint16 crc = crc16(frame, length);
+    frame[length] = quint8(crc & 0xFF);
+    frame[length + 1] = quint8(crc >> 8);
+    return length + CrcLength;
+}
+
+bool crcMatches(const quint8 *frame, int lengthWithCrc)
+{
+    if (lengthWithCrc < CrcLength)
+        return false;
+    const int body = lengthWithCrc - CrcLength;
+    const quint16 crc = crc16(frame, body);
+    return frame[body] == quint8(crc & 0xFF) && frame[body + 1] == quint8(crc >> 8);
+}
+
+int buildReadRequest(quint8 *frame, int slave, int address, int quantity)
+{
+    frame[0] = quint8(slave);
+    frame[1] = ReadHoldingRegisters;
+    putBe16(frame + 2, address);
+    putBe16(frame + 4, quantity);
+    return ReadRequestLength;
+}
+
+int buildWriteRequest(quint8 *frame, int slave, int address, int quantity, const quint16 *values)
+{
+    frame[0] = quint8(slave);
+    frame[1] = WriteMultipleRegisters;
+    putBe16(frame + 2, address);
+    putBe16(frame + 4, quantity);
+    frame[6] = quint8(2 * quantity);
+    for (int k = 0; k < quantity; ++k)
+        putBe16(frame + WriteRequestHeaderLength + 2 * k, values[k]);
+    return WriteRequestHeaderLength + 2 * quantity;
+}
+
+int buildScopeRequest(quint8 *frame, int slave, quint8 sequence, const int *codes, int count)
+{
+    frame[0] = quint8(slave);
+    frame[1] = ScopeSample;
+    for (int i = 0; i < 4; ++i)
+        frame[2 + i] = ScopeHeader[i];
+    frame[6] = sequence;
+    frame[7] = quint8(count);
+    frame[8] = quint8(ScopeChannelLength * count + 2);
+    quint8 *channel = frame + ScopeHeaderLength;
+    for (int k = 0; k < count; ++k, channel += ScopeChannelLength) {
+        // The code is group * 0x100 + index: index first, then group.
+        channel[0] = ScopeChannelMark;
+        channel[1] = quint8(codes[k] & 0xFF);
+        channel[2] = quint8((codes[k] >> 8) & 0xFF);
+        channel[3] = 0x00;
+    }
+    return ScopeHeaderLength + ScopeChannelLength * count;
+}
+
+int expectedReplyLength(const quint8 *request, int requestLength)
+{
+    if (requestLength < 2)
+        return 0;
+    switch (request[1]) {
+    case ReadHoldingRegisters: {
+        if (requestLength < ReadRequestLength)
+            return 0;
+        const int quantity = be16(request + 4);
+        if (quantity > MaxReadQuantity)
+            return 0;
+        return ReadReplyHeaderLength + 2 * quantity + CrcLength;
+    }
+    case WriteMultipleRegisters:
+        return WriteReplyLength;
+    case ScopeSample: {
+        if (requestLength < ScopeHeaderLength)
+            return 0;
+        const int n = request[7];
+        if (n > MaxScopeChannels)
+            return 0;
+        return ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * n + CrcLength;
+    }
+    default:
+        return 0;
+    }
+}
+
+static bool isException(const quint8 *request, const quint8 *reply, int received)
+{
+    return received >= 2 && reply[1] == quint8(request[1] + ExceptionFlag);
+}
+
+int replyLength(const quint8 *request, int requestLength, const quint8 *reply, int received)
+{
+    if (requestLength >= 2 && isException(request, reply, received))
+        return ExceptionReplyLength;
+    return expectedReplyLength(request, requestLength);
+}
+
+int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received)
+{
+    const int expected = replyLength(request, requestLength, reply, received);
+    if (expected == 0)
+        return ReplyRejected;
+    if (received < expected)
+        return ReplyIncomplete;
+    // The drive refused: whatever its CRC, the transaction is over.
+    if (isException(request, reply, received))
+        return ReplyRejected;
+    if (!crcMatches(reply, expected))
+        return ReplyBadCrc;
+    // A well-formed frame that answers another function would be decoded
+    // against the wrong layout: refuse it like a mismatched quantity.
+    if (reply[1] != request[1])
+        return ReplyRejected;
+
+    switch (request[1]) {
+    case ReadHoldingRegisters: {
+        const int quantity = be16(request + 4);
+        return reply[2] == 2 * quantity ? quantity : ReplyRejected;
+    }
+    case WriteMultipleRegisters: {
+        const int quantity = be16(request + 4);
+        return be16(reply + 4) == quantity ? quantity : ReplyRejected;
+    }
+    case ScopeSample:
+        return reply[7] == request[7] ? int(request[7]) : ReplyRejected;
+    default:
+        return ReplyRejected;
+    }
+}
+
+void decodeReply(const quint8 *request, const quint8 *reply, quint32 *registers, double *samples)
+{
+    switch (request[1]) {
+    case ReadHoldingRegisters: {
+        // Two registers make one parameter; a trailing odd register is ignored.
+        const int values = be16(request + 4) / 2;
+        const quint8 *p = reply + ReadReplyHeaderLength;
+        for (int k = 0; k < values; ++k, p += 4)
+            registers[k] = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+        break;
+    }
+    case ScopeSample: {
+        const int n = request[7];
+        const quint8 *p = reply + ScopeHeaderLength + ScopeChannelLength * n;
+        for (int k = 0; k < n; ++k, p += ScopeValueLength) {
+            const qint32 raw =
+                qint32(quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24));
+            double value = raw;
+            switch (p[4]) {
+            case ScopeTenths: value /= 10; break;
+            case ScopeHundredths: value /= 100; break;
+            case ScopeThousandths: value /= 1000; break;
+            default: break;
+            }
+            samples[k] = value;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace modbus

@@ -1,0 +1,31 @@
+#pragma once
+// A serial port as a raw termios file descriptor, read with poll().
+
+#include "serialport.h"
+
+#include <termios.h>
+
+class PosixSerialPort : public SerialPort
+{
+public:
+    PosixSerialPort() = default;
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort &) = delete;
+    PosixSerialPort &operator=(const PosixSerialPort &) = delete;
+
+    bool open(const QString &device) override;
+    bool saveSettings() override;
+    bool applySettings(const SerialSettings &settings) override;
+    int read(quint8 *buffer, int maximum, int waitMs) override;
+    int write(const quint8 *data, int length) override;
+    void discardInput() override;
+    bool restoreSettings() override;
+    bool close() override;
+    bool isOpen() const override { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    QString m_device;
+    bool m_saved = false;
+    struct termios m_savedSettings {};
+};

@@ -1,0 +1,39 @@
+#include "rtuport.h"
+
+#include "basefun.h"
+
+#include <algorithm>
+#include <cstring>
+
+void RtuPort::closePort(basefun &log)
+{
+    readCount = 0;
+    if (!serial->isOpen())
+        return;
+    if (!serial->restoreSettings())
+        log.WriteSysRecord(QStringLiteral("SetCommState"));
+    if (!serial->close())
+        log.WriteSysRecord(QStringLiteral("CloseHandle"));
+}
+
+int rtu_select(RtuPort &port, int maximum, int waitMs, basefun &log)
+{
+    if (port.readCount > 0) {
+        log.WriteSysRecord(QStringLiteral("some data still in the buffer") + QString::number(port.readCount));
+        return 1;
+    }
+    const int n = port.serial->read(port.readBuffer, std::min(maximum, int(RtuPort::ReadBufferSize)), waitMs);
+    if (n < 0)
+        return -1;
+    port.readCount = n;
+    return n > 0 ? 1 : 0;
+}
+
+int rtu_take(RtuPort &port, quint8 *dest, int maximum)
+{
+    const int n = std::max(0, std::min(maximum, port.readCount));
+    std::memcpy(dest, port.readBuffer, size_t(n));
+    port.readCount -= n;
+    std::memmove(port.readBuffer, port.readBuffer + n, size_t(port.readCount));
+    return n;
+}

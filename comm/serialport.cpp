@@ -1,0 +1,27 @@
+#include "serialport.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+const int StandardBauds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+}
+
+bool SerialPort::isStandardBaud(int baud)
+{
+    for (int b : StandardBauds) {
+        if (b == baud)
+            return true;
+    }
+    return false;
+}
+
+void SerialPort::setSystemError(int code)
+{
+    QString text = QString::fromLocal8Bit(std::strerror(code));
+    if (code == EACCES || code == EPERM)
+        text += QStringLiteral(": the user needs to be a member of the dialout group");
+    else if (code == EBUSY)
+        text += QStringLiteral(": the port is in use by another program");
+    setError(code, text);
+}

@@ -1,0 +1,395 @@
+// drivesim: one drive of a series catalogue, on a pseudo-terminal, for the
+// program and its tests to talk to when there is no real drive.
+
+#include "simcore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+constexpr int SplitPauseMs = 20;
+// A partial frame older than this is a whole frame of a function we cannot
+// size, or debris.
+constexpr int SilenceMs = 50;
+constexpr int MaxLinkLength = 15;
+
+struct Options
+{
+    QString catalogue;
+    QString link = QStringLiteral("ttySIM0");
+    int slave = 5;
+    int baud = 19200;
+    QString format = QStringLiteral("8N1");
+    int monitorGroup = 99;
+    bool pace = false;
+    QVector<sim::Fault> faults;
+    QStringList faultTexts;
+
+    int bitsPerCharacter() const
+    {
+        // Start bit, data bits, parity bit if any, stop bits.
+        return 1 + format.at(0).digitValue() + (format.at(1) == QLatin1Char('N') ? 0 : 1) + format.at(2).digitValue();
+    }
+    double characterSeconds() const { return double(bitsPerCharacter()) / baud; }
+    int fault(sim::Fault::Kind kind) const
+    {
+        for (const sim::Fault &f : faults) {
+            if (f.kind == kind)
+                return f.arg;
+        }
+        return 0;
+    }
+};
+
+void fail(const QString &text)
+{
+    std::fprintf(stderr, "drivesim: %s\n", text.toLocal8Bit().constData());
+}
+
+bool parseOptions(const QCoreApplication &app, Options *o)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays one drive of a series catalogue as a Modbus-RTU slave on a pseudo-terminal.\n"
+        "The master opens the link NAME (made in the working directory, removed again on\n"
+        "SIGINT/SIGTERM) like any serial port.\n\n"
+        "Register map: parameter (g, i) of the catalogue is the register pair at\n"
+        "0x8000 + g*0x100 + i, high word first, starting at its default. Functions 0x03\n"
+        "and 0x10; exception 02 for an address not held, 03 for a quantity out of range,\n"
+        "01 for another function. Scope requests (0x40) sample any parameter: a stored\n"
+        "one with its decimal places as format byte, or the motor model in the monitor\n"
+        "group: index 0 output frequency (0.01 Hz), 1 set point (0.01 Hz, writable, 50 Hz\n"
+        "at start), 2 current (0.001 A), 3 bus voltage (0.1 V), 4 speed (rpm).\n"
+        "A catalogue section [TableAddr] {address} makes a 48-register write at that\n"
+        "address a table download: its 24 values (12 X, 12 Y) are printed.\n\n"
+        "Faults (repeatable): drop:N leave every Nth request unanswered; crc:N corrupt\n"
+        "every Nth reply's CRC; split:N write replies in pieces of N bytes, 20 ms apart;\n"
+        "noise:N N junk bytes before each reply; exception:N answer every Nth request\n"
+        "with exception 04; delay:MS wait MS ms before each reply. N defaults to 1."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("catalogue"), QStringLiteral("Series catalogue to play (required)."), QStringLiteral("FILE")},
+        {QStringLiteral("link"), QStringLiteral("Link to the terminal, in the working directory (default ttySIM0)."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("slave"), QStringLiteral("Slave address, 1..247 (default 5)."), QStringLiteral("N")},
+        {QStringLiteral("baud"), QStringLiteral("Bit rate, for --pace (default 19200)."), QStringLiteral("N")},
+        {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},
+        {QStringLiteral("pace"), QStringLiteral("Write replies at the line's real speed, after a 3.5-character gap.")},
+        {QStringLiteral("monitor"), QStringLiteral("Group of the live motor values, 0..99 (default 99)."),
+         QStringLiteral("G")},
+        {QStringLiteral("fault"), QStringLiteral("Inject a fault, see above."), QStringLiteral("KIND[:ARG]")},
+    });
+    parser.process(app);
+
+    o->catalogue = parser.value(QStringLiteral("catalogue"));
+    if (o->catalogue.isEmpty()) {
+        fail(QStringLiteral("--catalogue FILE is required (see --help)"));
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("link")))
+        o->link = parser.value(QStringLiteral("link"));
+    // Only a plain name: the link is made, and later removed, right here.
+    if (o->link.isEmpty() || o->link.size() > MaxLinkLength || o->link.contains(QLatin1Char('/'))
+        || o->link.startsWith(QLatin1Char('.'))) {
+        fail(QStringLiteral("--link wants a plain file name of at most %1 characters").arg(MaxLinkLength));
+        return false;
+    }
+    auto number = [&](const char *name, int low, int high, int *out) {
+        const QString option = QString::fromLatin1(name);
+        if (!parser.isSet(option))
+            return true;
+        bool ok = false;
+        const int v = parser.value(option).toInt(&ok);
+        if (!ok || v < low || v > high) {
+            fail(QStringLiteral("--%1 wants a number from %2 to %3").arg(option).arg(low).arg(high));
+            return false;
+        }
+        *out = v;
+        return true;
+    };
+    if (!number("slave", 1, 247, &o->slave) || !number("baud", 50, 4000000, &o->baud)
+        || !number("monitor", 0, sim::MaxGroup, &o->monitorGroup))
+        return false;
+    if (parser.isSet(QStringLiteral("format"))) {
+        o->format = parser.value(QStringLiteral("format")).toUpper();
+        static const QRegularExpression formats(QStringLiteral("^[78][NEO][12]$"));
+        if (!formats.match(o->format).hasMatch()) {
+            fail(QStringLiteral("--format wants 8N1, 8E1, 8O1 or 8N2"));
+            return false;
+        }
+    }
+    o->pace = parser.isSet(QStringLiteral("pace"));
+    for (const QString &text : parser.values(QStringLiteral("fault"))) {
+        sim::Fault f;
+        QString error;
+        if (!sim::Fault::parse(text, &f, &error)) {
+            fail(error);
+            return false;
+        }
+        o->faults.append(f);
+        o->faultTexts.append(text);
+    }
+    return true;
+}
+
+// Sleeps in short slices so that a signal ends even a long delay at once.
+void sleepUntil(Clock::time_point until)
+{
+    while (!g_stop) {
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero())
+            return;
+        const auto slice = std::min<Clock::duration>(left, std::chrono::milliseconds(50));
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count();
+        struct timespec ts {time_t(ns / 1000000000), long(ns % 1000000000)};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+// A real line never blocks the drive; a terminal nobody reads does.  After
+// a second the reply is given up rather than the drive hanging.
+bool writeAll(int fd, const char *data, int length)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    int done = 0;
+    while (done < length && !g_stop && Clock::now() < deadline) {
+        const ssize_t n = write(fd, data + done, size_t(length - done));
+        if (n > 0) {
+            done += int(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        } else {
+            struct pollfd p {fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
+    }
+    return done == length;
+}
+
+// Byte k is written once it would have left a real line, one character
+// time after byte k - 1; a late start catches up in one write.
+bool writePaced(int fd, const QByteArray &bytes, double characterSeconds)
+{
+    const auto start = Clock::now();
+    const auto character = std::chrono::duration<double>(characterSeconds);
+    int sent = 0;
+    while (sent < bytes.size() && !g_stop) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const int due = std::min<int>(bytes.size(), int(elapsed / characterSeconds));
+        if (due > sent) {
+            if (!writeAll(fd, bytes.constData() + sent, due - sent))
+                return false;
+            sent = due;
+        } else {
+            sleepUntil(start + std::chrono::duration_cast<Clock::duration>(character * (sent + 1)));
+        }
+    }
+    return sent == bytes.size();
+}
+
+void sendReply(int fd, const QByteArray &reply, const Options &o, Clock::time_point requestStart, int requestLength)
+{
+    if (const int delay = o.fault(sim::Fault::Delay))
+        sleepUntil(Clock::now() + std::chrono::milliseconds(delay));
+    if (o.pace) {
+        // The request itself took its time on the line, then the gap.
+        const auto character = std::chrono::duration<double>(o.characterSeconds());
+        sleepUntil(requestStart + std::chrono::duration_cast<Clock::duration>(character * (requestLength + 3.5)));
+    }
+    const int piece = o.fault(sim::Fault::Split) ? o.fault(sim::Fault::Split) : reply.size();
+    for (int at = 0; at < reply.size() && !g_stop; at += piece) {
+        if (at > 0)
+            sleepUntil(Clock::now() + std::chrono::milliseconds(SplitPauseMs));
+        const QByteArray part = reply.mid(at, piece);
+        const bool ok = o.pace ? writePaced(fd, part, o.characterSeconds()) : writeAll(fd, part.constData(), part.size());
+        if (!ok && !g_stop) {
+            fail(QStringLiteral("a reply could not be written (nobody reads the terminal?)"));
+            return;
+        }
+    }
+}
+
+// Makes `link` point at the terminal.  An existing file is never replaced,
+// nor a link to a terminal that still exists (another drivesim may serve
+// it); a dangling link from an earlier run is.
+bool makeLink(const QString &link, const QByteArray &target)
+{
+    const QByteArray name = QFile::encodeName(link);
+    struct stat st {};
+    if (lstat(name.constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            fail(QStringLiteral("%1 exists and is not a link; not replacing it").arg(link));
+            return false;
+        }
+        if (stat(name.constData(), &st) == 0) {
+            fail(QStringLiteral("%1 already points to a terminal: is another drivesim running? "
+                                "Remove the link or choose another --link")
+                     .arg(link));
+            return false;
+        }
+        unlink(name.constData());
+    }
+    if (symlink(target.constData(), name.constData()) != 0) {
+        fail(QStringLiteral("cannot make the link %1: %2").arg(link, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    return true;
+}
+
+void removeLink(const QString &link, const QByteArray &target)
+{
+    const QByteArray name = QFile::encodeName(link);
+    char buffer[256] = {};
+    const ssize_t n = readlink(name.constData(), buffer, sizeof buffer - 1);
+    if (n > 0 && QByteArray(buffer, int(n)) == target)
+        unlink(name.constData());
+}
+
+int openTerminal(QByteArray *slaveName, int *slaveFd)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        fail(QStringLiteral("no pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return -1;
+    }
+    *slaveName = QByteArray(ptsname(master));
+    // Holding the slave side open keeps the terminal alive between masters
+    // and leaves it raw for whoever opens it next.
+    *slaveFd = open(slaveName->constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*slaveFd < 0) {
+        fail(QStringLiteral("cannot open %1: %2")
+                 .arg(QString::fromLocal8Bit(*slaveName), QString::fromLocal8Bit(std::strerror(errno))));
+        close(master);
+        return -1;
+    }
+    struct termios t {};
+    tcgetattr(*slaveFd, &t);
+    cfmakeraw(&t);
+    tcsetattr(*slaveFd, TCSANOW, &t);
+    tcgetattr(master, &t);
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+    return master;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("drivesim"));
+    Options o;
+    if (!parseOptions(app, &o))
+        return 2;
+
+    sim::Catalogue catalogue;
+    QString error;
+    if (!catalogue.load(o.catalogue, &error)) {
+        fail(error);
+        return 2;
+    }
+    sim::DriveSim drive(catalogue, o.slave, o.monitorGroup);
+    drive.setFaults(o.faults);
+    drive.tableReceived = [](const QVector<qint32> &values) {
+        QString text = QStringLiteral("table X:");
+        for (int k = 0; k < values.size(); ++k) {
+            if (k == values.size() / 2)
+                text += QStringLiteral(" Y:");
+            text += QLatin1Char(' ') + QString::number(values.at(k));
+        }
+        std::printf("%s\n", text.toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    QByteArray slaveName;
+    int slaveFd = -1;
+    const int master = openTerminal(&slaveName, &slaveFd);
+    if (master < 0)
+        return 1;
+    if (!makeLink(o.link, slaveName)) {
+        close(slaveFd);
+        close(master);
+        return 1;
+    }
+
+    std::printf("drivesim: slave %d, %d parameters of %s (motor in group %d), on %s -> %s at %d %s%s%s\n", o.slave,
+                drive.parameterCount(), QFileInfo(o.catalogue).fileName().toLocal8Bit().constData(), o.monitorGroup,
+                o.link.toLocal8Bit().constData(), slaveName.constData(), o.baud, o.format.toLatin1().constData(),
+                o.pace ? ", paced" : "",
+                o.faults.isEmpty() ? "" : (QStringLiteral(", faults ") + o.faultTexts.join(QLatin1Char(' '))).toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    const auto started = Clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    sim::RtuFramer framer;
+    Clock::time_point frameStart = Clock::now();
+    auto serve = [&](const QByteArray &frame) {
+        const QByteArray reply = drive.handle(frame, seconds());
+        if (!reply.isEmpty())
+            sendReply(master, reply, o, frameStart, frame.size());
+        frameStart = Clock::now();
+    };
+
+    while (!g_stop) {
+        struct pollfd p {master, POLLIN, 0};
+        const int r = poll(&p, 1, framer.hasPending() ? SilenceMs : 500);
+        if (r < 0)
+            continue; // a signal: the loop condition decides
+        QByteArray frame;
+        if (r == 0) {
+            while (framer.silence(&frame))
+                serve(frame);
+            continue;
+        }
+        char buffer[512];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            // No reader on the other side yet; wait instead of spinning.
+            sleepUntil(Clock::now() + std::chrono::milliseconds(20));
+            continue;
+        }
+        if (!framer.hasPending())
+            frameStart = Clock::now();
+        framer.feed(QByteArray(buffer, int(n)));
+        while (framer.next(&frame))
+            serve(frame);
+    }
+
+    removeLink(o.link, slaveName);
+    close(slaveFd);
+    close(master);
+    std::printf("drivesim: stopped\n");
+    return 0;
+}

@@ -1,0 +1,146 @@
+#include "posixserialport.h"
+#include "ptypair.h"
+#include "stdoutcapture.h"
+
+#include <QtTest>
+#include <cstring>
+
+// The termios port on pseudo-terminals: a real tty device opened by name.
+class TstSerialPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_pty.reset(new PtyPair); QVERIFY(m_pty->isValid()); }
+    void cleanup() { m_pty.reset(); }
+    void secondOpenerIsToldItIsInUse();
+    void missingDeviceGivesSystemReason();
+    void settingsAppliedThenRestored();
+    void unknownBaudRunsAt9600WithWarning();
+    void readReturnsWhatArrived();
+    void farSideGoneIsAFault();
+    void writeGivesUpWhenLineIsStuck();
+
+private:
+    QScopedPointer<PtyPair> m_pty;
+};
+
+void TstSerialPort::secondOpenerIsToldItIsInUse()
+{
+    PosixSerialPort first, second;
+    QVERIFY(first.open(m_pty->slaveName()));
+    QVERIFY(!second.open(m_pty->slaveName()));
+    QCOMPARE(second.errorCode(), EBUSY);
+    QVERIFY2(second.errorString().contains("in use"), qPrintable(second.errorString()));
+    QVERIFY(!second.isOpen());
+    // Closing hands the port on.
+    QVERIFY(first.close());
+    QVERIFY(second.open(m_pty->slaveName()));
+}
+
+void TstSerialPort::missingDeviceGivesSystemReason()
+{
+    PosixSerialPort port;
+    QVERIFY(!port.open("/nonexistent/ttyX"));
+    QCOMPARE(port.errorCode(), ENOENT);
+    QCOMPARE(port.errorString(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+void TstSerialPort::settingsAppliedThenRestored()
+{
+    // Found cooked, with echo and line-end translation, as a console port is.
+    struct termios before {};
+    QCOMPARE(tcgetattr(m_pty->master(), &before), 0);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_iflag |= ICRNL | IXON;
+    QCOMPARE(tcsetattr(m_pty->master(), TCSANOW, &before), 0);
+    QCOMPARE(tcgetattr(m_pty->master(), &before), 0);
+
+    PosixSerialPort port;
+    QVERIFY(port.open(m_pty->slaveName()));
+    QVERIFY(port.saveSettings());
+    QVERIFY(port.applySettings({38400, 7, 2, 'E'}));
+
+    // The master side reports the slave's settings.  Pseudo-terminals force
+    // CS8 and drop PARENB, so data bits and parity show only in INPCK.
+    struct termios t {};
+    QCOMPARE(tcgetattr(m_pty->master(), &t), 0);
+    QCOMPARE(cfgetospeed(&t), speed_t(B38400));
+    QVERIFY(t.c_cflag & CSTOPB);
+    QVERIFY(t.c_iflag & INPCK);
+    QVERIFY(!(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP)));
+    QVERIFY(!(t.c_lflag & (ICANON | ECHO | ISIG)));
+    QVERIFY(!(t.c_oflag & OPOST));
+
+    QVERIFY(port.applySettings({9600, 8, 1, 'N'}));
+    QCOMPARE(tcgetattr(m_pty->master(), &t), 0);
+    QVERIFY(!(t.c_iflag & INPCK));
+    QVERIFY(!(t.c_cflag & CSTOPB));
+
+    QVERIFY(port.restoreSettings());
+    QCOMPARE(tcgetattr(m_pty->master(), &t), 0);
+    QCOMPARE(t.c_lflag, before.c_lflag);
+    QCOMPARE(t.c_iflag, before.c_iflag);
+    QCOMPARE(cfgetospeed(&t), cfgetospeed(&before));
+    QVERIFY(port.close());
+}
+
+void TstSerialPort::unknownBaudRunsAt9600WithWarning()
+{
+    PosixSerialPort port;
+    QVERIFY(port.open(m_pty->slaveName()));
+    StdoutCapture out;
+    QVERIFY(port.applySettings({14400, 8, 1, 'N'}));
+    QCOMPARE(out.text(), QString("WARNING Unknown baud rate 14400 for %1 (B9600 used)\n").arg(m_pty->slaveName()));
+    struct termios t {};
+    QCOMPARE(tcgetattr(m_pty->master(), &t), 0);
+    QCOMPARE(cfgetospeed(&t), speed_t(B9600));
+}
+
+void TstSerialPort::readReturnsWhatArrived()
+{
+    PosixSerialPort port;
+    QVERIFY(port.open(m_pty->slaveName()));
+    QVERIFY(port.applySettings({19200, 8, 1, 'N'}));
+    quint8 buffer[16];
+    QCOMPARE(port.read(buffer, sizeof buffer, 1), 0);
+
+    // Binary bytes pass untouched: CR, XON/XOFF, NUL, 0xFF.
+    const QByteArray sent = QByteArray::fromHex("0d0a1113007fff03");
+    QVERIFY(m_pty->write(sent));
+    QByteArray got;
+    for (int i = 0; i < 2000 && got.size() < sent.size(); ++i) {
+        const int n = port.read(buffer, 3, 1);
+        QVERIFY(n >= 0 && n <= 3);
+        got.append(reinterpret_cast<const char *>(buffer), n);
+    }
+    QCOMPARE(got.toHex(), sent.toHex());
+}
+
+void TstSerialPort::farSideGoneIsAFault()
+{
+    PosixSerialPort port;
+    QVERIFY(port.open(m_pty->slaveName()));
+    QVERIFY(port.applySettings({19200, 8, 1, 'N'}));
+    m_pty->closeMaster();
+    quint8 buffer[16];
+    QCOMPARE(port.read(buffer, sizeof buffer, 100), -1);
+    QVERIFY(!port.errorString().isEmpty());
+}
+
+void TstSerialPort::writeGivesUpWhenLineIsStuck()
+{
+    PosixSerialPort port;
+    QVERIFY(port.open(m_pty->slaveName()));
+    QVERIFY(port.applySettings({19200, 8, 1, 'N'}));
+    // Nobody reads the master side, so the terminal's buffers fill up.
+    const QByteArray lots(4 << 20, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(port.write(reinterpret_cast<const quint8 *>(lots.constData()), lots.size()), -1);
+    QCOMPARE(port.errorCode(), ETIMEDOUT);
+    QVERIFY2(timer.elapsed() >= 900, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TstSerialPort)
+#include "tst_serialport.moc"
