@@ -73,6 +73,15 @@ bool waitIdle(const AutoCan &can, int ms)
     return true;
 }
 
+// One read as a window makes it: the value is taken once the link is idle.
+quint32 readOnce(AutoCan &can, quint8 group, quint8 index)
+{
+    quint32 value = Untouched;
+    if (!can.ReadPara(group, index, &value, 1) || !waitIdle(can, 5000))
+        return Untouched;
+    return value;
+}
+
 QByteArray dataOf(const VCI_CAN_OBJ &frame)
 {
     return QByteArray(reinterpret_cast<const char *>(frame.Data), 8);
@@ -158,6 +167,8 @@ void TstCanLink::openTwiceCloses()
     QVERIFY(sim.IsOpen());
     QVERIFY(can.isRunning());
     const QStringList log = TestDir::logTexts();
+    // The log says which library the system found.
+    QVERIFY2(log.contains("Load ControlCAN OK! " + QFileInfo(SIMCAN_FILE).absoluteFilePath()), qPrintable(log.join('\n')));
     QVERIFY(log.contains("CAN read time-out 1000 ms"));
     QVERIFY(log.contains("Open ZLG CAN OK!"));
     QVERIFY(log.contains("Init CAN OK!"));
@@ -185,8 +196,7 @@ void TstCanLink::openTwiceCloses()
     QCOMPARE(sim.FramesReceived(), 0u);
 
     QVERIFY(can.Open());
-    QVERIFY(can.ReadPara(3, 7, &value, 1));
-    QTRY_COMPARE(value, 123456u);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
 }
 
 void TstCanLink::openFailures_data()
@@ -229,8 +239,7 @@ void TstCanLink::transmitFailureLeavesReadIdle()
     QVERIFY(rawLog().contains(" : 0x10 0x0 0x7 0x3\n"));
 
     sim.SetFailures(0);
-    QVERIFY(can.ReadPara(3, 7, &value, 1));
-    QTRY_COMPARE(value, 123456u);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
 }
 
 void TstCanLink::errorReportFreesRead_data()
@@ -273,8 +282,7 @@ void TstCanLink::errorReportFreesRead()
     QCOMPARE(value, Untouched);
     QVERIFY(!logHasTimeOut());
 
-    QVERIFY(can.ReadPara(3, 7, &value, 1));
-    QTRY_COMPARE(value, 123456u);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
 }
 
 void TstCanLink::unansweredReadTimesOut_data()
@@ -338,8 +346,7 @@ void TstCanLink::unansweredReadTimesOut()
         QCOMPARE(notices.messages()[0].text, noticeText);
     }
 
-    QVERIFY(can.ReadPara(3, 7, &value, 1));
-    QTRY_COMPARE(value, 123456u);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
 }
 
 void TstCanLink::replyBeforeTransmitReturns()
@@ -390,9 +397,7 @@ void TstCanLink::servesFirstSeriesOfSettings()
 
     AutoCan can;
     QVERIFY(can.Open());
-    quint32 value = Untouched;
-    QVERIFY(can.ReadPara(3, 8, &value, 1));
-    QTRY_COMPARE(value, 4000000000u);
+    QCOMPARE(readOnce(can, 3, 8), 4000000000u);
 }
 
 QTEST_GUILESS_MAIN(TstCanLink)

@@ -2,9 +2,27 @@
 
 #include <QLibrary>
 
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
+
 const char *const ControlCanLibraryName = "ControlCAN";
 
 namespace {
+
+// The file the system picked from its search path; the loader itself only
+// knows the name it asked for.
+QString loadedFrom(const QLibrary &library, const ControlCanApi &api)
+{
+#ifdef Q_OS_UNIX
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(api.OpenDevice), &info) && info.dli_fname)
+        return QString::fromLocal8Bit(info.dli_fname);
+#else
+    Q_UNUSED(api)
+#endif
+    return library.fileName();
+}
 
 template<typename Function>
 bool resolve(QLibrary &library, const char *name, Function &slot)
@@ -15,7 +33,7 @@ bool resolve(QLibrary &library, const char *name, Function &slot)
 
 } // namespace
 
-bool LoadControlCan(ControlCanApi &api, QString &error)
+bool LoadControlCan(ControlCanApi &api, QString &error, QString *fileName)
 {
     api = ControlCanApi();
     // One handle for the whole process, never unloaded: a receive thread may
@@ -36,5 +54,7 @@ bool LoadControlCan(ControlCanApi &api, QString &error)
     }
     api = found;
     error.clear();
+    if (fileName)
+        *fileName = loadedFrom(library, api);
     return true;
 }

@@ -21,5 +21,6 @@ extern const char *const ControlCanLibraryName;
 
 // Loads the library once per process and resolves every entry point.  On
 // failure `api` is left empty and `error` holds the loader's text, or
-// "ZlgUsblib Error" when the library lacks one of the functions.
-bool LoadControlCan(ControlCanApi &api, QString &error);
+// "ZlgUsblib Error" when the library lacks one of the functions.  On success
+// `fileName`, if given, says which file the system found.
+bool LoadControlCan(ControlCanApi &api, QString &error, QString *fileName = nullptr);

@@ -26,9 +26,9 @@ VCI_INIT_CONFIG initConfig()
 canthread::canthread(QObject *parent)
     : QThread(parent)
 {
-    QString error;
-    if (LoadControlCan(m_api, error))
-        WriteSysRecord(QStringLiteral("Load ControlCAN OK!"));
+    QString error, fileName;
+    if (LoadControlCan(m_api, error, &fileName))
+        WriteSysRecord(QStringLiteral("Load ControlCAN OK! ") + fileName);
     else
         WriteSysRecord(error);
 }
@@ -51,9 +51,7 @@ void canthread::Shutdown()
 bool canthread::Open()
 {
     if (m_openFlag == 1) {
-        m_openFlag = 0;
-        StopThread();
-        m_api.CloseDevice(m_devType, m_devIndex);
+        Shutdown();
         return false;
     }
     if (!m_api.isLoaded() || m_api.OpenDevice(m_devType, m_openDevIndex, 0) != 1) {

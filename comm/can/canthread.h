@@ -29,7 +29,7 @@ public:
 
     static constexpr int ReceiveBufferFrames = 50;
     static constexpr int ReceiveWaitMs = 200;
-    // Any adapter thread still in a library call after this is not waited for.
+    // How long StopThread waits for the loop to end: longer than one receive wait.
     static constexpr int StopWaitMs = 500;
 
 signals:

@@ -2,6 +2,7 @@
 #include "basefun.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTextStream>
 
 namespace {
@@ -48,16 +49,20 @@ bool SimCatalogue::load(const QString &fileName)
     reader.LoadVectorData(in, QStringLiteral("[OrgValue]"), values);
 
     // Positions 0..N take part, N being the first count read as signed; rows
-    // run on over all of them, and a group listed twice keeps its first
-    // position.  The drive addresses at most 256 parameters a group.
+    // run on over all of them.  A group listed twice is the one at its first
+    // position, as the program finds it.  The drive addresses at most 256
+    // parameters a group.
     const qint64 last = qMin<qint64>(qint32(counts.first()), groups.size() - 1);
+    QSet<quint32> seen;
     quint64 row = 0;
     for (int position = 0; position <= last; ++position) {
+        const quint32 group = groups.at(position);
         const quint32 count = position + 1 < counts.size() ? counts.at(position + 1) : 0;
-        for (quint32 index = 0; index < qMin<quint32>(count, 256); ++index) {
-            const quint64 key = keyOf(groups.at(position), index);
-            if (!m_values.contains(key))
-                m_values.insert(key, row + index < quint64(values.size()) ? values.at(int(row + index)) : 0);
+        if (!seen.contains(group)) {
+            seen.insert(group);
+            for (quint32 index = 0; index < qMin<quint32>(count, 256); ++index)
+                m_values.insert(keyOf(group, index),
+                                row + index < quint64(values.size()) ? values.at(int(row + index)) : 0);
         }
         row += count;
     }
