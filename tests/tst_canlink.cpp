@@ -84,7 +84,7 @@ quint32 readOnce(AutoCan &can, quint8 group, quint8 index)
 
 QByteArray dataOf(const VCI_CAN_OBJ &frame)
 {
-    return QByteArray(reinterpret_cast<const char *>(frame.Data), 8);
+    return QByteArray(reinterpret_cast<const char *>(frame.data), 8);
 }
 
 } // namespace
@@ -146,11 +146,11 @@ void TstCanLink::readStoresValue()
     VCI_CAN_OBJ sent;
     QVERIFY(sim.LastFrame(&sent));
     QCOMPARE(sim.FramesReceived(), 1u);
-    QCOMPARE(sent.ID, 0x18FF0524u);
-    QCOMPARE(int(sent.ExternFlag), 1);
-    QCOMPARE(int(sent.RemoteFlag), 0);
-    QCOMPARE(int(sent.SendType), 0);
-    QCOMPARE(int(sent.DataLen), 4);
+    QCOMPARE(sent.id, 0x18FF0524u);
+    QCOMPARE(int(sent.extendedFlag), 1);
+    QCOMPARE(int(sent.remoteFlag), 0);
+    QCOMPARE(int(sent.sendType), 0);
+    QCOMPARE(int(sent.dataLength), 4);
     QCOMPARE(dataOf(sent), request);
 
     QTRY_VERIFY(can.IsIdle());
@@ -176,13 +176,13 @@ void TstCanLink::openTwiceCloses()
 
     VCI_INIT_CONFIG config;
     QVERIFY(sim.InitConfig(&config));
-    QCOMPARE(config.AccCode, 0u);
-    QCOMPARE(config.AccMask, 0xFFFFFFFFu);
-    QCOMPARE(int(config.Filter), 1);
+    QCOMPARE(config.acceptanceCode, 0u);
+    QCOMPARE(config.acceptanceMask, 0xFFFFFFFFu);
+    QCOMPARE(int(config.filter), 1);
     // 250 kbit/s
-    QCOMPARE(int(config.Timing0), 0x01);
-    QCOMPARE(int(config.Timing1), 0x1C);
-    QCOMPARE(int(config.Mode), 0);
+    QCOMPARE(int(config.timing0), 0x01);
+    QCOMPARE(int(config.timing1), 0x1C);
+    QCOMPARE(int(config.mode), 0);
 
     // A quiet bus: each empty receive is followed by a look at the error state.
     QTRY_VERIFY(sim.CallCount("VCI_ReadErrInfo") > 0);

@@ -26,15 +26,15 @@ bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int cou
 {
     Q_UNUSED(count)
     VCI_CAN_OBJ frame{};
-    frame.ID = RequestId;
-    frame.SendType = 0;
-    frame.RemoteFlag = 0;
-    frame.ExternFlag = 1;
-    frame.DataLen = 4;
-    frame.Data[0] = ReadCommand;
-    frame.Data[1] = 0x00;
-    frame.Data[2] = index;
-    frame.Data[3] = group;
+    frame.id = RequestId;
+    frame.sendType = 0;
+    frame.remoteFlag = 0;
+    frame.extendedFlag = 1;
+    frame.dataLength = 4;
+    frame.data[0] = ReadCommand;
+    frame.data[1] = 0x00;
+    frame.data[2] = index;
+    frame.data[3] = group;
     {
         std::lock_guard<std::mutex> lock(m_readLock);
         if (m_readState != Idle)
@@ -43,17 +43,17 @@ bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int cou
         // Transmit returns, and that reply must find the read in place.
         m_readState = AwaitingRead;
         m_destination = destination;
-        m_request = quint32(frame.Data[0]) | quint32(frame.Data[1]) << 8 | quint32(index) << 16
+        m_request = quint32(frame.data[0]) | quint32(frame.data[1]) << 8 | quint32(index) << 16
                     | quint32(group) << 24;
         m_deadline = Clock::now() + std::chrono::milliseconds(ReadTimeOutMs);
     }
 
     const bool sent = Transmit(frame);
     WriteSysRecord(QStringLiteral(" 0x%1 0x%2 0x%3 0x%4\n")
-                       .arg(frame.Data[0], 0, 16)
-                       .arg(frame.Data[1], 0, 16)
-                       .arg(frame.Data[2], 0, 16)
-                       .arg(frame.Data[3], 0, 16));
+                       .arg(frame.data[0], 0, 16)
+                       .arg(frame.data[1], 0, 16)
+                       .arg(frame.data[2], 0, 16)
+                       .arg(frame.data[3], 0, 16));
     if (!sent) {
         std::lock_guard<std::mutex> lock(m_readLock);
         m_readState = Idle;
@@ -69,14 +69,14 @@ bool AutoCan::IsIdle() const
 
 void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
 {
-    switch (frame.Data[0]) {
+    switch (frame.data[0]) {
     case ReadCommand: {
-        const quint32 value = quint32(frame.Data[4]) | quint32(frame.Data[5]) << 8 | quint32(frame.Data[6]) << 16
-                              | quint32(frame.Data[7]) << 24;
+        const quint32 value = quint32(frame.data[4]) | quint32(frame.data[5]) << 8 | quint32(frame.data[6]) << 16
+                              | quint32(frame.data[7]) << 24;
         std::lock_guard<std::mutex> lock(m_readLock);
         // A late reply to an earlier request must not land in this read.
-        if (m_readState != AwaitingRead || frame.Data[2] != byteOf(m_request, 2)
-            || frame.Data[3] != byteOf(m_request, 3))
+        if (m_readState != AwaitingRead || frame.data[2] != byteOf(m_request, 2)
+            || frame.data[3] != byteOf(m_request, 3))
             return;
         *m_destination = value;
         m_readState = Idle;
@@ -89,7 +89,7 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
             request = m_request;
             m_readState = Idle;
         }
-        const QString text = QStringLiteral("Error Code is ") + QString::number(frame.Data[1]) + QLatin1Char(' ')
+        const QString text = QStringLiteral("Error Code is ") + QString::number(frame.data[1]) + QLatin1Char(' ')
                              + QStringLiteral("Group is ") + QString::number(byteOf(request, 3)) + QLatin1Char(' ')
                              + QStringLiteral("Index is ") + QString::number(byteOf(request, 2)) + QLatin1Char(' ')
                              + QStringLiteral("Command is ") + QString::number(byteOf(request, 0), 16)

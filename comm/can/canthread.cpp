@@ -11,13 +11,13 @@ constexpr quint32 DriveReplyId = 0x1103;
 VCI_INIT_CONFIG initConfig()
 {
     VCI_INIT_CONFIG config{};
-    config.AccCode = 0;
-    config.AccMask = 0xFFFFFFFF;
-    config.Reserved = 0;
-    config.Filter = 1;
-    config.Timing0 = 0x01;
-    config.Timing1 = 0x1C;
-    config.Mode = 0;
+    config.acceptanceCode = 0;
+    config.acceptanceMask = 0xFFFFFFFF;
+    config.reserved = 0;
+    config.filter = 1;
+    config.timing0 = 0x01;
+    config.timing1 = 0x1C;
+    config.mode = 0;
     return config;
 }
 
@@ -114,7 +114,7 @@ void canthread::run()
             // Never trust a count beyond the buffer the library was given.
             const int count = qMin(received, ReceiveBufferFrames);
             for (int i = 0; i < count; ++i) {
-                if ((frames[i].ID & 0xFFFF) == DriveReplyId)
+                if ((frames[i].id & 0xFFFF) == DriveReplyId)
                     DealFrame(frames[i]);
             }
         } else {

@@ -14,58 +14,62 @@
 extern "C" {
 
 struct VCI_INIT_CONFIG {
-    uint32_t AccCode;
-    uint32_t AccMask;
-    uint32_t Reserved;
-    uint8_t Filter;
-    uint8_t Timing0;
-    uint8_t Timing1;
-    uint8_t Mode;
+    uint32_t acceptanceCode;
+    uint32_t acceptanceMask;
+    uint32_t reserved;
+    uint8_t filter;
+    uint8_t timing0;   // bit-timing registers of the controller
+    uint8_t timing1;
+    uint8_t mode;   // 0 normal operation
 };
 
 struct VCI_CAN_OBJ {
-    uint32_t ID;
-    uint32_t TimeStamp;
-    uint8_t TimeFlag;
-    uint8_t SendType;
-    uint8_t RemoteFlag;
-    uint8_t ExternFlag;
-    uint8_t DataLen;
-    uint8_t Data[8];
-    uint8_t Reserved[3];
+    uint32_t id;
+    uint32_t timeStamp;
+    uint8_t timeFlag;
+    uint8_t sendType;   // 0 normal
+    uint8_t remoteFlag;   // 0 data frame
+    uint8_t extendedFlag;   // 1 29-bit identifier
+    uint8_t dataLength;
+    uint8_t data[8];
+    uint8_t reserved[3];
 };
 
 struct VCI_ERR_INFO {
-    uint32_t ErrCode;
-    uint8_t Passive_ErrData[3];
-    uint8_t ArLost_ErrData;
+    uint32_t errorCode;
+    uint8_t passiveErrorData[3];
+    uint8_t arbitrationLostData;
 };
 
 // The layouts are fixed by libraries built elsewhere; a padding change here
 // would silently shift every field the library writes.
 static_assert(sizeof(VCI_INIT_CONFIG) == 16, "adapter init record is 16 bytes");
-static_assert(offsetof(VCI_INIT_CONFIG, Filter) == 12, "filter follows the three words");
+static_assert(offsetof(VCI_INIT_CONFIG, filter) == 12, "filter follows the three words");
 static_assert(sizeof(VCI_CAN_OBJ) == 24, "adapter frame record is 24 bytes");
-static_assert(offsetof(VCI_CAN_OBJ, DataLen) == 12 && offsetof(VCI_CAN_OBJ, Data) == 13,
+static_assert(offsetof(VCI_CAN_OBJ, dataLength) == 12 && offsetof(VCI_CAN_OBJ, data) == 13,
               "frame data follows the length byte directly");
 static_assert(sizeof(VCI_ERR_INFO) == 8, "adapter error record is 8 bytes");
 
-// Records of the calls this program resolves but never makes stay opaque.
-uint32_t VCI_OpenDevice(uint32_t DevType, uint32_t DevIndex, uint32_t Reserved);
-uint32_t VCI_CloseDevice(uint32_t DevType, uint32_t DevIndex);
-uint32_t VCI_InitCAN(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, const VCI_INIT_CONFIG *pInitConfig);
-uint32_t VCI_ReadBoardInfo(uint32_t DevType, uint32_t DevIndex, void *pInfo);
-uint32_t VCI_ReadErrInfo(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, VCI_ERR_INFO *pErrInfo);
-uint32_t VCI_ReadCANStatus(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, void *pCANStatus);
-uint32_t VCI_GetReference(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, uint32_t RefType, void *pData);
-uint32_t VCI_SetReference(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, uint32_t RefType, void *pData);
-uint32_t VCI_GetReceiveNum(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex);
-uint32_t VCI_ClearBuffer(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex);
-uint32_t VCI_StartCAN(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex);
-uint32_t VCI_ResetCAN(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex);
-uint32_t VCI_Transmit(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, const VCI_CAN_OBJ *pSend, uint32_t Len);
-uint32_t VCI_Receive(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, VCI_CAN_OBJ *pReceive, uint32_t Len,
-                     int32_t WaitTime);
+// Device type, device index and channel come first in every call.  Records
+// of the calls this program resolves but never makes stay opaque.
+uint32_t VCI_OpenDevice(uint32_t devType, uint32_t devIndex, uint32_t reserved);
+uint32_t VCI_CloseDevice(uint32_t devType, uint32_t devIndex);
+uint32_t VCI_InitCAN(uint32_t devType, uint32_t devIndex, uint32_t channel, const VCI_INIT_CONFIG *config);
+uint32_t VCI_ReadBoardInfo(uint32_t devType, uint32_t devIndex, void *boardInfo);
+uint32_t VCI_ReadErrInfo(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_ERR_INFO *errorInfo);
+uint32_t VCI_ReadCANStatus(uint32_t devType, uint32_t devIndex, uint32_t channel, void *status);
+uint32_t VCI_GetReference(uint32_t devType, uint32_t devIndex, uint32_t channel, uint32_t what, void *value);
+uint32_t VCI_SetReference(uint32_t devType, uint32_t devIndex, uint32_t channel, uint32_t what, void *value);
+uint32_t VCI_GetReceiveNum(uint32_t devType, uint32_t devIndex, uint32_t channel);
+uint32_t VCI_ClearBuffer(uint32_t devType, uint32_t devIndex, uint32_t channel);
+uint32_t VCI_StartCAN(uint32_t devType, uint32_t devIndex, uint32_t channel);
+uint32_t VCI_ResetCAN(uint32_t devType, uint32_t devIndex, uint32_t channel);
+// Answers the number of frames queued.
+uint32_t VCI_Transmit(uint32_t devType, uint32_t devIndex, uint32_t channel, const VCI_CAN_OBJ *frames,
+                      uint32_t count);
+// Waits up to waitMs for frames; answers how many it stored.
+uint32_t VCI_Receive(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_CAN_OBJ *frames, uint32_t capacity,
+                     int32_t waitMs);
 
 } // extern "C"
 

@@ -89,34 +89,34 @@ void loadCatalogue(Adapter &a)
 VCI_CAN_OBJ replyFrame(const Adapter &a, uint8_t command, uint8_t byte1, uint8_t index, uint8_t group)
 {
     VCI_CAN_OBJ frame{};
-    frame.ID = ReplyId;
+    frame.id = ReplyId;
     // Tenths of a millisecond since the adapter was opened, as adapters count.
-    frame.TimeStamp = uint32_t(a.clock.nsecsElapsed() / 100000);
-    frame.TimeFlag = 1;
-    frame.ExternFlag = 1;
-    frame.DataLen = 8;
-    frame.Data[0] = command;
-    frame.Data[1] = byte1;
-    frame.Data[2] = index;
-    frame.Data[3] = group;
+    frame.timeStamp = uint32_t(a.clock.nsecsElapsed() / 100000);
+    frame.timeFlag = 1;
+    frame.extendedFlag = 1;
+    frame.dataLength = 8;
+    frame.data[0] = command;
+    frame.data[1] = byte1;
+    frame.data[2] = index;
+    frame.data[3] = group;
     return frame;
 }
 
 void putValue(VCI_CAN_OBJ &frame, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        frame.Data[4 + i] = uint8_t(value >> (8 * i));
+        frame.data[4 + i] = uint8_t(value >> (8 * i));
 }
 
 // What the drive says to one frame from the host; nothing to frames that are
 // not its requests.
 void answer(Adapter &a, const VCI_CAN_OBJ &request)
 {
-    if (request.ID != RequestId || !request.ExternFlag || request.RemoteFlag || request.DataLen < 4)
+    if (request.id != RequestId || !request.extendedFlag || request.remoteFlag || request.dataLength < 4)
         return;
-    const uint8_t index = request.Data[2];
-    const uint8_t group = request.Data[3];
-    if (request.Data[0] != ReadCommand) {
+    const uint8_t index = request.data[2];
+    const uint8_t group = request.data[3];
+    if (request.data[0] != ReadCommand) {
         a.toHost.push_back(replyFrame(a, ErrorReport, SimCanUnknownCommand, index, group));
         return;
     }
@@ -175,11 +175,11 @@ uint32_t setNext(Reply reply, uint32_t code = 0, uint32_t group = 0, uint32_t in
 
 extern "C" {
 
-uint32_t VCI_OpenDevice(uint32_t DevType, uint32_t DevIndex, uint32_t)
+uint32_t VCI_OpenDevice(uint32_t devType, uint32_t devIndex, uint32_t)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex) || a.open || (a.failures & SimCanFailOpen))
+    if (!isChannel(devType, devIndex) || a.open || (a.failures & SimCanFailOpen))
         return 0;
     a.open = true;
     a.initialised = false;
@@ -191,11 +191,11 @@ uint32_t VCI_OpenDevice(uint32_t DevType, uint32_t DevIndex, uint32_t)
     return 1;
 }
 
-uint32_t VCI_CloseDevice(uint32_t DevType, uint32_t DevIndex)
+uint32_t VCI_CloseDevice(uint32_t devType, uint32_t devIndex)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex) || !a.open)
+    if (!isChannel(devType, devIndex) || !a.open)
         return 0;
     a.open = a.initialised = a.started = false;
     a.toHost.clear();
@@ -203,13 +203,13 @@ uint32_t VCI_CloseDevice(uint32_t DevType, uint32_t DevIndex)
     return 1;
 }
 
-uint32_t VCI_InitCAN(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, const VCI_INIT_CONFIG *pInitConfig)
+uint32_t VCI_InitCAN(uint32_t devType, uint32_t devIndex, uint32_t channel, const VCI_INIT_CONFIG *config)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.open || !pInitConfig || (a.failures & SimCanFailInit))
+    if (!isChannel(devType, devIndex, channel) || !a.open || !config || (a.failures & SimCanFailInit))
         return 0;
-    a.config = *pInitConfig;
+    a.config = *config;
     a.configured = true;
     a.initialised = true;
     return 1;
@@ -221,13 +221,13 @@ uint32_t VCI_ReadBoardInfo(uint32_t, uint32_t, void *)
     return 0;   // not simulated
 }
 
-uint32_t VCI_ReadErrInfo(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, VCI_ERR_INFO *pErrInfo)
+uint32_t VCI_ReadErrInfo(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_ERR_INFO *errorInfo)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.open || !pErrInfo)
+    if (!isChannel(devType, devIndex, channel) || !a.open || !errorInfo)
         return 0;
-    std::memset(pErrInfo, 0, sizeof *pErrInfo);   // a quiet bus has no errors
+    std::memset(errorInfo, 0, sizeof *errorInfo);   // a quiet bus has no errors
     return 1;
 }
 
@@ -249,56 +249,56 @@ uint32_t VCI_SetReference(uint32_t, uint32_t, uint32_t, uint32_t, void *)
     return 0;   // not simulated
 }
 
-uint32_t VCI_GetReceiveNum(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex)
+uint32_t VCI_GetReceiveNum(uint32_t devType, uint32_t devIndex, uint32_t channel)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.open)
+    if (!isChannel(devType, devIndex, channel) || !a.open)
         return 0;
     return uint32_t(a.toHost.size());
 }
 
-uint32_t VCI_ClearBuffer(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex)
+uint32_t VCI_ClearBuffer(uint32_t devType, uint32_t devIndex, uint32_t channel)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.open)
+    if (!isChannel(devType, devIndex, channel) || !a.open)
         return 0;
     a.toHost.clear();
     return 1;
 }
 
-uint32_t VCI_StartCAN(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex)
+uint32_t VCI_StartCAN(uint32_t devType, uint32_t devIndex, uint32_t channel)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.initialised || (a.failures & SimCanFailStart))
+    if (!isChannel(devType, devIndex, channel) || !a.initialised || (a.failures & SimCanFailStart))
         return 0;
     a.started = true;
     return 1;
 }
 
-uint32_t VCI_ResetCAN(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex)
+uint32_t VCI_ResetCAN(uint32_t devType, uint32_t devIndex, uint32_t channel)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.open)
+    if (!isChannel(devType, devIndex, channel) || !a.open)
         return 0;
     a.started = false;
     a.toHost.clear();
     return 1;
 }
 
-uint32_t VCI_Transmit(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, const VCI_CAN_OBJ *pSend, uint32_t Len)
+uint32_t VCI_Transmit(uint32_t devType, uint32_t devIndex, uint32_t channel, const VCI_CAN_OBJ *frames, uint32_t count)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.started || !pSend || (a.failures & SimCanFailTransmit))
+    if (!isChannel(devType, devIndex, channel) || !a.started || !frames || (a.failures & SimCanFailTransmit))
         return 0;
-    for (uint32_t i = 0; i < Len; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         ++a.framesReceived;
-        a.lastFrame = pSend[i];
-        answer(a, pSend[i]);
+        a.lastFrame = frames[i];
+        answer(a, frames[i]);
     }
     if (!a.toHost.empty()) {
         a.arrived.notify_all();
@@ -306,23 +306,23 @@ uint32_t VCI_Transmit(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, co
             a.received.wait_for(lock, std::chrono::seconds(1),
                                 [&a] { return a.toHost.empty() && a.receiveCalls > a.lastDeliveryCall; });
     }
-    return Len;
+    return count;
 }
 
-uint32_t VCI_Receive(uint32_t DevType, uint32_t DevIndex, uint32_t CANIndex, VCI_CAN_OBJ *pReceive, uint32_t Len,
-                     int32_t WaitTime)
+uint32_t VCI_Receive(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_CAN_OBJ *frames, uint32_t capacity,
+                     int32_t waitMs)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(DevType, DevIndex, CANIndex) || !a.open || !pReceive)
+    if (!isChannel(devType, devIndex, channel) || !a.open || !frames)
         return 0xFFFFFFFF;
     ++a.receiveCalls;
     a.received.notify_all();
-    a.arrived.wait_for(lock, std::chrono::milliseconds(qMax(WaitTime, 0)),
+    a.arrived.wait_for(lock, std::chrono::milliseconds(qMax(waitMs, 0)),
                        [&a] { return !a.toHost.empty() || !a.open; });
     uint32_t n = 0;
-    while (n < Len && !a.toHost.empty()) {
-        pReceive[n++] = a.toHost.front();
+    while (n < capacity && !a.toHost.empty()) {
+        frames[n++] = a.toHost.front();
         a.toHost.pop_front();
     }
     if (n > 0) {
