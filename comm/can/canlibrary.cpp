@@ -1,0 +1,60 @@
+#include "canlibrary.h"
+
+#include <QLibrary>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
+
+const char *const ControlCanLibraryName = "ControlCAN";
+
+namespace {
+
+// The file the system picked from its search path; the loader itself only
+// knows the name it asked for.
+QString loadedFrom(const QLibrary &library, const ControlCanApi &api)
+{
+#ifdef Q_OS_UNIX
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(api.OpenDevice), &info) && info.dli_fname)
+        return QString::fromLocal8Bit(info.dli_fname);
+#else
+    Q_UNUSED(api)
+#endif
+    return library.fileName();
+}
+
+template<typename Function>
+bool resolve(QLibrary &library, const char *name, Function &slot)
+{
+    slot = reinterpret_cast<Function>(library.resolve(name));
+    return slot != nullptr;
+}
+
+} // namespace
+
+bool LoadControlCan(ControlCanApi &api, QString &error, QString *fileName)
+{
+    api = ControlCanApi();
+    // One handle for the whole process, never unloaded: a receive thread may
+    // still be inside the library while the program shuts down.
+    static QLibrary library(QString::fromLatin1(ControlCanLibraryName));
+    if (!library.load()) {
+        error = library.errorString();
+        return false;
+    }
+
+    ControlCanApi found;
+#define CONTROLCAN_RESOLVE(name) &&resolve(library, "VCI_" #name, found.name)
+    const bool all = true CONTROLCAN_FUNCTIONS(CONTROLCAN_RESOLVE);
+#undef CONTROLCAN_RESOLVE
+    if (!all) {
+        error = QStringLiteral("ZlgUsblib Error");
+        return false;
+    }
+    api = found;
+    error.clear();
+    if (fileName)
+        *fileName = loadedFrom(library, api);
+    return true;
+}

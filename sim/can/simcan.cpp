@@ -1,0 +1,434 @@
+// A USB-CAN adapter with one drive on its bus.  The drive answers read
+// requests (extended identifier 0x18FF0524, command 0x10) for the parameters
+// of a series catalogue with replies whose identifier ends in 0x1103, value
+// low byte first.  Replies are queued as the request is sent, so they are
+// ready before VCI_Transmit returns, as from a fast drive.
+
+#include "simcan.h"
+#include "simcatalogue.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QtDebug>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+// The one adapter the simulation plays: device type of the USB-CAN adapter,
+// first device, first channel.
+constexpr uint32_t DeviceType = 3;
+constexpr uint32_t DeviceIndex = 0;
+constexpr uint32_t ChannelIndex = 0;
+
+constexpr uint32_t RequestId = 0x18FF0524;
+constexpr uint32_t ReplyId = 0x18FF1103;
+constexpr uint8_t ReadCommand = 0x10;
+constexpr uint8_t ErrorReport = 0x90;
+constexpr uint8_t WriteAck = 0x41;
+
+enum class Reply { Normal, Error, WriteAck, Other, None };
+
+struct Adapter {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::condition_variable received;   // a receive began or delivered
+    bool open = false;
+    bool initialised = false;
+    bool started = false;
+    VCI_INIT_CONFIG config{};
+    bool configured = false;
+    std::deque<VCI_CAN_OBJ> toHost;
+    SimCatalogue catalogue;
+    QElapsedTimer clock;
+
+    Reply next = Reply::Normal;
+    uint32_t nextCode = 0;
+    uint32_t nextGroup = 0;
+    uint32_t nextIndex = 0;
+    uint32_t failures = 0;
+    bool holdTransmit = false;
+
+    uint32_t framesReceived = 0;
+    uint32_t framesDelivered = 0;
+    uint32_t receiveCalls = 0;
+    uint32_t lastDeliveryCall = 0;
+    VCI_CAN_OBJ lastFrame{};
+    QMap<QByteArray, uint32_t> calls;
+};
+
+Adapter &adapter()
+{
+    static Adapter instance;
+    return instance;
+}
+
+bool isChannel(uint32_t devType, uint32_t devIndex)
+{
+    return devType == DeviceType && devIndex == DeviceIndex;
+}
+
+bool isChannel(uint32_t devType, uint32_t devIndex, uint32_t canIndex)
+{
+    return isChannel(devType, devIndex) && canIndex == ChannelIndex;
+}
+
+void loadCatalogue(Adapter &a)
+{
+    const QString fileName = SimCatalogue::locate();
+    if (fileName.isEmpty())
+        qWarning("simulated CAN drive: no catalogue (set DRIVESIM_CATALOGUE or list a series in SysCfg.cfg)");
+    else if (!a.catalogue.load(fileName))
+        qWarning().noquote() << "simulated CAN drive: cannot read the catalogue" << fileName;
+}
+
+VCI_CAN_OBJ replyFrame(const Adapter &a, uint8_t command, uint8_t byte1, uint8_t index, uint8_t group)
+{
+    VCI_CAN_OBJ frame{};
+    frame.id = ReplyId;
+    // Tenths of a millisecond since the adapter was opened, as adapters count.
+    frame.timeStamp = uint32_t(a.clock.nsecsElapsed() / 100000);
+    frame.timeFlag = 1;
+    frame.extendedFlag = 1;
+    frame.dataLength = 8;
+    frame.data[0] = command;
+    frame.data[1] = byte1;
+    frame.data[2] = index;
+    frame.data[3] = group;
+    return frame;
+}
+
+void putValue(VCI_CAN_OBJ &frame, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        frame.data[4 + i] = uint8_t(value >> (8 * i));
+}
+
+// What the drive says to one frame from the host; nothing to frames that are
+// not its requests.
+void answer(Adapter &a, const VCI_CAN_OBJ &request)
+{
+    if (request.id != RequestId || !request.extendedFlag || request.remoteFlag || request.dataLength < 4)
+        return;
+    const uint8_t index = request.data[2];
+    const uint8_t group = request.data[3];
+    if (request.data[0] != ReadCommand) {
+        a.toHost.push_back(replyFrame(a, ErrorReport, SimCanUnknownCommand, index, group));
+        return;
+    }
+
+    const Reply reply = a.next;
+    a.next = Reply::Normal;
+    uint32_t value = 0;
+    switch (reply) {
+    case Reply::Normal:
+        if (a.catalogue.value(group, index, &value)) {
+            VCI_CAN_OBJ frame = replyFrame(a, ReadCommand, 0, index, group);
+            putValue(frame, value);
+            a.toHost.push_back(frame);
+        } else {
+            a.toHost.push_back(replyFrame(a, ErrorReport, SimCanNoSuchParameter, index, group));
+        }
+        break;
+    case Reply::Error:
+        a.toHost.push_back(replyFrame(a, ErrorReport, uint8_t(a.nextCode), index, group));
+        break;
+    case Reply::WriteAck:
+        a.toHost.push_back(replyFrame(a, WriteAck, 0, index, group));
+        break;
+    case Reply::Other: {
+        a.catalogue.value(a.nextGroup, a.nextIndex, &value);
+        VCI_CAN_OBJ frame = replyFrame(a, ReadCommand, 0, uint8_t(a.nextIndex), uint8_t(a.nextGroup));
+        putValue(frame, value);
+        a.toHost.push_back(frame);
+        break;
+    }
+    case Reply::None:
+        break;
+    }
+}
+
+// Every entry point counts its call under the adapter's lock.
+std::unique_lock<std::mutex> enter(Adapter &a, const char *function)
+{
+    std::unique_lock<std::mutex> lock(a.lock);
+    ++a.calls[QByteArray(function)];
+    return lock;
+}
+
+uint32_t setNext(Reply reply, uint32_t code = 0, uint32_t group = 0, uint32_t index = 0)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.next = reply;
+    a.nextCode = code;
+    a.nextGroup = group;
+    a.nextIndex = index;
+    return 1;
+}
+
+} // namespace
+
+extern "C" {
+
+uint32_t VCI_OpenDevice(uint32_t devType, uint32_t devIndex, uint32_t)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex) || a.open || (a.failures & SimCanFailOpen))
+        return 0;
+    a.open = true;
+    a.initialised = false;
+    a.started = false;
+    a.toHost.clear();
+    a.clock.start();
+    // Read at every open, so a test or a user can change what the drive holds.
+    loadCatalogue(a);
+    return 1;
+}
+
+uint32_t VCI_CloseDevice(uint32_t devType, uint32_t devIndex)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex) || !a.open)
+        return 0;
+    a.open = a.initialised = a.started = false;
+    a.toHost.clear();
+    a.arrived.notify_all();
+    return 1;
+}
+
+uint32_t VCI_InitCAN(uint32_t devType, uint32_t devIndex, uint32_t channel, const VCI_INIT_CONFIG *config)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.open || !config || (a.failures & SimCanFailInit))
+        return 0;
+    a.config = *config;
+    a.configured = true;
+    a.initialised = true;
+    return 1;
+}
+
+uint32_t VCI_ReadBoardInfo(uint32_t, uint32_t, void *)
+{
+    auto lock = enter(adapter(), __func__);
+    return 0;   // not simulated
+}
+
+uint32_t VCI_ReadErrInfo(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_ERR_INFO *errorInfo)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.open || !errorInfo)
+        return 0;
+    std::memset(errorInfo, 0, sizeof *errorInfo);   // a quiet bus has no errors
+    return 1;
+}
+
+uint32_t VCI_ReadCANStatus(uint32_t, uint32_t, uint32_t, void *)
+{
+    auto lock = enter(adapter(), __func__);
+    return 0;   // not simulated
+}
+
+uint32_t VCI_GetReference(uint32_t, uint32_t, uint32_t, uint32_t, void *)
+{
+    auto lock = enter(adapter(), __func__);
+    return 0;   // not simulated
+}
+
+uint32_t VCI_SetReference(uint32_t, uint32_t, uint32_t, uint32_t, void *)
+{
+    auto lock = enter(adapter(), __func__);
+    return 0;   // not simulated
+}
+
+uint32_t VCI_GetReceiveNum(uint32_t devType, uint32_t devIndex, uint32_t channel)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.open)
+        return 0;
+    return uint32_t(a.toHost.size());
+}
+
+uint32_t VCI_ClearBuffer(uint32_t devType, uint32_t devIndex, uint32_t channel)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.open)
+        return 0;
+    a.toHost.clear();
+    return 1;
+}
+
+uint32_t VCI_StartCAN(uint32_t devType, uint32_t devIndex, uint32_t channel)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.initialised || (a.failures & SimCanFailStart))
+        return 0;
+    a.started = true;
+    return 1;
+}
+
+uint32_t VCI_ResetCAN(uint32_t devType, uint32_t devIndex, uint32_t channel)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.open)
+        return 0;
+    a.started = false;
+    a.toHost.clear();
+    return 1;
+}
+
+uint32_t VCI_Transmit(uint32_t devType, uint32_t devIndex, uint32_t channel, const VCI_CAN_OBJ *frames, uint32_t count)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.started || !frames || (a.failures & SimCanFailTransmit))
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        ++a.framesReceived;
+        a.lastFrame = frames[i];
+        answer(a, frames[i]);
+    }
+    if (!a.toHost.empty()) {
+        a.arrived.notify_all();
+        if (a.holdTransmit)
+            a.received.wait_for(lock, std::chrono::seconds(1),
+                                [&a] { return a.toHost.empty() && a.receiveCalls > a.lastDeliveryCall; });
+    }
+    return count;
+}
+
+uint32_t VCI_Receive(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_CAN_OBJ *frames, uint32_t capacity,
+                     int32_t waitMs)
+{
+    Adapter &a = adapter();
+    auto lock = enter(a, __func__);
+    if (!isChannel(devType, devIndex, channel) || !a.open || !frames)
+        return 0xFFFFFFFF;
+    ++a.receiveCalls;
+    a.received.notify_all();
+    a.arrived.wait_for(lock, std::chrono::milliseconds(qMax(waitMs, 0)),
+                       [&a] { return !a.toHost.empty() || !a.open; });
+    uint32_t n = 0;
+    while (n < capacity && !a.toHost.empty()) {
+        frames[n++] = a.toHost.front();
+        a.toHost.pop_front();
+    }
+    if (n > 0) {
+        a.framesDelivered += n;
+        a.lastDeliveryCall = a.receiveCalls;
+        a.received.notify_all();
+    }
+    return n;
+}
+
+uint32_t SimCan_NextReplyError(uint32_t code)
+{
+    return setNext(Reply::Error, code);
+}
+
+uint32_t SimCan_NextReplyWriteAck(void)
+{
+    return setNext(Reply::WriteAck);
+}
+
+uint32_t SimCan_NextReplyOther(uint32_t group, uint32_t index)
+{
+    return setNext(Reply::Other, 0, group, index);
+}
+
+uint32_t SimCan_NextReplyNone(void)
+{
+    return setNext(Reply::None);
+}
+
+uint32_t SimCan_SetFailures(uint32_t failures)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.failures = failures;
+    return 1;
+}
+
+uint32_t SimCan_HoldTransmit(uint32_t on)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.holdTransmit = on != 0;
+    return 1;
+}
+
+uint32_t SimCan_Reset(void)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.next = Reply::Normal;
+    a.failures = 0;
+    a.holdTransmit = false;
+    a.framesReceived = a.framesDelivered = 0;
+    a.lastFrame = VCI_CAN_OBJ{};
+    a.configured = false;
+    a.calls.clear();
+    return 1;
+}
+
+uint32_t SimCan_IsOpen(void)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    return a.open;
+}
+
+uint32_t SimCan_FramesReceived(void)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    return a.framesReceived;
+}
+
+uint32_t SimCan_FramesDelivered(void)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    return a.framesDelivered;
+}
+
+uint32_t SimCan_LastFrame(VCI_CAN_OBJ *frame)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    if (a.framesReceived == 0 || !frame)
+        return 0;
+    *frame = a.lastFrame;
+    return 1;
+}
+
+uint32_t SimCan_InitConfig(VCI_INIT_CONFIG *config)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    if (!a.configured || !config)
+        return 0;
+    *config = a.config;
+    return 1;
+}
+
+uint32_t SimCan_CallCount(const char *function)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    return function ? a.calls.value(QByteArray(function)) : 0;
+}
+
+} // extern "C"

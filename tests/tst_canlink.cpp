@@ -1,0 +1,404 @@
+#include "autocan.h"
+#include "notice.h"
+#include "simcan.h"
+#include "testdir.h"
+
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QtTest>
+
+// The CAN link through the real loader, against the simulated adapter whose
+// drive serves tests/data/CanDrive.cfg.
+class TstCanLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void readStoresValue_data();
+    void readStoresValue();
+    void openTwiceCloses();
+    void openFailures_data();
+    void openFailures();
+    void transmitFailureLeavesReadIdle();
+    void errorReportFreesRead_data();
+    void errorReportFreesRead();
+    void unansweredReadTimesOut_data();
+    void unansweredReadTimesOut();
+    void replyBeforeTransmitReturns();
+    void manyReadsInARow();
+    void servesFirstSeriesOfSettings();
+
+private:
+    QScopedPointer<TestDir> m_dir;
+};
+
+namespace {
+
+// The simulation's own entry points, from the library the link loaded.
+#define SIMCAN_FUNCTIONS(X)                                                                                            \
+    X(NextReplyError) X(NextReplyWriteAck) X(NextReplyOther) X(NextReplyNone) X(SetFailures) X(HoldTransmit) X(Reset) X(IsOpen)     \
+        X(FramesReceived) X(FramesDelivered) X(LastFrame) X(InitConfig) X(CallCount)
+struct SimCan {
+#define SIMCAN_MEMBER(name) decltype(&SimCan_##name) name = nullptr;
+    SIMCAN_FUNCTIONS(SIMCAN_MEMBER)
+#undef SIMCAN_MEMBER
+} sim;
+
+const quint32 Untouched = 0xAAAAAAAA;
+
+QString rawLog()
+{
+    QFile f(QStringLiteral("SysRecord.txt"));
+    return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+bool logHasTimeOut()
+{
+    return rawLog().contains(QLatin1String("CAN read time-out:"));
+}
+
+// Polls without the 50 ms steps of QTRY, for loops of many reads.
+bool waitIdle(const AutoCan &can, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!can.IsIdle()) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::usleep(100);
+    }
+    return true;
+}
+
+// One read as a window makes it: the value is taken once the link is idle.
+quint32 readOnce(AutoCan &can, quint8 group, quint8 index)
+{
+    quint32 value = Untouched;
+    if (!can.ReadPara(group, index, &value, 1) || !waitIdle(can, 5000))
+        return Untouched;
+    return value;
+}
+
+QByteArray dataOf(const VCI_CAN_OBJ &frame)
+{
+    return QByteArray(reinterpret_cast<const char *>(frame.data), 8);
+}
+
+} // namespace
+
+void TstCanLink::initTestCase()
+{
+    QLibrary library(QString::fromLatin1(ControlCanLibraryName));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+#define SIMCAN_RESOLVE(name)                                                                                           \
+    sim.name = reinterpret_cast<decltype(sim.name)>(library.resolve("SimCan_" #name));                                \
+    QVERIFY(sim.name);
+    SIMCAN_FUNCTIONS(SIMCAN_RESOLVE)
+#undef SIMCAN_RESOLVE
+}
+
+void TstCanLink::init()
+{
+    m_dir.reset(new TestDir);
+    qputenv("DRIVESIM_CATALOGUE", QByteArray(KT_TEST_DATA "/CanDrive.cfg"));
+    sim.Reset();
+}
+
+void TstCanLink::cleanup()
+{
+    m_dir.reset();
+    // Every link closes its adapter when it goes; a leak would fail the next Open.
+    QVERIFY(!sim.IsOpen());
+}
+
+void TstCanLink::readStoresValue_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<QString>("logEntry");
+
+    QTest::newRow("group 3 index 7") << 3 << 7 << QByteArray::fromHex("1000070300000000") << 123456u
+                                     << " 0x10 0x0 0x7 0x3\n";
+    QTest::newRow("all value bytes, top bit set")
+        << 3 << 8 << QByteArray::fromHex("1000080300000000") << 4000000000u << " 0x10 0x0 0x8 0x3\n";
+    QTest::newRow("group 0 index 0") << 0 << 0 << QByteArray::fromHex("1000000000000000") << 50u
+                                     << " 0x10 0x0 0x0 0x0\n";
+}
+
+void TstCanLink::readStoresValue()
+{
+    QFETCH(int, group);
+    QFETCH(int, index);
+    QFETCH(QByteArray, request);
+    QFETCH(quint32, value);
+    QFETCH(QString, logEntry);
+
+    AutoCan can;
+    QVERIFY(can.Open());
+    quint32 values[2] = {Untouched, Untouched};
+    QVERIFY(can.ReadPara(quint8(group), quint8(index), values, 5));
+
+    VCI_CAN_OBJ sent;
+    QVERIFY(sim.LastFrame(&sent));
+    QCOMPARE(sim.FramesReceived(), 1u);
+    QCOMPARE(sent.id, 0x18FF0524u);
+    QCOMPARE(int(sent.extendedFlag), 1);
+    QCOMPARE(int(sent.remoteFlag), 0);
+    QCOMPARE(int(sent.sendType), 0);
+    QCOMPARE(int(sent.dataLength), 4);
+    QCOMPARE(dataOf(sent), request);
+
+    QTRY_VERIFY(can.IsIdle());
+    QCOMPARE(values[0], value);
+    // One request, one value, whatever count the caller gave.
+    QCOMPARE(values[1], Untouched);
+    QVERIFY2(rawLog().contains(" :" + logEntry + '\n'), qPrintable(rawLog()));
+}
+
+void TstCanLink::openTwiceCloses()
+{
+    AutoCan can;
+    QVERIFY(can.Open());
+    QVERIFY(sim.IsOpen());
+    QVERIFY(can.isRunning());
+    const QStringList log = TestDir::logTexts();
+    // The log says which library the system found.
+    QVERIFY2(log.contains("Load ControlCAN OK! " + QFileInfo(SIMCAN_FILE).absoluteFilePath()), qPrintable(log.join('\n')));
+    QVERIFY(log.contains("CAN read time-out 1000 ms"));
+    QVERIFY(log.contains("Open ZLG CAN OK!"));
+    QVERIFY(log.contains("Init CAN OK!"));
+    QVERIFY(log.contains("VCI_StartCAN OK! "));
+
+    VCI_INIT_CONFIG config;
+    QVERIFY(sim.InitConfig(&config));
+    QCOMPARE(config.acceptanceCode, 0u);
+    QCOMPARE(config.acceptanceMask, 0xFFFFFFFFu);
+    QCOMPARE(int(config.filter), 1);
+    // 250 kbit/s
+    QCOMPARE(int(config.timing0), 0x01);
+    QCOMPARE(int(config.timing1), 0x1C);
+    QCOMPARE(int(config.mode), 0);
+
+    // A quiet bus: each empty receive is followed by a look at the error state.
+    QTRY_VERIFY(sim.CallCount("VCI_ReadErrInfo") > 0);
+
+    QVERIFY(!can.Open());
+    QVERIFY(!sim.IsOpen());
+    QVERIFY(!can.isRunning());
+    quint32 value = Untouched;
+    QVERIFY(!can.ReadPara(3, 7, &value, 1));
+    QVERIFY(can.IsIdle());
+    QCOMPARE(sim.FramesReceived(), 0u);
+
+    QVERIFY(can.Open());
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
+}
+
+void TstCanLink::openFailures_data()
+{
+    QTest::addColumn<quint32>("failures");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<int>("closeCalls");
+
+    QTest::newRow("no adapter") << quint32(SimCanFailOpen) << false << "Open ZLG CAN fail!" << 0;
+    QTest::newRow("init refused closes again") << quint32(SimCanFailInit) << false << "Init CAN fail!" << 1;
+    // The link carries on; the adapter will refuse to send.
+    QTest::newRow("start refused is only logged") << quint32(SimCanFailStart) << true << "VCI_StartCAN fail!" << 0;
+}
+
+void TstCanLink::openFailures()
+{
+    QFETCH(quint32, failures);
+    QFETCH(bool, opened);
+    QFETCH(QString, logLine);
+    QFETCH(int, closeCalls);
+
+    AutoCan can;
+    sim.SetFailures(failures);
+    QCOMPARE(can.Open(), opened);
+    QVERIFY(TestDir::logTexts().contains(logLine));
+    QCOMPARE(bool(sim.IsOpen()), opened);
+    QCOMPARE(can.isRunning(), opened);
+    QCOMPARE(int(sim.CallCount("VCI_CloseDevice")), closeCalls);
+}
+
+void TstCanLink::transmitFailureLeavesReadIdle()
+{
+    AutoCan can;
+    QVERIFY(can.Open());
+    sim.SetFailures(SimCanFailTransmit);
+    quint32 value = Untouched;
+    QVERIFY(!can.ReadPara(3, 7, &value, 1));
+    QVERIFY(can.IsIdle());
+    QVERIFY(rawLog().contains(" : 0x10 0x0 0x7 0x3\n"));
+
+    sim.SetFailures(0);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
+}
+
+void TstCanLink::errorReportFreesRead_data()
+{
+    QTest::addColumn<int>("injectedCode");   // -1: the drive's own answer
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("code 2 for group 3 index 7") << 2 << 3 << 7 << "Error Code is 2 Group is 3 Index is 7 Command is 10 ";
+    QTest::newRow("code in decimal") << 200 << 3 << 8 << "Error Code is 200 Group is 3 Index is 8 Command is 10 ";
+    QTest::newRow("parameter the drive lacks")
+        << -1 << 9 << 1 << "Error Code is 2 Group is 9 Index is 1 Command is 10 ";
+}
+
+void TstCanLink::errorReportFreesRead()
+{
+    QFETCH(int, injectedCode);
+    QFETCH(int, group);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+
+    Notice::Recorder notices;
+    AutoCan can;
+    QVERIFY(can.Open());
+    if (injectedCode >= 0)
+        sim.NextReplyError(quint32(injectedCode));
+    quint32 value = Untouched;
+    QVERIFY(can.ReadPara(quint8(group), quint8(index), &value, 1));
+
+    // The receive thread hands the box over; it reaches the recorder only on
+    // this thread's event loop, after the read was dropped.
+    QTRY_COMPARE(notices.messages().size(), 1);
+    const Notice::Message message = notices.messages().first();
+    QCOMPARE(message.kind, Notice::Kind::Information);
+    QCOMPARE(message.title, QStringLiteral("ERROR"));
+    QCOMPARE(message.text, text);
+    QCOMPARE(message.buttons, int(Notice::Ok));
+    QVERIFY(can.IsIdle());
+    QCOMPARE(value, Untouched);
+    QVERIFY(!logHasTimeOut());
+
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
+}
+
+void TstCanLink::unansweredReadTimesOut_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("noticeTitle");
+    QTest::addColumn<QString>("noticeText");
+
+    QTest::newRow("silence") << "none" << QString() << QString();
+    QTest::newRow("reply for another index") << "3:8" << QString() << QString();
+    QTest::newRow("reply for another group, same index") << "0:7" << QString() << QString();
+    // A write acknowledgement is shown but does not settle a read.
+    QTest::newRow("write acknowledgement") << "ack" << "Tip" << "write OK";
+}
+
+void TstCanLink::unansweredReadTimesOut()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, noticeTitle);
+    QFETCH(QString, noticeText);
+
+    Notice::Recorder notices;
+    AutoCan can;
+    QVERIFY(can.Open());
+    if (reply == "none") {
+        sim.NextReplyNone();
+    } else if (reply == "ack") {
+        sim.NextReplyWriteAck();
+    } else {
+        const QStringList other = reply.split(':');
+        sim.NextReplyOther(other[0].toUInt(), other[1].toUInt());
+    }
+
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    quint32 value = Untouched;
+    QVERIFY(can.ReadPara(3, 7, &value, 1));
+    if (reply != "none") {
+        // Once the frame is out of the adapter and the loop has come round
+        // again, the link has dealt with it.
+        QTRY_COMPARE(sim.FramesDelivered(), 1u);
+        const quint32 receives = sim.CallCount("VCI_Receive");
+        QTRY_VERIFY(sim.CallCount("VCI_Receive") > receives);
+    }
+    QVERIFY(!can.IsIdle());
+    QCOMPARE(value, Untouched);
+    // Still pending: a further read is refused and nothing is sent.
+    QVERIFY(!can.ReadPara(3, 8, &value, 1));
+    QCOMPARE(sim.FramesReceived(), 1u);
+
+    QTRY_VERIFY_WITH_TIMEOUT(can.IsIdle(), 5000);
+    QVERIFY(sinceRequest.elapsed() >= AutoCan::ReadTimeOutMs);
+    QCOMPARE(value, Untouched);
+    QVERIFY(TestDir::logTexts().contains("CAN read time-out: Group is 3 Index is 7"));
+
+    if (noticeTitle.isEmpty()) {
+        QVERIFY(notices.messages().isEmpty());
+    } else {
+        QCOMPARE(notices.messages().size(), 1);
+        QCOMPARE(notices.messages()[0].title, noticeTitle);
+        QCOMPARE(notices.messages()[0].text, noticeText);
+    }
+
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
+}
+
+void TstCanLink::replyBeforeTransmitReturns()
+{
+    // The receive thread runs at the highest priority: the drive's reply may
+    // be dealt with before Transmit returns to ReadPara.  It must find the
+    // read pending, not be dropped to leave the read waiting for its time-out.
+    AutoCan can;
+    QVERIFY(can.Open());
+    sim.HoldTransmit(1);
+    quint32 first = Untouched;
+    QVERIFY(can.ReadPara(3, 7, &first, 1));
+    QVERIFY(can.IsIdle());
+    QCOMPARE(first, 123456u);
+    quint32 second = Untouched;
+    QVERIFY(can.ReadPara(3, 8, &second, 1));
+    QVERIFY(can.IsIdle());
+    QCOMPARE(second, 4000000000u);
+}
+
+void TstCanLink::manyReadsInARow()
+{
+    AutoCan can;
+    QVERIFY(can.Open());
+    struct Case {
+        quint8 group, index;
+        quint32 value;
+    };
+    const Case cases[] = {{3, 7, 123456u}, {3, 8, 4000000000u}, {0, 0, 50u}};
+    for (int i = 0; i < 150; ++i) {
+        const Case &c = cases[i % 3];
+        quint32 value = Untouched;
+        QVERIFY(can.ReadPara(c.group, c.index, &value, 1));
+        QVERIFY2(waitIdle(can, AutoCan::ReadTimeOutMs / 2), qPrintable(QString::number(i)));
+        QCOMPARE(value, c.value);
+    }
+    QVERIFY(!logHasTimeOut());
+}
+
+void TstCanLink::servesFirstSeriesOfSettings()
+{
+    qunsetenv("DRIVESIM_CATALOGUE");
+    QVERIFY(QFile::copy(KT_TEST_DATA "/CanDrive.cfg", "CanDrive.cfg"));
+    QFile settings("SysCfg.cfg");
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Text));
+    settings.write("[INV_Series]\n{CanDrive,Absent}\n");
+    settings.close();
+
+    AutoCan can;
+    QVERIFY(can.Open());
+    QCOMPARE(readOnce(can, 3, 8), 4000000000u);
+}
+
+QTEST_GUILESS_MAIN(TstCanLink)
+#include "tst_canlink.moc"

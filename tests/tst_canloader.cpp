@@ -1,0 +1,56 @@
+#include "autocan.h"
+#include "notice.h"
+#include "testdir.h"
+
+#include <QLibrary>
+#include <QtTest>
+
+// The program without a usable adapter library.  The library is loaded once
+// per process, so each case is its own run: KT_CANLIB_CASE says which.
+class TstCanLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linkWithoutLibrary();
+};
+
+void TstCanLoader::linkWithoutLibrary()
+{
+    const QByteArray which = qgetenv("KT_CANLIB_CASE");
+    QLibrary probe(QString::fromLatin1(ControlCanLibraryName));
+    QString expected;
+    if (which == "missing") {
+        QVERIFY(!probe.load());
+        expected = probe.errorString();
+        QVERIFY2(expected.contains("ControlCAN"), qPrintable(expected));
+    } else if (which == "incomplete") {
+        QVERIFY2(probe.load(), qPrintable(probe.errorString()));
+        QVERIFY(probe.resolve("VCI_OpenDevice"));
+        QVERIFY(!probe.resolve("VCI_Transmit"));
+        expected = QStringLiteral("ZlgUsblib Error");
+    } else {
+        QFAIL("KT_CANLIB_CASE must be missing or incomplete");
+    }
+
+    TestDir dir;
+    Notice::Recorder notices;
+    AutoCan can;
+    QVERIFY(!can.IsLibraryLoaded());
+    QVERIFY2(TestDir::logTexts().contains(expected), qPrintable(TestDir::logTexts().join('\n')));
+
+    QVERIFY(!can.Open());
+    QVERIFY(TestDir::logTexts().contains("Open ZLG CAN fail!"));
+    QVERIFY(!can.isRunning());
+    quint32 value = 7;
+    QVERIFY(!can.ReadPara(3, 7, &value, 1));
+    QVERIFY(can.IsIdle());
+    QCOMPARE(value, 7u);
+    // Nothing was opened, so a second Open is again an attempt, not a close.
+    QVERIFY(!can.Open());
+    QCOMPARE(TestDir::logTexts().count("Open ZLG CAN fail!"), 2);
+    QVERIFY(notices.messages().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TstCanLoader)
+#include "tst_canloader.moc"
