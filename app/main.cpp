@@ -1,6 +1,8 @@
+#include "comdis.h"
 #include "globals.h"
 #include "mainwindow.h"
 #include "noticebox.h"
+#include "syscfg.h"
 
 #include <QApplication>
 
@@ -13,8 +15,13 @@ int main(int argc, char *argv[])
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
 
+    // The order is fixed: later objects find the earlier ones through the globals.
+    pComDis = new ComDis;
     pMainWindow = new MainWindow;
+    pSysCfg = new SysCfg(pMainWindow);
 
     pMainWindow->show();
+    // At every start the user first sees the settings dialog over the main window.
+    pSysCfg->show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "aboutdialog.h"
 #include "globals.h"
+#include "syscfg.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,7 +22,7 @@ bool isShown(const QWidget *w)
 }
 
 // Brings a shown window to the front, shows a hidden one; never hides.
-[[maybe_unused]] void showOrRaise(QWidget *w)
+void showOrRaise(QWidget *w)
 {
     if (!w)
         return;
@@ -98,7 +99,7 @@ void MainWindow::CreateSubWin()
 
 void MainWindow::ShowComConfigure()
 {
-    // Shows or raises the settings dialog once it is part of the program.
+    showOrRaise(pSysCfg);
 }
 
 void MainWindow::ShowZlgCom()

@@ -184,6 +184,20 @@ bool ComThread::WritePara(quint8 group, quint8 index, quint32 value)
     return sent != -1;
 }
 
+bool ComThread::WriteTable(int address, const qint32 *values, int count)
+{
+    if (count < 1 || count > MaxTableValues || !m_modbus || !admit())
+        return false;
+    for (int k = 0; k < count; ++k) {
+        const quint32 v = quint32(values[k]);
+        m_tableBuffer[2 * k] = quint16(v >> 16);
+        m_tableBuffer[2 * k + 1] = quint16(v & 0xFFFF);
+    }
+    const int sent = m_link.write_registers(m_modbus, address, 2 * count, m_tableBuffer);
+    m_state.store(Requested, std::memory_order_release);
+    return sent != -1;
+}
+
 void ComThread::DealPara()
 {
     int state = m_state.load(std::memory_order_acquire);

@@ -50,6 +50,10 @@ public:
 
     bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
     bool WritePara(quint8 group, quint8 index, quint32 value);
+    // One write of `count` 32-bit values (high word first) from `address`,
+    // finished and reported like a parameter write.
+    bool WriteTable(int address, const qint32 *values, int count);
+    static constexpr int MaxTableValues = 24;
     bool IsIdle() const { return m_state.load(std::memory_order_acquire) == Idle; }
     bool IsCommOk() const { return m_commOk.load(); }
     bool IsErrorFrame() const { return m_errorFrame.load(); }
@@ -109,6 +113,7 @@ private:
     ModbusCtx *m_modbus = nullptr;
     CModbus m_link;
     quint16 m_writeBuffer[2] = {};
+    quint16 m_tableBuffer[2 * MaxTableValues] = {};
     KeyBusCtx *m_keyBus = nullptr;
     CKeyBus m_keyBusLink;
     int m_keyBusSilence = 0; // worker; cleared by InitKeyboardBus under the link lock

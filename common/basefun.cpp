@@ -216,6 +216,17 @@ int basefun::LoadStringList(QTextStream &in, const QString &sectionName, QString
     return items.size();
 }
 
+bool basefun::HasSection(QTextStream &in, const QString &sectionName)
+{
+    in.seek(0);
+    in.resetStatus();
+    while (!in.atEnd()) {
+        if (in.readLine().contains(sectionName, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QTextCodec *basefun::ConfigCodecFor(const QByteArray &content)
 {
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");

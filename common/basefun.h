@@ -29,6 +29,9 @@ public:
     // sectionName is the whole header, brackets included, e.g. "[NumGroup]".
     bool LoadVectorData(QTextStream &in, const QString &sectionName, QVector<quint32> &out);
     int LoadStringList(QTextStream &in, const QString &sectionName, QStringList &out);
+    // Whether a header line holds sectionName (any letter case); for optional
+    // sections, whose absence is no fault and shows nothing.
+    static bool HasSection(QTextStream &in, const QString &sectionName);
 
     // Configuration files come from Windows machines as GBK as often as UTF-8:
     // the codec is UTF-8 when the whole content decodes cleanly, GBK otherwise.

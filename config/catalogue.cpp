@@ -84,6 +84,7 @@ bool Catalogue::readTables(QTextStream &in)
     expect(LoadVectorData(in, QStringLiteral("[OrgValue]"), VOrgValue), "[OrgValue]");
     expect(LoadStringList(in, QStringLiteral("[FuncCodeName]"), LFuncCodeName) >= 0, "[FuncCodeName]");
     expect(LoadStringList(in, QStringLiteral("[GroupName]"), LGroupName) >= 0, "[GroupName]");
+    readTableAddress(in);
 
     // The counts are checked before the bases are built: an absurd N (say
     // 0xFFFFFFF0) would otherwise make CalGroupBaseIndex fill billions of slots.
@@ -150,8 +151,25 @@ bool Catalogue::readTables(QTextStream &in)
     return problems.isEmpty();
 }
 
+// Optional: a series without a table simply has none.  A broken entry is
+// logged and ignored rather than refusing the whole catalogue.
+void Catalogue::readTableAddress(QTextStream &in)
+{
+    static const QString section = QStringLiteral("[TableAddr]");
+    m_tableAddress = -1;
+    if (!HasSection(in, section))
+        return;
+    QVector<quint32> address;
+    if (LoadVectorData(in, section, address) && address.size() == 1 && address.first() <= 0xFFFF)
+        m_tableAddress = int(address.first());
+    else
+        WriteSysRecord(QStringLiteral("ParseCfgFile: [TableAddr] must hold one register address (0 to 0xFFFF); "
+                                      "the series gets no table download"));
+}
+
 void Catalogue::takeTables(Catalogue &other)
 {
+    std::swap(m_tableAddress, other.m_tableAddress);
     LGroupName.swap(other.LGroupName);
     LFuncCodeName.swap(other.LFuncCodeName);
     std::swap(TotalFunc, other.TotalFunc);

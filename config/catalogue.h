@@ -61,6 +61,10 @@ public:
     QString FormatBitList(int row, quint32 value) const;
     QString FormatHexList(int row, quint32 value) const;
 
+    // The drive's register of the X/Y table, from the optional section
+    // "[TableAddr]"; -1 when the series has none.
+    int TableAddress() const { return m_tableAddress; }
+
     // The attribute word that stands for "no attribute".
     static constexpr quint32 NoAttribute = 0xFFFFFFFFu;
 
@@ -77,9 +81,11 @@ public:
 private:
     bool readTables(QTextStream &in);
     void takeTables(Catalogue &other);
+    void readTableAddress(QTextStream &in);
     int lastPosition() const;
     QString entryAt(int row) const;
     bool attributeAt(int row, quint32 &word) const;
 
     QWidget *m_noticeParent;
+    int m_tableAddress = -1;
 };

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program in demo/.
+# Installs what is missing, builds, and starts the program in demo/ against
+# the simulated drive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-cd demo
-exec ../build/app/ktsmart "$@"
+exec scripts/demo.sh "$@"

@@ -10,7 +10,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then
-    packages+=(xvfb xauth imagemagick)
+    packages+=(xvfb xauth x11-utils imagemagick)
 fi
 
 missing=()

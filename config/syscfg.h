@@ -1,0 +1,68 @@
+#pragma once
+// The communication settings dialog.  It offers the choices of SysCfg.cfg,
+// and on OK loads the chosen series' catalogue and opens the chosen link
+// through the dispatcher.  It also holds the parameter catalogue that every
+// window reads; the catalogue queries below forward to it.
+
+#include "basefun.h"
+#include "catalogue.h"
+
+#include <QDialog>
+#include <QStringList>
+
+namespace Ui {
+class SysCfg;
+}
+
+class SysCfg : public QDialog, public basefun
+{
+    Q_OBJECT
+
+public:
+    enum ProtocolItem { ModbusRtuItem = 0, AutoCanItem = 1, KeyBusItem = 2 };
+
+    explicit SysCfg(QWidget *parent = nullptr);
+    ~SysCfg() override;
+
+    bool LoadSysCfg();
+    bool LoadCfgFile();
+    bool SetComm();
+
+    // Catalogue queries.
+    int GetGroupOffset(int group) const { return m_catalogue.GetGroupOffset(group); }
+    int GetGroupFuncNum(int group) const { return m_catalogue.GetGroupFuncNum(group); }
+    int GetParaRow(int group, int index) const { return m_catalogue.GetParaRow(group, index); }
+    int GetTotalFunc() const { return m_catalogue.GetTotalFunc(); }
+    bool IsGroupDisplayed(int group) const { return m_catalogue.IsGroupDisplayed(group); }
+    QStringList GetDisGroupNames() const { return m_catalogue.GetDisGroupNames(); }
+    QString GetParaName(int group, int index) const { return m_catalogue.GetParaName(group, index); }
+    QString GetParaUnit(int group, int index) const { return m_catalogue.GetParaUnit(group, index); }
+    int GetParaDecimals(int group, int index) const { return m_catalogue.GetParaDecimals(group, index); }
+    QStringList GetOptionList(int group, int index, int k) const { return m_catalogue.GetOptionList(group, index, k); }
+    QString GetOrgValueText(int group, int index) const { return m_catalogue.GetOrgValueText(group, index); }
+    QString GetFormTypeByRow(int row) const { return m_catalogue.GetFormTypeByRow(row); }
+    QString GetFormType(int group, int index) const { return m_catalogue.GetFormType(group, index); }
+    QString FormatValue(int row, double value) const { return m_catalogue.FormatValue(row, value); }
+    QString FormatDecList(int row, quint32 value) const { return m_catalogue.FormatDecList(row, value); }
+    QString FormatBitList(int row, quint32 value) const { return m_catalogue.FormatBitList(row, value); }
+    QString FormatHexList(int row, quint32 value) const { return m_catalogue.FormatHexList(row, value); }
+
+    const Catalogue &catalogue() const { return m_catalogue; }
+
+    // Serial devices this system has that the settings file does not list.
+    static QStringList SystemPorts();
+
+private slots:
+    void on_cBProtocal_currentIndexChanged(int index);
+    void on_pBOK_clicked();
+    void on_pBCancel_clicked();
+
+private:
+    Ui::SysCfg *ui;
+    QStringList m_comMode;
+    QStringList m_rs485Port;
+    QStringList m_rs485BandRate;
+    QStringList m_rs485DataFormate;
+    QStringList m_canBandRate;
+    Catalogue m_catalogue;
+};
