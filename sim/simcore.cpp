@@ -1,10 +1,7 @@
 #include "simcore.h"
 
-#include "basefun.h"
 #include "modbusframe.h"
 
-#include <QFile>
-#include <QTextStream>
 #include <algorithm>
 #include <cmath>
 
@@ -12,8 +9,6 @@ namespace sim {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr quint32 NoAttribute = 0xFFFFFFFFu;
-constexpr int MaxDecimals = 3;
 constexpr int FrameOverhead = 4; // slave, function, CRC
 
 quint8 at(const QByteArray &bytes, int i)
@@ -51,77 +46,6 @@ bool crcMatches(const QByteArray &frame, int length)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- catalogue
-
-bool Catalogue::load(const QString &fileName, QString *error)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = QStringLiteral("cannot open %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    QTextStream in;
-    basefun::BindConfigStream(file, in);
-    // The readers complain about a missing section themselves; the optional
-    // ones are looked for first so that their absence stays quiet.
-    const QString text = in.readAll();
-    basefun reader;
-    auto read = [&](const char *name, QVector<quint32> &out, bool required) {
-        const QString section = QString::fromLatin1(name);
-        if (!text.contains(section, Qt::CaseInsensitive)) {
-            if (required)
-                *error = QStringLiteral("%1 has no section %2").arg(fileName, section);
-            return !required;
-        }
-        if (!reader.LoadVectorData(in, section, out)) {
-            *error = QStringLiteral("%1: section %2 is malformed").arg(fileName, section);
-            return false;
-        }
-        return true;
-    };
-
-    QVector<quint32> groups, counts, defaults, attributes, table;
-    if (!read("[NumGroup]", groups, true) || !read("[NumFunc]", counts, true) || !read("[OrgValue]", defaults, true)
-        || !read("[ParaAttribute]", attributes, false) || !read("[TableAddr]", table, false))
-        return false;
-
-    parameters.clear();
-    tableAddress = -1;
-    if (!table.isEmpty()) {
-        if (table.first() > 0xFFFF) {
-            *error = QStringLiteral("%1: [TableAddr] %2 is not a register address").arg(fileName).arg(table.first());
-            return false;
-        }
-        tableAddress = int(table.first());
-    }
-
-    // Item 0 of [NumFunc] is the last position; item p + 1 counts the
-    // parameters at position p; rows run on over all positions.
-    const qint64 last = counts.isEmpty() ? -1 : qint32(counts.first());
-    qint64 row = 0;
-    for (qint64 p = 0; p <= last; ++p) {
-        const qint64 count = p + 1 < counts.size() ? counts.at(int(p + 1)) : 0;
-        const qint64 group = p < groups.size() ? groups.at(int(p)) : -1;
-        // Groups beyond the register map cannot be reached; a group listed
-        // twice is served from its first position.
-        const bool mapped = group >= 0 && group <= MaxGroup;
-        for (qint64 i = 0; mapped && i < std::min<qint64>(count, MaxIndex + 1); ++i) {
-            const int code = codeOf(int(group), int(i));
-            if (parameters.contains(code))
-                continue;
-            const qint64 r = row + i;
-            Parameter parameter;
-            parameter.value = r < defaults.size() ? defaults.at(int(r)) : 0;
-            const quint32 attribute = r < attributes.size() ? attributes.at(int(r)) : NoAttribute;
-            const int decimals = attribute == NoAttribute ? 0 : int((attribute >> 1) & 7);
-            parameter.decimals = decimals <= MaxDecimals ? decimals : 0;
-            parameters.insert(code, parameter);
-        }
-        row += count;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------- motor
 
@@ -202,11 +126,15 @@ bool Fault::parse(const QString &text, Fault *fault, QString *error)
 // ---------------------------------------------------------------- slave
 
 DriveSim::DriveSim(const Catalogue &catalogue, int slave, int monitorGroup)
-    : m_parameters(catalogue.parameters)
-    , m_tableAddress(catalogue.tableAddress)
+    : m_tableAddress(catalogue.tableAddress())
     , m_slave(slave)
     , m_monitorGroup(monitorGroup)
 {
+    // Groups beyond the register map cannot be reached by a read or a write,
+    // so a scope request does not reach them either.
+    const QMap<int, Parameter> &all = catalogue.parameters();
+    for (auto it = all.cbegin(); it != all.cend() && it.key() / GroupStride <= MaxGroup; ++it)
+        m_parameters.insert(it.key(), it.value());
 }
 
 int DriveSim::faultArg(Fault::Kind kind) const

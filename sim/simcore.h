@@ -4,6 +4,8 @@
 // requests from both, and the faults it can be told to make.  drivesim puts
 // it on a pseudo-terminal; tests may call it directly.
 
+#include "simcatalogue.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -13,37 +15,9 @@
 namespace sim {
 
 constexpr int RegisterBase = 0x8000;
-constexpr int GroupStride = 0x100;
 constexpr int MaxGroup = 99;
-constexpr int MaxIndex = 255;
 constexpr int TableValues = 24; // 12 X, then 12 Y
 constexpr int TableRegisters = 2 * TableValues;
-
-// Parameter (group, index) as the drive numbers it: group * 0x100 + index,
-// the same code the scope request carries.
-constexpr int codeOf(int group, int index)
-{
-    return group * GroupStride + index;
-}
-
-struct Parameter
-{
-    quint32 value = 0;
-    int decimals = 0; // 0..3 from the attribute word, for the scope's format byte
-};
-
-// What the simulator needs of a series catalogue: every parameter with its
-// default, and the optional register address of the X/Y table.
-struct Catalogue
-{
-    QMap<int, Parameter> parameters; // by code
-    int tableAddress = -1;
-
-    // Reads "[NumGroup]", "[NumFunc]", "[OrgValue]" and, when present,
-    // "[ParaAttribute]" and "[TableAddr]".  False with `error` set when the
-    // file or a required section is missing.
-    bool load(const QString &fileName, QString *error);
-};
 
 // Frequency ramp towards the set point, a load that swells and eases, the
 // current that follows both, and a bus voltage that sags with the current

@@ -30,6 +30,8 @@ private slots:
     void replyBeforeTransmitReturns();
     void manyReadsInARow();
     void servesFirstSeriesOfSettings();
+    void reopenWithoutCatalogueHoldsNothing_data();
+    void reopenWithoutCatalogueHoldsNothing();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -398,6 +400,51 @@ void TstCanLink::servesFirstSeriesOfSettings()
     AutoCan can;
     QVERIFY(can.Open());
     QCOMPARE(readOnce(can, 3, 8), 4000000000u);
+}
+
+void TstCanLink::reopenWithoutCatalogueHoldsNothing_data()
+{
+    QTest::addColumn<QByteArray>("named"); // DRIVESIM_CATALOGUE; empty: unset, and no settings
+    QTest::addColumn<QByteArray>("content"); // of the file it names; empty: no such file
+
+    QTest::newRow("nothing names a catalogue") << QByteArray() << QByteArray();
+    QTest::newRow("the named file is missing") << QByteArray("Absent.cfg") << QByteArray();
+    QTest::newRow("the named file has no defaults")
+        << QByteArray("NoDefaults.cfg") << QByteArray("[NumGroup]\n{0,3}\n[NumFunc]\n{1,4,10}\n");
+}
+
+// The drive reads its catalogue at every open: one it cannot read leaves it
+// holding nothing, not what the previous open read.
+void TstCanLink::reopenWithoutCatalogueHoldsNothing()
+{
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, content);
+
+    Notice::Recorder notices;
+    {
+        AutoCan can;
+        QVERIFY(can.Open());
+        QCOMPARE(readOnce(can, 3, 7), 123456u);
+    }
+    if (named.isEmpty()) {
+        qunsetenv("DRIVESIM_CATALOGUE");
+    } else {
+        qputenv("DRIVESIM_CATALOGUE", named);
+        if (!content.isEmpty()) {
+            QFile f(QString::fromLatin1(named));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+            f.write(content);
+        }
+    }
+
+    AutoCan can;
+    QVERIFY(can.Open());
+    quint32 value = Untouched;
+    QVERIFY(can.ReadPara(3, 7, &value, 1));
+    QTRY_VERIFY(!notices.messages().isEmpty());
+    QCOMPARE(notices.messages().last().text, QStringLiteral("Error Code is 2 Group is 3 Index is 7 Command is 10 "));
+    QVERIFY(can.IsIdle());
+    QCOMPARE(value, Untouched);
 }
 
 QTEST_GUILESS_MAIN(TstCanLink)

@@ -34,6 +34,8 @@ private slots:
     void tableDownloadIsPrinted();
     void stopsAndRemovesItsLink();
     void neverReplacesAFile();
+    void refusesACatalogueItCannotServe_data();
+    void refusesACatalogueItCannotServe();
 
 private:
     void startSim(const QStringList &extra = {});
@@ -289,6 +291,31 @@ void TstDriveSim::neverReplacesAFile()
 
     DriveSimProcess badLink({"--link", "../ttySIM0"});
     QVERIFY(badLink.runToEnd() != 0);
+}
+
+void TstDriveSim::refusesACatalogueItCannotServe_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of broken.cfg; empty: no such file
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no file") << QByteArray() << "drivesim: cannot open broken.cfg: No such file or directory\n";
+    QTest::newRow("no defaults") << QByteArray("[NumGroup]{0}\n[NumFunc]{0,1}\n")
+                                 << "drivesim: broken.cfg has no section [OrgValue]\n";
+}
+
+void TstDriveSim::refusesACatalogueItCannotServe()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    if (!content.isEmpty()) {
+        QFile f("broken.cfg");
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write(content);
+    }
+    DriveSimProcess sim({}, "broken.cfg");
+    QCOMPARE(sim.runToEnd(), 2);
+    QCOMPARE(sim.errors(), error);
+    QVERIFY(!QFileInfo::exists("ttySIM0"));
 }
 
 QTEST_GUILESS_MAIN(TstDriveSim)

@@ -1,5 +1,6 @@
 #include "modbusframe.h"
 #include "simcore.h"
+#include "testdir.h"
 
 #include <QtTest>
 
@@ -14,6 +15,7 @@ private slots:
     void answers_data();
     void answers();
     void refusedWriteChangesNothing();
+    void groupsPastTheRegisterMapAreNotHeld();
     void framing();
 
 private:
@@ -31,8 +33,8 @@ void TstSimCore::initTestCase()
 {
     QString error;
     QVERIFY2(m_catalogue.load(KT_TEST_DATA "/SIMTEST.cfg", &error), qPrintable(error));
-    QCOMPARE(m_catalogue.parameters.size(), 14);
-    QCOMPARE(m_catalogue.tableAddress, 0x9000);
+    QCOMPARE(m_catalogue.size(), 14);
+    QCOMPARE(m_catalogue.tableAddress(), 0x9000);
 }
 
 void TstSimCore::answers_data()
@@ -83,6 +85,26 @@ void TstSimCore::refusedWriteChangesNothing()
     QByteArray broken = withCrc(QByteArray::fromHex("050380010002"));
     broken[7] = char(broken[7] ^ 0x40);
     QVERIFY(drive.handle(broken, 0).isEmpty());
+}
+
+void TstSimCore::groupsPastTheRegisterMapAreNotHeld()
+{
+    TestDir dir;
+    QFile f("drive.cfg");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+    f.write("[NumGroup]{99,100}\n[NumFunc]{1,1,1}\n[OrgValue]{7,8}\n");
+    f.close();
+    sim::Catalogue catalogue;
+    QVERIFY(catalogue.load("drive.cfg"));
+    QCOMPARE(catalogue.size(), 2); // the CAN drive reaches both
+
+    sim::DriveSim drive(catalogue, 5, 1);
+    QCOMPARE(drive.parameterCount(), 1);
+    const QByteArray scope99 = QByteArray::fromHex("05400000140002010601006300");
+    QCOMPARE(drive.handle(withCrc(scope99), 0).toHex(),
+             withCrc(QByteArray::fromHex("05400000140002010901006300 0700000000")).toHex());
+    const QByteArray scope100 = QByteArray::fromHex("05400000140002010601006400");
+    QCOMPARE(drive.handle(withCrc(scope100), 0).toHex(), withCrc(QByteArray::fromHex("05c002")).toHex());
 }
 
 void TstSimCore::framing()

@@ -43,7 +43,7 @@ struct Adapter {
     VCI_INIT_CONFIG config{};
     bool configured = false;
     std::deque<VCI_CAN_OBJ> toHost;
-    SimCatalogue catalogue;
+    sim::Catalogue catalogue;
     QElapsedTimer clock;
 
     Reply next = Reply::Normal;
@@ -79,11 +79,27 @@ bool isChannel(uint32_t devType, uint32_t devIndex, uint32_t canIndex)
 
 void loadCatalogue(Adapter &a)
 {
-    const QString fileName = SimCatalogue::locate();
-    if (fileName.isEmpty())
+    const QString fileName = sim::Catalogue::locate();
+    QString error;
+    if (fileName.isEmpty()) {
+        // Not the previous open's catalogue: the drive holds nothing.
+        a.catalogue = sim::Catalogue();
         qWarning("simulated CAN drive: no catalogue (set DRIVESIM_CATALOGUE or list a series in SysCfg.cfg)");
-    else if (!a.catalogue.load(fileName))
-        qWarning().noquote() << "simulated CAN drive: cannot read the catalogue" << fileName;
+    } else if (!a.catalogue.load(fileName, &error)) {
+        qWarning().noquote() << "simulated CAN drive:" << error;
+    }
+}
+
+// The default of a parameter; false when the drive does not hold it.
+bool valueOf(const Adapter &a, uint32_t group, uint32_t index, uint32_t *value)
+{
+    if (group > uint32_t(sim::MaxCodeGroup) || index > uint32_t(sim::MaxIndex))
+        return false;
+    const sim::Parameter *parameter = a.catalogue.find(int(group), int(index));
+    if (!parameter)
+        return false;
+    *value = parameter->value;
+    return true;
 }
 
 VCI_CAN_OBJ replyFrame(const Adapter &a, uint8_t command, uint8_t byte1, uint8_t index, uint8_t group)
@@ -126,7 +142,7 @@ void answer(Adapter &a, const VCI_CAN_OBJ &request)
     uint32_t value = 0;
     switch (reply) {
     case Reply::Normal:
-        if (a.catalogue.value(group, index, &value)) {
+        if (valueOf(a, group, index, &value)) {
             VCI_CAN_OBJ frame = replyFrame(a, ReadCommand, 0, index, group);
             putValue(frame, value);
             a.toHost.push_back(frame);
@@ -141,7 +157,7 @@ void answer(Adapter &a, const VCI_CAN_OBJ &request)
         a.toHost.push_back(replyFrame(a, WriteAck, 0, index, group));
         break;
     case Reply::Other: {
-        a.catalogue.value(a.nextGroup, a.nextIndex, &value);
+        valueOf(a, a.nextGroup, a.nextIndex, &value);
         VCI_CAN_OBJ frame = replyFrame(a, ReadCommand, 0, uint8_t(a.nextIndex), uint8_t(a.nextGroup));
         putValue(frame, value);
         a.toHost.push_back(frame);
