@@ -1,6 +1,8 @@
 #include "aboutdialog.h"
 #include "mainwindow.h"
+#include "globals.h"
 #include "notice.h"
+#include "syscfg.h"
 #include "testdir.h"
 
 #include <QLabel>
@@ -23,6 +25,7 @@ private slots:
     void toolbar();
     void helpShowsAboutAgain();
     void aboutForm();
+    void setttingShowsOrRaisesSettings();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -111,6 +114,25 @@ void TstMainWindow::aboutForm()
     QVERIFY(title->font().bold());
     QVERIFY(!about->findChild<QLabel *>("label_2")->text().isEmpty());
     QVERIFY(about->findChild<QLabel *>("label_3")->text().isEmpty());
+}
+
+void TstMainWindow::setttingShowsOrRaisesSettings()
+{
+    Notice::Recorder notices; // no SysCfg.cfg here: the dialog says so
+    SysCfg settings(m_window.data());
+    pSysCfg = &settings;
+    QToolButton *button = nullptr;
+    for (QToolButton *b : m_window->findChildren<QToolButton *>())
+        if (b->text() == "Settting")
+            button = b;
+    QVERIFY(button);
+    QVERIFY(settings.isHidden());
+    button->click();
+    QVERIFY(!settings.isHidden());
+    // Pressed again while shown, it is only brought to the front.
+    button->click();
+    QVERIFY(!settings.isHidden());
+    pSysCfg = nullptr;
 }
 
 QTEST_MAIN(TstMainWindow)

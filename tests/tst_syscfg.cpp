@@ -1,0 +1,257 @@
+#include "comdis.h"
+#include "drivesimprocess.h"
+#include "globals.h"
+#include "notice.h"
+#include "posixserialport.h"
+#include "ptypair.h"
+#include "syscfg.h"
+#include "testdir.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+// The settings dialog with settings and catalogue files of its own.
+class TstSysCfg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void serialStartLayout();
+    void canStartLayout();
+    void switchingProtocolResetsChoices();
+    void fewerThanFourRatesGiveBaudZero();
+    void missingSettingsFile();
+    void okWithMissingCatalogue();
+    void okConnectsAndHides();
+    void busyPortIsReported();
+    void form();
+    void demoDirectoryConnects();
+
+private:
+    void writeSettings(const QString &comMode, const QString &ports, const QString &rates = "2400,4800,9600,19200,38400");
+    template<typename T>
+    T *child(SysCfg &dialog, const char *name)
+    {
+        return dialog.findChild<T *>(QLatin1String(name));
+    }
+
+    QScopedPointer<TestDir> m_dir;
+    QScopedPointer<Notice::Recorder> m_notices;
+};
+
+void TstSysCfg::initTestCase()
+{
+    pComDis = new ComDis;
+}
+
+void TstSysCfg::cleanupTestCase()
+{
+    delete pComDis;
+    pComDis = nullptr;
+}
+
+void TstSysCfg::init()
+{
+    m_dir.reset(new TestDir);
+    m_notices.reset(new Notice::Recorder);
+    QFile::copy(QStringLiteral(KT_TEST_DATA "/SIMTEST.cfg"), QStringLiteral("SIMTEST.cfg"));
+}
+
+void TstSysCfg::cleanup()
+{
+    m_notices.reset();
+    m_dir.reset();
+}
+
+void TstSysCfg::writeSettings(const QString &comMode, const QString &ports, const QString &rates)
+{
+    QFile f("SysCfg.cfg");
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&f);
+    out << "[ComMode]\n{" << comMode << "}\n"
+        << "[INV_Series]\n{SIMTEST, NOSUCH}\n"
+        << "[Rs485BandRate]\n{" << rates << "}\n"
+        << "[CanBandRate]\n{250K,500K}\n"
+        << "[Rs485DataFormate]\n{8N1-8-1-N,8E1-8-1-E,8N2-8-2}\n"
+        << "[Rs485Port]\n{" << ports << "}\n";
+}
+
+void TstSysCfg::serialStartLayout()
+{
+    writeSettings("RS485", "COM1,COM2,COM3");
+    SysCfg dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting"));
+    QCOMPARE(child<QComboBox>(dialog, "cBProtocal")->currentText(), QStringLiteral("Modbus-RTU"));
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 5);
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->maximum(), 255);
+    QCOMPARE(child<QComboBox>(dialog, "cBPortName")->currentText(), QStringLiteral("COM2"));
+    QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("19200"));
+    QCOMPARE(child<QComboBox>(dialog, "cBComFormat")->currentText(), QStringLiteral("8N1-8-1-N"));
+    QVERIFY(child<QComboBox>(dialog, "cBPortName")->isEnabled());
+    QVERIFY(TestDir::logTexts().contains("SysCfg LoadSysCfg File Ok"));
+}
+
+void TstSysCfg::canStartLayout()
+{
+    writeSettings("CAN", "COM1,COM2");
+    SysCfg dialog;
+    QCOMPARE(child<QComboBox>(dialog, "cBProtocal")->currentText(), QStringLiteral("AutoCAN"));
+    QComboBox *rates = child<QComboBox>(dialog, "cBBandRate");
+    QCOMPARE(rates->count(), 2);
+    QCOMPARE(rates->itemText(0), QStringLiteral("250K"));
+    QVERIFY(!child<QComboBox>(dialog, "cBPortName")->isEnabled());
+    QVERIFY(!child<QComboBox>(dialog, "cBComFormat")->isEnabled());
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 1);
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->maximum(), 127);
+}
+
+void TstSysCfg::switchingProtocolResetsChoices()
+{
+    writeSettings("", "COM1,COM2,COM3");
+    SysCfg dialog;
+    QComboBox *protocol = child<QComboBox>(dialog, "cBProtocal");
+    QComboBox *port = child<QComboBox>(dialog, "cBPortName");
+    QSpinBox *station = child<QSpinBox>(dialog, "sBNodeId");
+    port->setCurrentIndex(2);
+    station->setValue(17);
+    protocol->setCurrentIndex(2); // KeyBus
+    QCOMPARE(station->value(), 5);
+    QCOMPARE(port->currentText(), QStringLiteral("COM2"));
+    QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("19200"));
+    protocol->setCurrentIndex(1); // AutoCAN
+    QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("250K"));
+    QVERIFY(!port->isEnabled());
+    protocol->setCurrentIndex(0);
+    QVERIFY(port->isEnabled());
+}
+
+void TstSysCfg::fewerThanFourRatesGiveBaudZero()
+{
+    PtyPair line;
+    writeSettings("RS485", "COM1," + line.slaveName(), "9600,19200");
+    SysCfg dialog;
+    QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentIndex(), -1);
+    // The link opens at baud 0 as handed over; the port layer logs it as 9600.
+    QVERIFY(dialog.LoadCfgFile());
+    QVERIFY(dialog.SetComm());
+    const QStringList opened = TestDir::logTexts().filter("ComThread: InitModbus ");
+    QCOMPARE(opened.size(), 1);
+    QVERIFY2(opened[0].contains(" Baud is 0 "), qPrintable(opened[0]));
+}
+
+void TstSysCfg::missingSettingsFile()
+{
+    SysCfg dialog;
+    const auto messages = m_notices->messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("NO"));
+    QCOMPARE(messages[0].text, QStringLiteral("Can not find SysCfg file!"));
+    QCOMPARE(child<QComboBox>(dialog, "cBSerias")->count(), 0);
+    QCOMPARE(child<QComboBox>(dialog, "cBProtocal")->currentText(), QStringLiteral("Modbus-RTU"));
+}
+
+void TstSysCfg::okWithMissingCatalogue()
+{
+    writeSettings("RS485", "COM1,COM2");
+    SysCfg dialog;
+    dialog.show();
+    child<QComboBox>(dialog, "cBSerias")->setCurrentIndex(1); // NOSUCH
+    m_notices->clear();
+    child<QPushButton>(dialog, "pBOK")->click();
+    const auto messages = m_notices->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].title, QStringLiteral("NO"));
+    QCOMPARE(messages[0].text, QStringLiteral("Can not find file NOSUCH.cfg"));
+    QCOMPARE(messages[1].kind, Notice::Kind::Critical);
+    QCOMPARE(messages[1].title, QStringLiteral("ERROR"));
+    QCOMPARE(messages[1].text, QStringLiteral("LoadCfgFile!"));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!TestDir::logTexts().contains("Set Protocal is 2"));
+}
+
+void TstSysCfg::okConnectsAndHides()
+{
+    PtyPair line;
+    writeSettings("RS485", "COM1," + line.slaveName());
+    SysCfg dialog;
+    dialog.show();
+    child<QComboBox>(dialog, "cBComFormat")->setCurrentIndex(1); // 8E1-8-1-E
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(m_notices->messages().isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.GetTotalFunc(), 14);
+    QCOMPARE(dialog.GetParaName(0, 0), QStringLiteral("Max frequency"));
+    QCOMPARE(pComDis->tableAddress(), 0x9000);
+    QVERIFY(TestDir::logTexts().contains(QStringLiteral("ComThread: InitModbus %1 Baud is 19200 parity is E data_bit is "
+                                                        "8 stop_bit is 1 slaveId is 5")
+                                             .arg(line.slaveName())));
+}
+
+void TstSysCfg::busyPortIsReported()
+{
+    PtyPair line;
+    PosixSerialPort other;
+    QVERIFY(other.open(line.slaveName()));
+    writeSettings("RS485", "COM1," + line.slaveName());
+    SysCfg dialog;
+    dialog.show();
+    child<QPushButton>(dialog, "pBOK")->click();
+    const auto messages = m_notices->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].title, QStringLiteral("Connection failed"));
+    QVERIFY2(messages[0].text.contains("in use"), qPrintable(messages[0].text));
+    QCOMPARE(messages[1].text, QStringLiteral("SetComm!"));
+    QVERIFY(dialog.isVisible());
+}
+
+void TstSysCfg::form()
+{
+    writeSettings("RS485", "COM1,COM2");
+    SysCfg dialog;
+    QCOMPARE(dialog.objectName(), QStringLiteral("SysCfg"));
+    QCOMPARE(dialog.size(), QSize(709, 480));
+    QCOMPARE(dialog.baseSize(), QSize(800, 600));
+    QCOMPARE(child<QPushButton>(dialog, "pBOK")->geometry(), QRect(80, 380, 171, 71));
+    QCOMPARE(child<QPushButton>(dialog, "pBCancel")->text(), QStringLiteral("Cancel"));
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->font().pointSize(), 20);
+    QCOMPARE(child<QWidget>(dialog, "lbDis_2")->geometry(), QRect(13, 13, 191, 38));
+    QStringList protocols;
+    for (int i = 0; i < 3; ++i)
+        protocols << child<QComboBox>(dialog, "cBProtocal")->itemText(i);
+    QCOMPARE(protocols, (QStringList{"Modbus-RTU", "AutoCAN", "KeyBus"}));
+    dialog.show();
+    child<QPushButton>(dialog, "pBCancel")->click();
+    QVERIFY(!dialog.isVisible());
+}
+
+// The demo working directory as shipped: OK with the dialog's defaults talks
+// to the simulated drive, and a read brings the series' defaults.
+void TstSysCfg::demoDirectoryConnects()
+{
+    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
+    QVERIFY2(drive.start(), qPrintable(drive.errors()));
+    SysCfg dialog;
+    dialog.show();
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(m_notices->messages().isEmpty());
+    QVERIFY(!dialog.isVisible());
+
+    const int row = dialog.GetParaRow(1, 0);
+    quint32 values[5] = {};
+    QVERIFY(pComDis->ReadPara(1, 0, values, 5));
+    QTRY_VERIFY_WITH_TIMEOUT(pComDis->IsIdle(), 10000);
+    QVERIFY(pComDis->IsCommOk());
+    const QVector<quint32> &defaults = dialog.catalogue().VOrgValue;
+    QCOMPARE(QVector<quint32>(values, values + 5), defaults.mid(row, 5));
+}
+
+QTEST_MAIN(TstSysCfg)
+#include "tst_syscfg.moc"
