@@ -27,23 +27,24 @@ int CKeyBus::connect(KeyBusCtx *ctx)
                        .arg(port.baud)
                        .arg(port.dataBits)
                        .arg(port.stopBits));
-    port.readCount = 0;
-    if (!port.serial->open(port.device)) {
+    const SerialPort &serial = *port.serial;
+    switch (rtu_open(port, *this)) {
+    case PortStep::Done:
+        return 0;
+    case PortStep::Open:
         std::fprintf(stderr, "ERROR Can't open the device %s (%s)\n", qPrintable(port.device),
-                     qPrintable(port.serial->errorString()));
-        return -1;
-    }
-    if (!port.serial->saveSettings()) {
+                     qPrintable(serial.errorString()));
+        break;
+    case PortStep::GetSettings:
         WriteSysRecord(QStringLiteral("GetCommState"));
         WriteSysRecord(QStringLiteral("CKeyBus:ERROR Error getting configuration ,LastError ")
-                       + QString::number(port.serial->errorCode()));
-        return -1;
-    }
-    if (!port.serial->applySettings(port.settings())) {
+                       + QString::number(serial.errorCode()));
+        break;
+    case PortStep::ApplySettings:
         WriteSysRecord(QStringLiteral("SetCommState\n"));
-        return -1;
+        break;
     }
-    return 0;
+    return -1;
 }
 
 void CKeyBus::close(KeyBusCtx *ctx)

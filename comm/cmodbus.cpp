@@ -35,23 +35,23 @@ int CModbus::connect(ModbusCtx *ctx)
     if (!ctx)
         return -1;
     RtuPort &port = ctx->port;
-    port.closePort(*this);
-    SerialPort &serial = *port.serial;
-    if (!serial.open(port.device)) {
+    const SerialPort &serial = *port.serial;
+    switch (rtu_open(port, *this)) {
+    case PortStep::Done:
+        return 0;
+    case PortStep::Open:
         WriteSysRecord(QString::asprintf("ERROR Can't open the device %s (%s)\n", port.device.toLocal8Bit().constData(),
                                          serial.errorString().toLocal8Bit().constData()));
-        return -1;
-    }
-    if (!serial.saveSettings()) {
+        break;
+    case PortStep::GetSettings:
         WriteSysRecord(QStringLiteral("GetCommState"));
         WriteSysRecord(QString::asprintf("ERROR Error getting configuration (LastError %d)\n", serial.errorCode()));
-        return -1;
-    }
-    if (!serial.applySettings(port.settings())) {
+        break;
+    case PortStep::ApplySettings:
         std::fprintf(stderr, "SetCommState\n%s\n", serial.errorString().toLocal8Bit().constData());
-        return -1;
+        break;
     }
-    return 0;
+    return -1;
 }
 
 void CModbus::close(ModbusCtx *ctx)

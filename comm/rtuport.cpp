@@ -16,6 +16,19 @@ void RtuPort::closePort(basefun &log)
         log.WriteSysRecord(QStringLiteral("CloseHandle"));
 }
 
+PortStep rtu_open(RtuPort &port, basefun &log)
+{
+    port.closePort(log);
+    SerialPort &serial = *port.serial;
+    if (!serial.open(port.device))
+        return PortStep::Open;
+    if (!serial.saveSettings())
+        return PortStep::GetSettings;
+    if (!serial.applySettings(port.settings()))
+        return PortStep::ApplySettings;
+    return PortStep::Done;
+}
+
 int rtu_select(RtuPort &port, int maximum, int waitMs, basefun &log)
 {
     if (port.readCount > 0) {

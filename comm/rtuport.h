@@ -38,6 +38,13 @@ struct RtuPort
     void closePort(basefun &log);
 };
 
+// Opens the port (closing it first if open) and applies the record's
+// settings, keeping the found ones for closePort.  Answers the step that
+// failed; the port's errorString() says why.  The links report each step in
+// their own words.
+enum class PortStep { Done, Open, GetSettings, ApplySettings };
+PortStep rtu_open(RtuPort &port, basefun &log);
+
 // One poll of the port: 1 when bytes are ready in the port's read buffer, 0
 // when none arrived within waitMs, -1 on a port fault.  Bytes left from an
 // earlier poll are handed on first.

@@ -27,6 +27,8 @@ private slots:
     void channelAndPeriodLimits();
 
 private:
+    // Opens the drive at a 10 ms period and starts sampling it.
+    bool startSampling(ComThread &worker, const QString &port);
     QVector<ComThread::SampleRow> popAll(ComThread &worker);
     QVector<ComThread::SampleRow> waitRows(ComThread &worker, int count, int limitMs = 20000);
 
@@ -45,6 +47,14 @@ void TstScope::cleanup()
 {
     m_notices.reset();
     m_dir.reset();
+}
+
+bool TstScope::startSampling(ComThread &worker, const QString &port)
+{
+    if (!worker.SetSamplingTime(10) || !worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5))
+        return false;
+    worker.StartThread();
+    return worker.StartScope(ComThread::ScopeLoop);
 }
 
 QVector<ComThread::SampleRow> TstScope::popAll(ComThread &worker)
@@ -100,10 +110,7 @@ void TstScope::noChannelGivesZeroRows()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
-    worker.StartThread();
-    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(startSampling(worker, drive.portName()));
     const auto rows = waitRows(worker, 3);
     QVERIFY(rows.size() >= 3);
     for (const auto &row : rows)
@@ -114,11 +121,8 @@ void TstScope::silentDriveIsReopenedAndSamplingGoesOn()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
     QVERIFY(worker.SetScopeChannel(0, 0, 1));
-    worker.StartThread();
-    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(startSampling(worker, drive.portName()));
     QVERIFY(waitRows(worker, 2).size() >= 2);
 
     drive.setSilent(true);
@@ -138,10 +142,7 @@ void TstScope::restartEmptiesQueueAndClock()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
-    worker.StartThread();
-    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(startSampling(worker, drive.portName()));
     QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 5, 20000);
     QTest::qWait(300);
     QVERIFY(worker.StopScope());
