@@ -26,6 +26,7 @@ ComThread::~ComThread()
 {
     StopThread();
     wait();
+    m_runEnd.joined();
     std::lock_guard<std::mutex> lock(m_linkLock);
     m_link.free(m_modbus);
     m_keyBusLink.free(m_keyBus);
@@ -121,6 +122,8 @@ void ComThread::StopThread()
     // holding the caller longer than before.
     if (isRunning() && QThread::currentThread() != this && !wait(StopWaitMs))
         WriteSysRecord(QStringLiteral("ComThread: still running after StopThread"));
+    else
+        m_runEnd.joined();
 }
 
 bool ComThread::sleepCycle()
@@ -132,6 +135,7 @@ bool ComThread::sleepCycle()
 
 void ComThread::run()
 {
+    const RunEnd::Mark end(m_runEnd);
     while (!m_stop) {
         sleepCycle();
         ++m_loopCount;

@@ -8,6 +8,7 @@
 #include "basefun.h"
 #include "ckeybus.h"
 #include "cmodbus.h"
+#include "runend.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -135,4 +136,5 @@ private:
     // Lets StopThread cut a long sampling sleep short.
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
+    RunEnd m_runEnd; // the worker marks it on leaving run
 };
