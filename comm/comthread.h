@@ -132,6 +132,9 @@ private:
 
     int m_paraRetries = 0;    // worker
     int m_scopeFailures = 0;  // worker
+    // Set by the worker when the port could not be reopened for sampling;
+    // cleared by StartScope.
+    std::atomic<bool> m_scopeHalted{false};
 
     // Lets StopThread cut a long sampling sleep short.
     std::mutex m_sleepLock;

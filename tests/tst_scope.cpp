@@ -20,6 +20,9 @@ private slots:
     void channelsOneAndThree();
     void noChannelGivesZeroRows();
     void silentDriveIsReopenedAndSamplingGoesOn();
+    void readsStartedDuringReopen();
+    void quickStopAndStartKeepsSampling();
+    void unreopenablePortStopsSampling();
     void restartEmptiesQueueAndClock();
     void simulationFollowsFourSines();
     void keypadDisplayRows();
@@ -132,6 +135,127 @@ void TstScope::silentDriveIsReopenedAndSamplingGoesOn()
     const auto rows = waitRows(worker, 2);
     QVERIFY(rows.size() >= 2);
     QCOMPARE(rows.last()[0], 100000.0);
+}
+
+// A window may start a parameter read while the scope samples; the scope step
+// finishes it.  Here the GUI thread keeps asking while the link fails and is
+// reopened, to catch any moment the port is closed and opened again while a
+// read may be admitted: under scripts/tsan.sh a request written into the
+// port while the worker reopens it shows as a race.
+void TstScope::readsStartedDuringReopen()
+{
+    SimResponder drive(m_catalogue);
+    ComThread worker;
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(worker.SetScopeChannel(0, 0, 1));
+    worker.StartThread();
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(waitRows(worker, 2).size() >= 2);
+
+    drive.setSilent(true);
+    // None of these reads is answered, so none writes its destination.
+    quint32 unanswered[2] = {};
+    int reopens = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    while (reopens < 2 && timer.elapsed() < 60000) {
+        worker.ReadPara(0, 0, unanswered, 1);
+        QThread::yieldCurrentThread();
+        if (sinceLook.elapsed() > 50) {
+            reopens = TestDir::logTexts().count("Open Comm Again");
+            sinceLook.restart();
+        }
+    }
+    QCOMPARE(reopens, 2);
+
+    drive.setSilent(false);
+    const auto rows = waitRows(worker, 2);
+    QVERIFY(rows.size() >= 2);
+    QCOMPARE(rows.last()[0], 100000.0);
+    // Back in the parameter loop, a read still comes back whole.
+    QVERIFY(worker.StopScope());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    quint32 value = 0;
+    QVERIFY(worker.ReadPara(0, 1, &value, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QCOMPARE(value, 100000u);
+}
+
+// The worker's steps are run by hand here, without its thread, to put them in
+// the order a quick stop and start in the scope window can produce: the
+// worker had chosen the parameter step just before StartScope, so StartScope
+// finds the last request still in flight and sends nothing, and the parameter
+// step then finishes that request without sending the next.
+void TstScope::quickStopAndStartKeepsSampling()
+{
+    SimResponder drive(m_catalogue);
+    ComThread worker;
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(worker.SetScopeChannel(0, 0, 1));
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(worker.StopScope());
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(!worker.IsIdle());
+    for (int cycle = 0; cycle < 1000 && !worker.IsIdle(); ++cycle) {
+        worker.DealPara();
+        QThread::msleep(2);
+    }
+    QVERIFY(worker.IsIdle());
+
+    ComThread::SampleRow row{};
+    bool sampled = false;
+    for (int cycle = 0; cycle < 1000 && !sampled; ++cycle) {
+        worker.DealScope();
+        sampled = worker.PopSample(row.data());
+        QThread::msleep(2);
+    }
+    QVERIFY(sampled);
+    QCOMPARE(row[0], 100000.0);
+}
+
+// Ten failures in a row and a port that cannot be opened again: sampling
+// stops, sends nothing more and tries no more reopens, until the scope is
+// started again.  Steps by hand, as above.
+void TstScope::unreopenablePortStopsSampling()
+{
+    PtyPair line;
+    ComThread worker;
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitModbus(line.slaveName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    // The terminal disappears with its master side.
+    line.closeMaster();
+    const QString gaveUp = QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
+    for (int cycle = 0; cycle < 5000 && !TestDir::logTexts().contains(gaveUp); ++cycle)
+        worker.DealScope();
+    QVERIFY(TestDir::logTexts().contains(gaveUp));
+    QVERIFY(worker.IsIdle());
+
+    const int logged = TestDir::logTexts().size();
+    for (int cycle = 0; cycle < 200; ++cycle)
+        worker.DealScope();
+    QVERIFY(worker.IsIdle());
+    QCOMPARE(TestDir::logTexts().size(), logged);
+
+    // A new link alone does not restart sampling; StartScope does.
+    SimResponder drive(m_catalogue);
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    for (int cycle = 0; cycle < 20; ++cycle)
+        worker.DealScope();
+    QVERIFY(worker.IsIdle());
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    bool sampled = false;
+    ComThread::SampleRow row{};
+    for (int cycle = 0; cycle < 1000 && !sampled; ++cycle) {
+        worker.DealScope();
+        sampled = worker.PopSample(row.data());
+        QThread::msleep(2);
+    }
+    QVERIFY(sampled);
 }
 
 void TstScope::restartEmptiesQueueAndClock()
