@@ -3,6 +3,8 @@
 # listener, CAN link, message service, run log) with ThreadSanitizer and
 # runs them.  Fails on any report that scripts/tsan.supp does not suppress.
 #   scripts/tsan.sh            builds into build-tsan/ (TSAN_BUILD_DIR)
+#   TSAN_NO_ASLR=1 scripts/tsan.sh   runs the tests without address
+#                              randomisation even where it is not needed
 # Every process writes its reports to build-tsan/tsan-logs/, the programs the
 # tests start (drivesim) included, so a report in a child fails the run too.
 set -euo pipefail
@@ -19,8 +21,15 @@ rm -rf "$log_dir"
 mkdir -p "$log_dir"
 export TSAN_OPTIONS="halt_on_error=0 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp log_path=$log_dir/report"
 pattern="^($(IFS='|'; echo "${tests[*]}"))\$"
+# clang 14's runtime cannot place its shadow memory when the kernel
+# randomises mappings with more than 28 bits (the default of newer kernels);
+# the tests then run without address randomisation.
+launcher=()
+if (($(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0) > 28)) || [[ -n ${TSAN_NO_ASLR:-} ]]; then
+    launcher=(setarch "$(uname -m)" -R)
+fi
 status=0
-(cd "$build_dir" && ctest --output-on-failure -R "$pattern") || status=$?
+(cd "$build_dir" && "${launcher[@]}" ctest --output-on-failure -R "$pattern") || status=$?
 
 shopt -s nullglob
 reports=("$log_dir"/report.*)
