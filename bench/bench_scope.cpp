@@ -4,6 +4,7 @@
 // costs in memory when nobody drains it.  Prints figures; checks nothing.
 
 #include "comthread.h"
+#include "drivesimprocess.h"
 #include "modbusframe.h"
 #include "simcore.h"
 
@@ -12,14 +13,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
@@ -40,7 +41,6 @@ constexpr int MonitorChannels[ComThread::Channels] = {0, 2, 3, 4};
 
 struct Options
 {
-    QString drivesim;
     QString catalogue;
     int monitorGroup = 7;
     int baud = 115200;
@@ -48,26 +48,6 @@ struct Options
     QList<int> periods;
     QStringList faults; // handed to drivesim
 };
-
-// Gives up after a second: a side that stopped reading must not hang the tap.
-bool writeAll(int fd, const char *data, int length)
-{
-    QElapsedTimer timer;
-    timer.start();
-    int done = 0;
-    while (done < length && timer.elapsed() < 1000) {
-        const ssize_t n = ::write(fd, data + done, size_t(length - done));
-        if (n > 0) {
-            done += int(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
-        } else {
-            struct pollfd p {fd, POLLOUT, 0};
-            poll(&p, 1, 10);
-        }
-    }
-    return done == length;
-}
 
 void makeRaw(int fd)
 {
@@ -130,7 +110,7 @@ private:
             if (p[0].revents & POLLIN) {
                 const ssize_t n = ::read(m_master, buffer, sizeof buffer);
                 if (n > 0) {
-                    writeAll(m_drive, buffer, int(n));
+                    sim::writeAll(m_drive, buffer, int(n));
                     framer.feed(QByteArray(buffer, int(n)));
                     QByteArray frame;
                     while (framer.next(&frame)) {
@@ -145,7 +125,7 @@ private:
             if (p[1].revents & POLLIN) {
                 const ssize_t n = ::read(m_drive, buffer, sizeof buffer);
                 if (n > 0) {
-                    writeAll(m_master, buffer, int(n));
+                    sim::writeAll(m_master, buffer, int(n));
                     reply.append(buffer, int(n));
                     countReply(request, reply);
                 }
@@ -201,47 +181,6 @@ struct Figures
     int failed() const { return int(std::max<qint64>(0, requests - appended() - 1)); }
 };
 
-class Drive
-{
-public:
-    ~Drive()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start(const Options &o, QString *error)
-    {
-        m_process.setProgram(o.drivesim);
-        m_process.setArguments({"--catalogue", o.catalogue, "--monitor", QString::number(o.monitorGroup), "--pace",
-                                "--baud", QString::number(o.baud), "--format", "8N1", "--link", DriveLink,
-                                "--slave", QString::number(SlaveAddress)});
-        for (const QString &fault : o.faults)
-            m_process.setArguments(m_process.arguments() << "--fault" << fault);
-        m_process.start();
-        QByteArray out;
-        QElapsedTimer timer;
-        timer.start();
-        while (!out.contains("drivesim: slave") && timer.elapsed() < 20000
-               && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-        }
-        if (!out.contains("drivesim: slave")) {
-            *error = QStringLiteral("drivesim did not start: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    QProcess m_process;
-};
-
 int countLogLines(const QString &text)
 {
     QFile f(QString::fromLatin1(basefun::SysRecordName));
@@ -262,9 +201,15 @@ bool runPeriod(const Options &o, int period, bool drain, Figures *f, QString *er
         ~Back() { QDir::setCurrent(path); }
     } back{previous};
 
-    Drive drive;
-    if (!drive.start(o, error))
+    QStringList arguments{"--monitor", QString::number(o.monitorGroup), "--pace", "--baud", QString::number(o.baud),
+                          "--format", "8N1", "--link", DriveLink, "--slave", QString::number(SlaveAddress)};
+    for (const QString &fault : o.faults)
+        arguments << "--fault" << fault;
+    DriveSimProcess drive(arguments, o.catalogue);
+    if (!drive.start()) {
+        *error = QStringLiteral("drivesim did not start: ") + drive.errors();
         return false;
+    }
     LineTap tap;
     if (!tap.open(QString::fromLatin1(DriveLink), error))
         return false;
@@ -350,7 +295,6 @@ bool parseOptions(const QCoreApplication &app, Options *o)
     parser.addOptions({
         {"seconds", "Seconds per run, at least 2 (default 10).", "N", "10"},
         {"periods", "Sampling periods in ms (default 10,20,50,100).", "LIST", "10,20,50,100"},
-        {"drivesim", "The simulated drive program.", "FILE", QStringLiteral(KT_DRIVESIM)},
         {"catalogue", "Series catalogue for the drive.", "FILE", QStringLiteral(KT_DEMO_DIR "/KT100.cfg")},
         {"monitor", "Group of the live motor values (default 7).", "G", "7"},
         {"baud", "Line speed (default 115200).", "N", "115200"},
@@ -367,7 +311,6 @@ bool parseOptions(const QCoreApplication &app, Options *o)
             return false;
         o->periods.append(period);
     }
-    o->drivesim = parser.value("drivesim");
     o->catalogue = QFileInfo(parser.value("catalogue")).absoluteFilePath();
     o->monitorGroup = parser.value("monitor").toInt(&ok);
     if (!ok)

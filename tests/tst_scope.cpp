@@ -19,8 +19,8 @@ private slots:
     void cleanup();
     void channelsOneAndThree();
     void noChannelGivesZeroRows();
+    void silentDriveIsReopenedAndSamplingGoesOn_data();
     void silentDriveIsReopenedAndSamplingGoesOn();
-    void readsStartedDuringReopen();
     void quickStopAndStartKeepsSampling();
     void unreopenablePortStopsSampling();
     void restartEmptiesQueueAndClock();
@@ -30,6 +30,11 @@ private slots:
     void channelAndPeriodLimits();
 
 private:
+    // Opens the worker on `port` at 10 ms with channel 0 on parameter 0:1
+    // (100000 in the test catalogue) and starts drive sampling.
+    static bool startSampling(ComThread &worker, const QString &port);
+    // Runs the scope step by hand, a cycle at a time, until a row comes.
+    static bool sampleByHand(ComThread &worker, ComThread::SampleRow *row);
     QVector<ComThread::SampleRow> popAll(ComThread &worker);
     QVector<ComThread::SampleRow> waitRows(ComThread &worker, int count, int limitMs = 20000);
 
@@ -48,6 +53,23 @@ void TstScope::cleanup()
 {
     m_notices.reset();
     m_dir.reset();
+}
+
+bool TstScope::startSampling(ComThread &worker, const QString &port)
+{
+    return worker.SetSamplingTime(10) && worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5)
+           && worker.SetScopeChannel(0, 0, 1) && worker.StartScope(ComThread::ScopeLoop);
+}
+
+bool TstScope::sampleByHand(ComThread &worker, ComThread::SampleRow *row)
+{
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        worker.DealScope();
+        if (worker.PopSample(row->data()))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
 }
 
 QVector<ComThread::SampleRow> TstScope::popAll(ComThread &worker)
@@ -113,47 +135,30 @@ void TstScope::noChannelGivesZeroRows()
         QCOMPARE((QVector<double>{row[0], row[1], row[2], row[3]}), (QVector<double>{0, 0, 0, 0}));
 }
 
+void TstScope::silentDriveIsReopenedAndSamplingGoesOn_data()
+{
+    QTest::addColumn<bool>("readsMeanwhile");
+    QTest::newRow("scope alone") << false;
+    // A window may start a parameter read while the scope samples; the scope
+    // step finishes it.  Here the GUI thread keeps asking while the link
+    // fails and is reopened, to catch any moment the port is closed and
+    // opened again while a read may be admitted: under scripts/tsan.sh a
+    // request written into the port while the worker reopens it shows as a
+    // race.
+    QTest::newRow("a window keeps reading") << true;
+}
+
 void TstScope::silentDriveIsReopenedAndSamplingGoesOn()
 {
+    QFETCH(bool, readsMeanwhile);
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
-    QVERIFY(worker.SetScopeChannel(0, 0, 1));
+    QVERIFY(startSampling(worker, drive.portName()));
     worker.StartThread();
-    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     QVERIFY(waitRows(worker, 2).size() >= 2);
 
     drive.setSilent(true);
     const int before = drive.requests();
-    QTRY_VERIFY_WITH_TIMEOUT(TestDir::logTexts().contains("Open Comm Again"), 60000);
-    // Ten failed requests in a row, then the reopen.
-    QVERIFY(drive.requests() - before >= 10);
-    popAll(worker);
-
-    drive.setSilent(false);
-    const auto rows = waitRows(worker, 2);
-    QVERIFY(rows.size() >= 2);
-    QCOMPARE(rows.last()[0], 100000.0);
-}
-
-// A window may start a parameter read while the scope samples; the scope step
-// finishes it.  Here the GUI thread keeps asking while the link fails and is
-// reopened, to catch any moment the port is closed and opened again while a
-// read may be admitted: under scripts/tsan.sh a request written into the
-// port while the worker reopens it shows as a race.
-void TstScope::readsStartedDuringReopen()
-{
-    SimResponder drive(m_catalogue);
-    ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
-    QVERIFY(worker.SetScopeChannel(0, 0, 1));
-    worker.StartThread();
-    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
-    QVERIFY(waitRows(worker, 2).size() >= 2);
-
-    drive.setSilent(true);
     // None of these reads is answered, so none writes its destination.
     quint32 unanswered[2] = {};
     int reopens = 0;
@@ -162,14 +167,21 @@ void TstScope::readsStartedDuringReopen()
     QElapsedTimer sinceLook;
     sinceLook.start();
     while (reopens < 2 && timer.elapsed() < 60000) {
-        worker.ReadPara(0, 0, unanswered, 1);
-        QThread::yieldCurrentThread();
+        if (readsMeanwhile) {
+            worker.ReadPara(0, 0, unanswered, 1);
+            QThread::yieldCurrentThread();
+        } else {
+            QThread::msleep(10);
+        }
         if (sinceLook.elapsed() > 50) {
             reopens = TestDir::logTexts().count("Open Comm Again");
             sinceLook.restart();
         }
     }
     QCOMPARE(reopens, 2);
+    // Ten failed requests in a row before each reopen.
+    QVERIFY(drive.requests() - before >= 20);
+    popAll(worker);
 
     drive.setSilent(false);
     const auto rows = waitRows(worker, 2);
@@ -193,10 +205,7 @@ void TstScope::quickStopAndStartKeepsSampling()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
-    QVERIFY(worker.SetScopeChannel(0, 0, 1));
-    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(startSampling(worker, drive.portName()));
     QVERIFY(worker.StopScope());
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     QVERIFY(!worker.IsIdle());
@@ -207,13 +216,7 @@ void TstScope::quickStopAndStartKeepsSampling()
     QVERIFY(worker.IsIdle());
 
     ComThread::SampleRow row{};
-    bool sampled = false;
-    for (int cycle = 0; cycle < 1000 && !sampled; ++cycle) {
-        worker.DealScope();
-        sampled = worker.PopSample(row.data());
-        QThread::msleep(2);
-    }
-    QVERIFY(sampled);
+    QVERIFY(sampleByHand(worker, &row));
     QCOMPARE(row[0], 100000.0);
 }
 
@@ -248,14 +251,8 @@ void TstScope::unreopenablePortStopsSampling()
         worker.DealScope();
     QVERIFY(worker.IsIdle());
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
-    bool sampled = false;
     ComThread::SampleRow row{};
-    for (int cycle = 0; cycle < 1000 && !sampled; ++cycle) {
-        worker.DealScope();
-        sampled = worker.PopSample(row.data());
-        QThread::msleep(2);
-    }
-    QVERIFY(sampled);
+    QVERIFY(sampleByHand(worker, &row));
 }
 
 void TstScope::restartEmptiesQueueAndClock()
