@@ -26,6 +26,7 @@ ComThread::~ComThread()
 {
     StopThread();
     wait();
+    m_runEnd.joined();
     std::lock_guard<std::mutex> lock(m_linkLock);
     m_link.free(m_modbus);
     m_keyBusLink.free(m_keyBus);
@@ -121,6 +122,8 @@ void ComThread::StopThread()
     // holding the caller longer than before.
     if (isRunning() && QThread::currentThread() != this && !wait(StopWaitMs))
         WriteSysRecord(QStringLiteral("ComThread: still running after StopThread"));
+    else
+        m_runEnd.joined();
 }
 
 bool ComThread::sleepCycle()
@@ -132,6 +135,7 @@ bool ComThread::sleepCycle()
 
 void ComThread::run()
 {
+    const RunEnd::Mark end(m_runEnd);
     while (!m_stop) {
         sleepCycle();
         ++m_loopCount;
@@ -200,10 +204,13 @@ bool ComThread::WriteTable(int address, const qint32 *values, int count)
 
 void ComThread::DealPara()
 {
-    int state = m_state.load(std::memory_order_acquire);
+    // The state is read under the link lock: InitModbus may have replaced the
+    // link and made it idle while this step waited for the lock, and a window
+    // may already be writing its next request into the new one.
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    const int state = m_state.load(std::memory_order_acquire);
     if (state != Requested && state != Awaiting)
         return;
-    std::lock_guard<std::mutex> lock(m_linkLock);
     if (state == Requested) {
         m_state = Awaiting;
         m_paraRetries = 0;
@@ -242,10 +249,20 @@ void ComThread::DealPara()
 
 void ComThread::DealScope()
 {
+    // Under the link lock, as in DealPara.
+    std::lock_guard<std::mutex> lock(m_linkLock);
     const int state = m_state.load(std::memory_order_acquire);
+    if (state == Idle) {
+        // While sampling one scope request is always out, so an idle link
+        // means the chain was cut from outside: StartScope found the previous
+        // request still in flight, and the parameter step finished it after
+        // a quick stop and start; or InitModbus made the link anew.
+        if (!m_scopeHalted)
+            SendScopeRequest();
+        return;
+    }
     if (state != Requested && state != Awaiting)
         return;
-    std::lock_guard<std::mutex> lock(m_linkLock);
     if (state == Requested)
         m_state = Awaiting;
     if (!m_modbus) {
@@ -262,19 +279,25 @@ void ComThread::DealScope()
         SendScopeRequest();
         return;
     }
-    m_state.store(Idle, std::memory_order_release);
     ++m_scopeFailures;
     if (m_scopeFailures < ScopeFailuresBeforeReopen) {
+        m_state.store(Idle, std::memory_order_release);
         SendScopeRequest();
         return;
     }
+    // The link stays this step's until the port is open again: a window's
+    // request admitted in between would be written into the port while it is
+    // closed and opened, or into whatever port got its descriptor meanwhile.
     m_link.close(m_modbus);
-    if (m_link.connect(m_modbus) == 0) {
+    const bool reopened = m_link.connect(m_modbus) == 0;
+    m_state.store(Idle, std::memory_order_release);
+    if (reopened) {
         WriteSysRecord(QStringLiteral("Open Comm Again"));
         SendScopeRequest();
         m_scopeFailures = 0;
     } else {
         // Sampling stays stopped until the scope is started again.
+        m_scopeHalted = true;
         WriteSysRecord(QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!"));
     }
 }
@@ -339,7 +362,6 @@ bool ComThread::SetSamplingTime(int milliseconds)
 bool ComThread::StartScope(int mode)
 {
     WriteSysRecord(QStringLiteral("ComThread: StartScope"));
-    m_loopMode = mode;
     int count = 0;
     for (int ch = 0; ch < Channels; ++ch) {
         if (m_channelOn[ch])
@@ -347,17 +369,22 @@ bool ComThread::StartScope(int mode)
     }
     m_channelCount = count;
     {
+        // Emptied and restarted together: a row the worker appends meanwhile
+        // belongs to the new run, with its time.
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_queue.clear();
+        m_scopeClock.start();
     }
+    m_scopeHalted = false;
+    // The mode goes last: the worker's scope step may send a request as soon
+    // as it sees it, and that request must carry the new channels.
+    m_loopMode = mode;
     if (mode == KeyBusLoop) {
         m_state = KeyBusListening;
         WriteSysRecord(QStringLiteral("Start Comm poll with com_Listen"));
     } else {
         SendScopeRequest();
     }
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_scopeClock.start();
     return true;
 }
 

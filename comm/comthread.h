@@ -8,6 +8,7 @@
 #include "basefun.h"
 #include "ckeybus.h"
 #include "cmodbus.h"
+#include "runend.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -136,8 +137,12 @@ private:
 
     int m_paraRetries = 0;    // worker
     int m_scopeFailures = 0;  // worker
+    // Set by the worker when the port could not be reopened for sampling;
+    // cleared by StartScope.
+    std::atomic<bool> m_scopeHalted{false};
 
     // Lets StopThread cut a long sampling sleep short.
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
+    RunEnd m_runEnd; // the worker marks it on leaving run
 };

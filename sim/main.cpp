@@ -199,24 +199,9 @@ void sleepUntil(Clock::time_point until)
     }
 }
 
-// A real line never blocks the drive; a terminal nobody reads does.  After
-// a second the reply is given up rather than the drive hanging.
 bool writeAll(int fd, const char *data, int length)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(1);
-    int done = 0;
-    while (done < length && !g_stop && Clock::now() < deadline) {
-        const ssize_t n = write(fd, data + done, size_t(length - done));
-        if (n > 0) {
-            done += int(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return false;
-        } else {
-            struct pollfd p {fd, POLLOUT, 0};
-            poll(&p, 1, 100);
-        }
-    }
-    return done == length;
+    return sim::writeAll(fd, data, length, &g_stop);
 }
 
 // Byte k is written once it would have left a real line, one character

@@ -3,7 +3,11 @@
 #include "modbusframe.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <poll.h>
+#include <unistd.h>
 
 namespace sim {
 namespace {
@@ -384,6 +388,25 @@ bool RtuFramer::silence(QByteArray *frame)
         *frame = m_pending;
     m_pending.clear();
     return whole;
+}
+
+bool writeAll(int fd, const char *data, int length, const volatile std::sig_atomic_t *stop)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(1);
+    int done = 0;
+    while (done < length && !(stop && *stop) && Clock::now() < deadline) {
+        const ssize_t n = write(fd, data + done, size_t(length - done));
+        if (n > 0) {
+            done += int(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
+        } else {
+            struct pollfd p {fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        }
+    }
+    return done == length;
 }
 
 } // namespace sim

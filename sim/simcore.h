@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 #include <QVector>
+#include <csignal>
 #include <functional>
 
 namespace sim {
@@ -129,5 +130,11 @@ private:
 
     QByteArray m_pending;
 };
+
+// Writes all `length` bytes to a non-blocking descriptor, waiting for room as
+// a line would.  A real line never blocks the drive; a terminal nobody reads
+// does, so after a second the write is given up, and at once when `stop` is
+// set.
+bool writeAll(int fd, const char *data, int length, const volatile std::sig_atomic_t *stop = nullptr);
 
 } // namespace sim

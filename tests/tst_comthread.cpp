@@ -24,6 +24,7 @@ private slots:
     void initTwiceClosesFirst();
     void unopenablePortIsReported();
     void stopCutsLongPeriodShort();
+    void reopenWhileReadInFlight();
 
 private:
     bool openWorker(ComThread &worker, const QString &port, int samplingMs = 10);
@@ -182,6 +183,34 @@ void TstComThread::stopCutsLongPeriodShort()
     // Started again, it runs again.
     worker.StartThread();
     QTRY_VERIFY(worker.isRunning());
+}
+
+// The dispatcher may open the link again while the worker runs with a read
+// still in flight; the next read on the new link must come back whole.  The
+// reopens land at many points of the worker's cycle: under scripts/tsan.sh a
+// worker step that goes on with the replaced transaction while the next
+// request is written shows as a race.
+void TstComThread::reopenWhileReadInFlight()
+{
+    SimResponder drive(m_catalogue);
+    ComThread worker;
+    QVERIFY(openWorker(worker, drive.portName()));
+    // Reads cut short by the next reopen may still be answered into here.
+    quint32 cutShort[2] = {};
+    for (int k = 0; k < 2000; ++k) {
+        QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+        QVERIFY(worker.ReadPara(0, 0, cutShort, 1));
+        QThread::usleep(50 * (k % 5));
+    }
+    // A read reply carries no address: one still on its way for a read cut
+    // short would pass for the next read's, so the line goes quiet first.
+    QTest::qWait(200);
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    quint32 value = 0;
+    QVERIFY(worker.ReadPara(0, 1, &value, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QVERIFY(worker.IsCommOk());
+    QCOMPARE(value, 100000u);
 }
 
 QTEST_GUILESS_MAIN(TstComThread)

@@ -19,7 +19,10 @@ private slots:
     void cleanup();
     void channelsOneAndThree();
     void noChannelGivesZeroRows();
+    void silentDriveIsReopenedAndSamplingGoesOn_data();
     void silentDriveIsReopenedAndSamplingGoesOn();
+    void quickStopAndStartKeepsSampling();
+    void unreopenablePortStopsSampling();
     void restartEmptiesQueueAndClock();
     void simulationFollowsFourSines();
     void keypadDisplayRows();
@@ -27,8 +30,11 @@ private slots:
     void channelAndPeriodLimits();
 
 private:
-    // Opens the drive at a 10 ms period and starts sampling it.
-    bool startSampling(ComThread &worker, const QString &port);
+    // Opens the worker on `port` at 10 ms with channel 0 on parameter 0:1
+    // (100000 in the test catalogue) and starts drive sampling.
+    static bool startSampling(ComThread &worker, const QString &port);
+    // Runs the scope step by hand, a cycle at a time, until a row comes.
+    static bool sampleByHand(ComThread &worker, ComThread::SampleRow *row);
     QVector<ComThread::SampleRow> popAll(ComThread &worker);
     QVector<ComThread::SampleRow> waitRows(ComThread &worker, int count, int limitMs = 20000);
 
@@ -51,10 +57,19 @@ void TstScope::cleanup()
 
 bool TstScope::startSampling(ComThread &worker, const QString &port)
 {
-    if (!worker.SetSamplingTime(10) || !worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5))
-        return false;
-    worker.StartThread();
-    return worker.StartScope(ComThread::ScopeLoop);
+    return worker.SetSamplingTime(10) && worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5)
+           && worker.SetScopeChannel(0, 0, 1) && worker.StartScope(ComThread::ScopeLoop);
+}
+
+bool TstScope::sampleByHand(ComThread &worker, ComThread::SampleRow *row)
+{
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        worker.DealScope();
+        if (worker.PopSample(row->data()))
+            return true;
+        QThread::msleep(2);
+    }
+    return false;
 }
 
 QVector<ComThread::SampleRow> TstScope::popAll(ComThread &worker)
@@ -110,39 +125,144 @@ void TstScope::noChannelGivesZeroRows()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(startSampling(worker, drive.portName()));
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    worker.StartThread();
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     const auto rows = waitRows(worker, 3);
     QVERIFY(rows.size() >= 3);
     for (const auto &row : rows)
         QCOMPARE((QVector<double>{row[0], row[1], row[2], row[3]}), (QVector<double>{0, 0, 0, 0}));
 }
 
+void TstScope::silentDriveIsReopenedAndSamplingGoesOn_data()
+{
+    QTest::addColumn<bool>("readsMeanwhile");
+    QTest::newRow("scope alone") << false;
+    // A window may start a parameter read while the scope samples; the scope
+    // step finishes it.  Here the GUI thread keeps asking while the link
+    // fails and is reopened, to catch any moment the port is closed and
+    // opened again while a read may be admitted: under scripts/tsan.sh a
+    // request written into the port while the worker reopens it shows as a
+    // race.
+    QTest::newRow("a window keeps reading") << true;
+}
+
 void TstScope::silentDriveIsReopenedAndSamplingGoesOn()
 {
+    QFETCH(bool, readsMeanwhile);
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetScopeChannel(0, 0, 1));
     QVERIFY(startSampling(worker, drive.portName()));
+    worker.StartThread();
     QVERIFY(waitRows(worker, 2).size() >= 2);
 
     drive.setSilent(true);
     const int before = drive.requests();
-    QTRY_VERIFY_WITH_TIMEOUT(TestDir::logTexts().contains("Open Comm Again"), 60000);
-    // Ten failed requests in a row, then the reopen.
-    QVERIFY(drive.requests() - before >= 10);
+    // None of these reads is answered, so none writes its destination.
+    quint32 unanswered[2] = {};
+    int reopens = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    while (reopens < 2 && timer.elapsed() < 60000) {
+        if (readsMeanwhile) {
+            worker.ReadPara(0, 0, unanswered, 1);
+            QThread::yieldCurrentThread();
+        } else {
+            QThread::msleep(10);
+        }
+        if (sinceLook.elapsed() > 50) {
+            reopens = TestDir::logTexts().count("Open Comm Again");
+            sinceLook.restart();
+        }
+    }
+    QCOMPARE(reopens, 2);
+    // Ten failed requests in a row before each reopen.
+    QVERIFY(drive.requests() - before >= 20);
     popAll(worker);
 
     drive.setSilent(false);
     const auto rows = waitRows(worker, 2);
     QVERIFY(rows.size() >= 2);
     QCOMPARE(rows.last()[0], 100000.0);
+    // Back in the parameter loop, a read still comes back whole.
+    QVERIFY(worker.StopScope());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    quint32 value = 0;
+    QVERIFY(worker.ReadPara(0, 1, &value, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
+    QCOMPARE(value, 100000u);
+}
+
+// The worker's steps are run by hand here, without its thread, to put them in
+// the order a quick stop and start in the scope window can produce: the
+// worker had chosen the parameter step just before StartScope, so StartScope
+// finds the last request still in flight and sends nothing, and the parameter
+// step then finishes that request without sending the next.
+void TstScope::quickStopAndStartKeepsSampling()
+{
+    SimResponder drive(m_catalogue);
+    ComThread worker;
+    QVERIFY(startSampling(worker, drive.portName()));
+    QVERIFY(worker.StopScope());
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    QVERIFY(!worker.IsIdle());
+    for (int cycle = 0; cycle < 1000 && !worker.IsIdle(); ++cycle) {
+        worker.DealPara();
+        QThread::msleep(2);
+    }
+    QVERIFY(worker.IsIdle());
+
+    ComThread::SampleRow row{};
+    QVERIFY(sampleByHand(worker, &row));
+    QCOMPARE(row[0], 100000.0);
+}
+
+// Ten failures in a row and a port that cannot be opened again: sampling
+// stops, sends nothing more and tries no more reopens, until the scope is
+// started again.  Steps by hand, as above.
+void TstScope::unreopenablePortStopsSampling()
+{
+    PtyPair line;
+    ComThread worker;
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitModbus(line.slaveName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    // The terminal disappears with its master side.
+    line.closeMaster();
+    const QString gaveUp = QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
+    for (int cycle = 0; cycle < 5000 && !TestDir::logTexts().contains(gaveUp); ++cycle)
+        worker.DealScope();
+    QVERIFY(TestDir::logTexts().contains(gaveUp));
+    QVERIFY(worker.IsIdle());
+
+    const int logged = TestDir::logTexts().size();
+    for (int cycle = 0; cycle < 200; ++cycle)
+        worker.DealScope();
+    QVERIFY(worker.IsIdle());
+    QCOMPARE(TestDir::logTexts().size(), logged);
+
+    // A new link alone does not restart sampling; StartScope does.
+    SimResponder drive(m_catalogue);
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    for (int cycle = 0; cycle < 20; ++cycle)
+        worker.DealScope();
+    QVERIFY(worker.IsIdle());
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    ComThread::SampleRow row{};
+    QVERIFY(sampleByHand(worker, &row));
 }
 
 void TstScope::restartEmptiesQueueAndClock()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(startSampling(worker, drive.portName()));
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    worker.StartThread();
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 5, 20000);
     QTest::qWait(300);
     QVERIFY(worker.StopScope());

@@ -98,10 +98,13 @@ void canthread::StopThread()
     // fixed sleep keeps the adapter from being closed under a running receive.
     if (!wait(StopWaitMs))
         WriteSysRecord(QStringLiteral("CAN receive thread did not stop"));
+    else
+        m_runEnd.joined();
 }
 
 void canthread::run()
 {
+    const RunEnd::Mark end(m_runEnd);
     VCI_CAN_OBJ frames[ReceiveBufferFrames];
     while (!m_stop) {
         msleep(1);

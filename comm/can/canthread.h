@@ -5,6 +5,7 @@
 
 #include "basefun.h"
 #include "canlibrary.h"
+#include "runend.h"
 
 #include <QThread>
 #include <atomic>
@@ -48,6 +49,7 @@ protected:
 private:
     ControlCanApi m_api;   // set when made, read-only after
     std::atomic<bool> m_stop{true};   // written by the GUI thread, read by the receive thread
+    RunEnd m_runEnd;                  // the receive thread marks it on leaving run
     // Used on the GUI thread only.
     int m_devType = 3;
     int m_canIndex = 0;
