@@ -33,6 +33,7 @@ private:
     // Opens the worker on `port` at 10 ms with channel 0 on parameter 0:1
     // (100000 in the test catalogue) and starts drive sampling.
     static bool startSampling(ComThread &worker, const QString &port);
+    static bool openAt10ms(ComThread &worker, const QString &port);
     // Runs the scope step by hand, a cycle at a time, until a row comes.
     static bool sampleByHand(ComThread &worker, ComThread::SampleRow *row);
     QVector<ComThread::SampleRow> popAll(ComThread &worker);
@@ -57,8 +58,12 @@ void TstScope::cleanup()
 
 bool TstScope::startSampling(ComThread &worker, const QString &port)
 {
-    return worker.SetSamplingTime(10) && worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5)
-           && worker.SetScopeChannel(0, 0, 1) && worker.StartScope(ComThread::ScopeLoop);
+    return openAt10ms(worker, port) && worker.SetScopeChannel(0, 0, 1) && worker.StartScope(ComThread::ScopeLoop);
+}
+
+bool TstScope::openAt10ms(ComThread &worker, const QString &port)
+{
+    return worker.SetSamplingTime(10) && worker.InitModbus(port, 19200, 'N', 8, 1, 5, 5);
 }
 
 bool TstScope::sampleByHand(ComThread &worker, ComThread::SampleRow *row)
@@ -125,8 +130,7 @@ void TstScope::noChannelGivesZeroRows()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(openAt10ms(worker, drive.portName()));
     worker.StartThread();
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     const auto rows = waitRows(worker, 3);
@@ -259,8 +263,7 @@ void TstScope::restartEmptiesQueueAndClock()
 {
     SimResponder drive(m_catalogue);
     ComThread worker;
-    QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(openAt10ms(worker, drive.portName()));
     worker.StartThread();
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 5, 20000);
