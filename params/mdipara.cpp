@@ -64,6 +64,8 @@ MDIPara::MDIPara(QWidget *parent)
     for (int c = 0; c < ColumnCount; ++c)
         MdiPara->setColumnWidth(c, widths[c]);
     MdiPara->verticalHeader()->hide();
+    // The style's minimum would otherwise make every row taller than 20 px.
+    MdiPara->verticalHeader()->setMinimumSectionSize(1);
     MdiPara->verticalHeader()->setDefaultSectionSize(RowHeight);
     MdiPara->setAutoScroll(true);
     MdiPara->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
