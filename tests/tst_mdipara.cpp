@@ -265,8 +265,10 @@ void TstMdiPara::downloadWritesShownGroupAndReadsBack()
     m_window->getInputData(5, 2, 1234);
     m_window->toolButton("PbDownLoad")->click();
     QCOMPARE(m_window->commState(), int(MDIPara::CommDownload));
-    QTRY_VERIFY_WITH_TIMEOUT(status().startsWith("Write Group is 5 Index is 0 Data is 0 i is 1"), 5000);
-    QTRY_VERIFY(!m_window->progressBar()->isHidden());
+    // The first tick, run before the event loop gets a chance to.
+    m_window->DealComm();
+    QCOMPARE(status(), QStringLiteral("Write Group is 5 Index is 0 Data is 0 i is 1"));
+    QVERIFY(!m_window->progressBar()->isHidden());
     QCOMPARE(m_window->progressBar()->maximum(), int(rows * 1.5));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Download OK"));
