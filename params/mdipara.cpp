@@ -214,6 +214,14 @@ bool MDIPara::ShowGroupPara(int group)
         SetTableItem(index, ColDefault, pSysCfg->GetOrgValueText(group, index), left);
     }
     m_shownGroup = group;
+    // The tree marks the group the table shows, not merely its first item.
+    for (int i = 0; i < GroupTreeDis->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = GroupTreeDis->topLevelItem(i);
+        if (GroupOfName(item->text(0)) == group) {
+            GroupTreeDis->setCurrentItem(item);
+            break;
+        }
+    }
     updateUI(false);
     return true;
 }

@@ -109,6 +109,7 @@ void TstMdiPara::initShowsDisplayedGroupsAndFirstGroup()
     QCOMPARE(tree->topLevelItemCount(), 8);
     QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("F00 Basic functions"));
     QCOMPARE(tree->topLevelItem(7)->text(0), QStringLiteral("U07 Monitoring"));
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
 
     QCOMPARE(table()->rowCount(), pSysCfg->GetGroupFuncNum(1));
     QCOMPARE(table()->item(0, MDIPara::ColCode)->text(), QStringLiteral("01:00"));
