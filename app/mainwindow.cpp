@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "aboutdialog.h"
 #include "globals.h"
+#include "mdipara.h"
 #include "syscfg.h"
 
 #include <QGuiApplication>
@@ -45,6 +46,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Kt Smart"));
     setWindowIcon(QIcon(QStringLiteral("qrc/myappico.ico")));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
+    pMDIPara = new MDIPara(this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
@@ -95,6 +97,8 @@ void MainWindow::CreateSubWin()
 {
     m_mdiArea = new QMdiArea(this);
     setCentralWidget(m_mdiArea);
+    m_paraSubWin = m_mdiArea->addSubWindow(pMDIPara, Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowTitleHint);
+    m_paraSubWin->hide();
 }
 
 void MainWindow::ShowComConfigure()
@@ -108,12 +112,11 @@ void MainWindow::ShowZlgCom()
 
 void MainWindow::ShowMdiPara()
 {
-    if (!m_paraSubWin)
-        return;
     if (isShown(m_paraSubWin)) {
         m_paraSubWin->hide();
         return;
     }
+    pMDIPara->InitUI();
     m_paraSubWin->setGeometry(0, 0, m_mdiArea->width(), m_mdiArea->height());
     m_paraSubWin->show();
 }

@@ -61,7 +61,8 @@ void TstMainWindow::toolbar()
     QVERIFY(qobject_cast<QMdiArea *>(m_window->centralWidget()));
     QVERIFY(m_window->findChild<QStatusBar *>());
 
-    const auto bars = m_window->findChildren<QToolBar *>();
+    // The parameter window in the sub-window area has tool bars of its own.
+    const auto bars = m_window->findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(bars.size(), 1);
     QCOMPARE(m_window->toolBarArea(bars[0]), Qt::TopToolBarArea);
     const auto buttons = bars[0]->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);

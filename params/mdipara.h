@@ -1,0 +1,106 @@
+#pragma once
+// The parameter window: the group tree, the table of one group, the tool box
+// and a status bar with a progress bar.  It holds the working copy of the
+// drive's parameters (ParaValues), moves it to and from the drive through the
+// dispatcher, and opens the edit dialog on a double-click.
+
+#include "basefun.h"
+
+#include <QMainWindow>
+
+class InputPara;
+class QProgressBar;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class MDIPara : public QMainWindow, public basefun
+{
+    Q_OBJECT
+
+public:
+    // The worker stores read values through pointers into ParaValues, so the
+    // store never moves or grows; catalogue rows from here on have no slot.
+    static constexpr int ValueSlots = 1000;
+    static constexpr int ChunkSize = 5;
+    static constexpr int TickMs = 20;
+    static constexpr int RefreshMs = 100;
+    // ShowGroupPara refuses groups this large: codes have two-digit indices.
+    static constexpr int MaxGroupSize = 99;
+
+    enum Column { ColCode = 0, ColName = 1, ColDefault = 2, ColMemory = 3, ColUnit = 4, ColumnCount = 5 };
+    enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2 };
+    enum ReadResult { ChunkStarted = 0, GroupDone = 1, GroupMissing = 2, LinkLost = 3 };
+
+    explicit MDIPara(QWidget *parent = nullptr);
+    ~MDIPara() override;
+
+    void InitUI();
+    void InitGroupParaUI(const QStringList &names);
+    bool ShowGroupPara(int group);
+    void SetTableItem(int row, int column, const QString &text, Qt::Alignment alignment);
+    int ReadGroupPara(int group);
+
+    // Group and index from a "gg:ii" code; false when it is not one.
+    static bool ParseParaCode(const QString &code, int *group, int *index);
+    // The group number in a tree text's second and third characters; 0 when
+    // they are not digits.
+    static int GroupOfName(const QString &name);
+    static QString ParaCode(int group, int index);
+
+    qint32 *paraValues() { return ParaValues; }
+    int commState() const { return CommState; }
+    QTableWidget *table() const { return MdiPara; }
+    QTreeWidget *groupTree() const { return GroupTreeDis; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QTimer *commTimer() const { return CommTimer; }
+    InputPara *inputDialog() const { return m_input; }
+    QToolButton *toolButton(const QString &objectName) const;
+
+public slots:
+    void updateUI(bool updateData);
+    void RefUI();
+    void getInputData(uint group, uint index, uint data);
+    void DealComm();
+
+private slots:
+    void on_GroupTreeDis_itemClicked(QTreeWidgetItem *item, int column);
+    void on_MdiPara_cellClicked(int row, int column);
+    void on_pbReadAll_clicked();
+    void on_PbDownLoad_clicked();
+
+private:
+    void InitToolBox();
+    // The slot of a catalogue row, or -1 when the row has none.
+    static int Slot(int row) { return row >= 0 && row < ValueSlots ? row : -1; }
+    QString MemoryText(int row) const;
+    bool StartSequence(int state, const QString &logLine);
+    void UploadStep();
+    void DownloadStep();
+    // Completed sequences show the values read; a lost link leaves the table.
+    void EndSequence(const QString &status, bool completed);
+    void ShowProgress(int maximum, int value);
+    void ShowStatus(const QString &text);
+
+    qint32 ParaValues[ValueSlots] = {};
+
+    QTreeWidget *GroupTreeDis = nullptr;
+    QTableWidget *MdiPara = nullptr;
+    QProgressBar *m_progress = nullptr;
+    InputPara *m_input = nullptr;
+    QTimer *RefreshTimer = nullptr;
+    QTimer *CommTimer = nullptr;
+
+    int CommState = CommIdle;
+    int UploadGroupRow = 0;
+    int DownloadRow = 0;
+    int DownloadGroup = 0;
+    int ChunkStart = 0;
+    // A request of the running sequence whose outcome has not been looked at.
+    bool m_requestInFlight = false;
+    // Requests of the running sequence that the drive answered with an error.
+    int m_refusedByDrive = 0;
+    int m_shownGroup = -1;
+};

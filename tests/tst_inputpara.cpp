@@ -1,0 +1,207 @@
+// The edit dialog for each value form, on a catalogue of one group.
+
+#include "globals.h"
+#include "inputpara.h"
+#include "notice.h"
+#include "syscfg.h"
+#include "testdir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TstInputPara : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void hexDigitsRoundTrip_data();
+    void hexDigitsRoundTrip();
+    void decSelectsItemByItsOwnKey_data();
+    void decSelectsItemByItsOwnKey();
+    void bitRowsStayOpposite();
+    void decValueScales_data();
+    void decValueScales();
+    void unknownFormSendsZero();
+    void closeEmitsNothing();
+
+private:
+    void pressOk();
+    uint m_sent = 0;
+    std::unique_ptr<TestDir> m_dir;
+    std::unique_ptr<Notice::Recorder> m_notices;
+    std::unique_ptr<SysCfg> m_cfg;
+    std::unique_ptr<InputPara> m_dialog;
+};
+
+void TstInputPara::initTestCase()
+{
+    m_dir.reset(new TestDir);
+    m_notices.reset(new Notice::Recorder);
+    QFile settings("SysCfg.cfg");
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Text));
+    settings.write("[ComMode]\n{RS485}\n[INV_Series]\n{EDIT}\n[Rs485BandRate]\n{19200}\n[CanBandRate]\n{250K}\n"
+                   "[Rs485DataFormate]\n{8N1-8-1-N}\n[Rs485Port]\n{COM1}\n");
+    settings.close();
+    QFile catalogue("EDIT.cfg");
+    QVERIFY(catalogue.open(QIODevice::WriteOnly | QIODevice::Text));
+    // Group 2: 0 HEX, 1 DEC, 2 BIT, 3 DEC_VALUE with 1 decimal, 4 with 2.
+    catalogue.write("[NumGroup]\n{2}\n[DisGroup]\n{1}\n[NumFunc]\n{0, 5}\n"
+                    "[ParaAttribute]\n{0, 0, 0, 0x42, 0x44}\n[OrgValue]\n{0, 0, 0, 0, 0}\n"
+                    "[FuncCodeName]\n{Mode<0:A0;1:A1;2:A2;3:A3;b:Ab;><0:B0;1:B1;2:B2;3:B3;><0:C0;1:C1;2:C2;3:C3;>"
+                    "<0:D0;1:D1;2:D2;3:D3;>,\n"
+                    "Choice</DEC/><13:Thirteen;1:One;3:Three;>,\n"
+                    "Flags</BIT/><Off;On;><Clear;Set;>,\n"
+                    "Speed,\nRamp\n}\n[GroupName]\n{F02 Edit}\n");
+    catalogue.close();
+    m_cfg.reset(new SysCfg);
+    pSysCfg = m_cfg.get();
+    QVERIFY(m_cfg->LoadCfgFile());
+    QCOMPARE(m_cfg->GetFormType(2, 0), QStringLiteral("HEX"));
+    QCOMPARE(m_cfg->GetFormType(2, 2), QStringLiteral("BIT"));
+    m_dialog.reset(new InputPara);
+}
+
+void TstInputPara::cleanupTestCase()
+{
+    m_dialog.reset();
+    pSysCfg = nullptr;
+    m_cfg.reset();
+    m_notices.reset();
+    m_dir.reset();
+}
+
+// Presses OK; the value sent lands in m_sent (all bits set when none was).
+void TstInputPara::pressOk()
+{
+    m_sent = 0xFFFFFFFF;
+    QSignalSpy spy(m_dialog.get(), &InputPara::info);
+    m_dialog->findChild<QPushButton *>("PbOK")->click();
+    QCOMPARE(spy.count(), 1);
+    const QList<QVariant> args = spy.takeFirst();
+    QCOMPARE(args.at(0).toUInt(), m_dialog->group());
+    QCOMPARE(args.at(1).toUInt(), m_dialog->index());
+    QVERIFY2(!m_dialog->isVisible(), "OK hides the dialog");
+    m_sent = args.at(2).toUInt();
+}
+
+void TstInputPara::hexDigitsRoundTrip_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("0x1203") << 0x1203u << QStringList{"3:A3", "0:B0", "2:C2", "1:D1"};
+    QTest::newRow("digit b") << 0x000bu << QStringList{"b:Ab", "0:B0", "0:C0", "0:D0"};
+}
+
+void TstInputPara::hexDigitsRoundTrip()
+{
+    QFETCH(uint, value);
+    QFETCH(QStringList, shown);
+    m_dialog->ShowPara(2, 0, value);
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_dialog->findChild<QLineEdit *>("lEFuncName")->text(), QStringLiteral("Mode"));
+    for (int d = 0; d < InputPara::HexDigits; ++d)
+        QCOMPARE(m_dialog->digitBox(d)->currentText(), shown.at(d));
+    pressOk();
+    QCOMPARE(m_sent, value);
+}
+
+void TstInputPara::decSelectsItemByItsOwnKey_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<uint>("sent");
+
+    QTest::newRow("3 is not 13") << 3.0 << "3:Three" << 3u;
+    QTest::newRow("13") << 13.0 << "13:Thirteen" << 13u;
+    QTest::newRow("no item: first stays") << 7.0 << "13:Thirteen" << 13u;
+}
+
+void TstInputPara::decSelectsItemByItsOwnKey()
+{
+    QFETCH(double, value);
+    QFETCH(QString, shown);
+    QFETCH(uint, sent);
+    m_dialog->ShowPara(2, 1, value);
+    QCOMPARE(m_dialog->digitBox(0)->currentText(), shown);
+    for (int d = 1; d < InputPara::HexDigits; ++d)
+        QVERIFY(!m_dialog->digitBox(d)->isEnabled());
+    pressOk();
+    QCOMPARE(m_sent, sent);
+}
+
+void TstInputPara::bitRowsStayOpposite()
+{
+    m_dialog->ShowPara(2, 2, 1);
+    QVERIFY(!m_dialog->bitPanel()->isHidden());
+    QCOMPARE(m_dialog->bitYes(0)->text(), QStringLiteral("Off"));
+    QCOMPARE(m_dialog->bitNo(1)->text(), QStringLiteral("Set"));
+    QVERIFY(m_dialog->bitNo(0)->isChecked() && !m_dialog->bitYes(0)->isChecked());
+    QVERIFY(m_dialog->bitYes(1)->isChecked() && !m_dialog->bitNo(1)->isChecked());
+    QVERIFY(!m_dialog->bitYes(2)->isEnabled() && !m_dialog->bitYes(2)->isChecked() && !m_dialog->bitNo(2)->isChecked());
+
+    m_dialog->bitYes(0)->setChecked(true);
+    QVERIFY(!m_dialog->bitNo(0)->isChecked());
+    QVERIFY(m_dialog->bitYes(1)->isChecked());
+    m_dialog->bitNo(1)->setChecked(true);
+    QVERIFY(!m_dialog->bitYes(1)->isChecked());
+    pressOk();
+    QCOMPARE(m_sent, 2u);
+}
+
+void TstInputPara::decValueScales_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<double>("entered");
+    QTest::addColumn<uint>("sent");
+
+    QTest::newRow("1 decimal") << 3 << 0.0 << 50.0 << 500u;
+    QTest::newRow("2 decimals") << 4 << 0.0 << 12.34 << 1234u;
+    QTest::newRow("negative, two's complement") << 4 << 0.0 << -1.5 << 4294967146u;
+    QTest::newRow("unchanged stored value") << 4 << -250.0 << qQNaN() << uint(-250);
+}
+
+void TstInputPara::decValueScales()
+{
+    QFETCH(int, index);
+    QFETCH(double, stored);
+    QFETCH(double, entered);
+    QFETCH(uint, sent);
+    m_dialog->ShowPara(2, uint(index), stored);
+    auto *spin = m_dialog->findChild<QDoubleSpinBox *>("dSBDecValue");
+    QCOMPARE(spin->value(), stored / (index == 3 ? 10 : 100));
+    if (!qIsNaN(entered))
+        spin->setValue(entered);
+    pressOk();
+    QCOMPARE(m_sent, sent);
+}
+
+void TstInputPara::unknownFormSendsZero()
+{
+    m_dialog->ShowPara(42, 0, 5);
+    QCOMPARE(m_dialog->findChild<QLineEdit *>("lEFuncName")->text(), QStringLiteral("Data define error!!!"));
+    pressOk();
+    QCOMPARE(m_sent, 0u);
+}
+
+void TstInputPara::closeEmitsNothing()
+{
+    m_dialog->ShowPara(2, 0, 0x1203);
+    m_dialog->digitBox(0)->setCurrentIndex(0);
+    QSignalSpy spy(m_dialog.get(), &InputPara::info);
+    m_dialog->findChild<QPushButton *>("pBClose")->click();
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(!m_dialog->isVisible());
+}
+
+QTEST_MAIN(TstInputPara)
+#include "tst_inputpara.moc"
