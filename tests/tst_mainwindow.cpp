@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -26,6 +27,7 @@ private slots:
     void helpShowsAboutAgain();
     void aboutForm();
     void setttingShowsOrRaisesSettings();
+    void parametersTogglesFramelessSubWindow();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -134,6 +136,30 @@ void TstMainWindow::setttingShowsOrRaisesSettings()
     button->click();
     QVERIFY(!settings.isHidden());
     pSysCfg = nullptr;
+}
+
+void TstMainWindow::parametersTogglesFramelessSubWindow()
+{
+    QToolButton *button = nullptr;
+    for (QToolButton *b : m_window->findChildren<QToolButton *>())
+        if (b->text() == "Parameters")
+            button = b;
+    QVERIFY(button);
+    const auto subWindows = m_window->mdiArea()->subWindowList();
+    QCOMPARE(subWindows.size(), 1);
+    QMdiSubWindow *sub = subWindows.first();
+    QVERIFY(sub->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(sub->isHidden());
+
+    TestDir::clearLog();
+    m_window->resize(900, 700);
+    button->click();
+    QVERIFY(!sub->isHidden());
+    QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), m_window->mdiArea()->size()));
+    // Each showing rebuilds the window from the catalogue.
+    QVERIFY(TestDir::logTexts().contains("MDIPara::InitUI() "));
+    button->click();
+    QVERIFY(sub->isHidden());
 }
 
 QTEST_MAIN(TstMainWindow)
