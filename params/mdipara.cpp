@@ -538,14 +538,21 @@ void MDIPara::on_PbSavetoData_clicked()
     SaveReportAs(DataReport, QStringLiteral("InvData.txt"));
 }
 
+bool MDIPara::ReportsAllowed()
+{
+    // Saving refills the table group by group, a running download takes its
+    // rows from the table at every tick, and reading a file would change the
+    // values an upload or download is moving.
+    if (CommState == CommIdle)
+        return true;
+    Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Wait until the upload or download ends!"));
+    return false;
+}
+
 void MDIPara::SaveReportAs(Report report, const QString &proposed)
 {
-    // Saving refills the table group by group, and a running download takes
-    // its rows from the table at every tick.
-    if (CommState != CommIdle) {
-        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Wait until the upload or download ends!"));
+    if (!ReportsAllowed())
         return;
-    }
     const QString fileName = m_askFileName(true, proposed);
     if (fileName.isEmpty())
         return;
@@ -605,10 +612,8 @@ QString MDIPara::ReportLine(Report report, int tableRow) const
 
 void MDIPara::on_PbOpenFile_clicked()
 {
-    if (CommState != CommIdle) {
-        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Wait until the upload or download ends!"));
+    if (!ReportsAllowed())
         return;
-    }
     const QString fileName = m_askFileName(false, QString());
     if (fileName.isEmpty())
         return;

@@ -104,6 +104,7 @@ private:
     void EndSequence(const QString &status, bool completed);
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
+    bool ReportsAllowed();
     void SaveReportAs(Report report, const QString &proposed);
     QString ReportLine(Report report, int tableRow) const;
 

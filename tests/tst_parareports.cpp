@@ -63,8 +63,11 @@ private:
     QList<QPair<bool, QString>> m_asked;
 };
 
+// Empty content stands for "no file".
 void TstParaReports::writeFile(const QString &fileName, const QByteArray &content)
 {
+    if (content.isEmpty())
+        return;
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -185,8 +188,7 @@ void TstParaReports::saveWritesReport()
     QFETCH(QByteArray, oldContent);
     QFETCH(QString, expected);
     const QString name = m_dir->file("report with spaces.txt");
-    if (!oldContent.isEmpty())
-        writeFile(name, oldContent);
+    writeFile(name, oldContent);
     setValues(-1, 0, 1, 7);
     answerFileName(name);
 
@@ -336,8 +338,7 @@ void TstParaReports::openRefusesWhatItCannotRead()
     QFETCH(int, taken);
     QFETCH(qint32, f0500);
     const QString name = m_dir->file("InvData.txt");
-    if (!content.isEmpty())
-        writeFile(name, content);
+    writeFile(name, content);
     setValues(5, 5, 5, 5);
     QCOMPARE(m_window->LoadDataReport(name), taken);
     QCOMPARE(value(5, 0), f0500);
