@@ -2,13 +2,19 @@
 #include "comdis.h"
 #include "globals.h"
 #include "inputpara.h"
+#include "notice.h"
 #include "syscfg.h"
 
+#include <QDateTime>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,6 +36,10 @@ bool twoDigits(const QString &text, int from, int *value)
     *value = text.mid(from, 2).toInt();
     return true;
 }
+
+const QString ReportFilter = QStringLiteral("Txt Documents (*.txt)");
+const QString ParaHeader = QStringLiteral("MDI Para as below ");
+const QString DataHeader = QStringLiteral("MDI Data as below ");
 
 } // namespace
 
@@ -92,6 +102,14 @@ MDIPara::MDIPara(QWidget *parent)
     RefreshTimer = new QTimer(this);
     connect(RefreshTimer, &QTimer::timeout, this, &MDIPara::RefUI);
     RefreshTimer->start(RefreshMs);
+
+    m_askFileName = [this](bool save, const QString &proposed) {
+        // The reports are overwritten without asking: saving again is the
+        // usual case.
+        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Export File Name"), proposed, ReportFilter,
+                                                   nullptr, QFileDialog::DontConfirmOverwrite)
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Open data file"), QString(), ReportFilter);
+    };
 }
 
 MDIPara::~MDIPara()
@@ -116,11 +134,9 @@ void MDIPara::InitToolBox()
     static const ButtonDef defs[] = {
         {"pbReadAll", "Upload parameters", "qrc/paraupload.png", &MDIPara::on_pbReadAll_clicked},
         {"PbDownLoad", "Download parameters", "qrc/paradownload.ico", &MDIPara::on_PbDownLoad_clicked},
-        // The parameter reports are not part of this window yet: their
-        // buttons are shown but cannot be pressed.
-        {"PbSavetoFile", "Save parameters file", "qrc/document_save_as.ico", nullptr},
-        {"PbSavetoData", "Save data file", "qrc/document_save_as.ico", nullptr},
-        {"PbOpenFile", "Open parameters file", "qrc/openfile.png", nullptr},
+        {"PbSavetoFile", "Save parameters file", "qrc/document_save_as.ico", &MDIPara::on_PbSavetoFile_clicked},
+        {"PbSavetoData", "Save data file", "qrc/document_save_as.ico", &MDIPara::on_PbSavetoData_clicked},
+        {"PbOpenFile", "Open parameters file", "qrc/openfile.png", &MDIPara::on_PbOpenFile_clicked},
     };
     for (const ButtonDef &def : defs) {
         auto *button = new QToolButton(box);
@@ -130,10 +146,7 @@ void MDIPara::InitToolBox()
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         box->addWidget(button);
-        if (def.slot)
-            connect(button, &QToolButton::clicked, this, def.slot);
-        else
-            button->setEnabled(false);
+        connect(button, &QToolButton::clicked, this, def.slot);
     }
 }
 
@@ -509,4 +522,148 @@ void MDIPara::EndSequence(const QString &status, bool completed)
         updateUI(true);
     m_progress->hide();
     ShowStatus(status);
+}
+
+// ---------------------------------------------------------------------------
+// Reports.  Written for people and other tools; only the data report, whose
+// values are raw, is read back.
+
+void MDIPara::on_PbSavetoFile_clicked()
+{
+    SaveReportAs(ParaReport, QStringLiteral("InvPara.txt"));
+}
+
+void MDIPara::on_PbSavetoData_clicked()
+{
+    SaveReportAs(DataReport, QStringLiteral("InvData.txt"));
+}
+
+bool MDIPara::ReportsAllowed()
+{
+    // Saving refills the table group by group, a running download takes its
+    // rows from the table at every tick, and reading a file would change the
+    // values an upload or download is moving.
+    if (CommState == CommIdle)
+        return true;
+    Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Wait until the upload or download ends!"));
+    return false;
+}
+
+void MDIPara::SaveReportAs(Report report, const QString &proposed)
+{
+    if (!ReportsAllowed())
+        return;
+    const QString fileName = m_askFileName(true, proposed);
+    if (fileName.isEmpty())
+        return;
+    if (SaveReport(report, fileName))
+        Notice::information(nullptr, QStringLiteral("Yes"), QStringLiteral("Save all para to ") + fileName);
+}
+
+bool MDIPara::SaveReport(Report report, const QString &fileName)
+{
+    // The new report replaces the old one only once it is completely written,
+    // so a failed save leaves the earlier file as it was and no old text
+    // survives behind a shorter new one.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName + QStringLiteral(": ") + file.errorString());
+        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not find MdiPara.txt!"));
+        return false;
+    }
+    QTextStream out(&file);
+    out << QDateTime::currentDateTime().toString(Qt::TextDate) << '\n'
+        << (report == ParaReport ? ParaHeader : DataHeader) << '\n';
+    for (int group = 0; group < 100; ++group) {
+        if (!ShowGroupPara(group))
+            continue;
+        for (int row = 0; row < MdiPara->rowCount(); ++row)
+            out << ReportLine(report, row) << '\n';
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        WriteSysRecord(QStringLiteral("MDIPara: cannot write ") + fileName + QStringLiteral(": ") + file.errorString());
+        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not write ") + fileName + QLatin1Char('!'));
+        return false;
+    }
+    return true;
+}
+
+QString MDIPara::ReportLine(Report report, int tableRow) const
+{
+    auto cell = [this, tableRow](int column) {
+        const QTableWidgetItem *item = MdiPara->item(tableRow, column);
+        return item ? item->text() : QString();
+    };
+    const QString code = cell(ColCode);
+    QString line = QLatin1Char('F') + code + QLatin1Char('.') + cell(ColName) + QStringLiteral("  ");
+    if (report == ParaReport)
+        return line + cell(ColDefault) + QStringLiteral("     ") + cell(ColMemory) + QLatin1Char(',') + cell(ColUnit) +
+               QLatin1Char(' ');
+    int group = 0;
+    int index = 0;
+    const int slot = ParseParaCode(code, &group, &index) ? Slot(pSysCfg->GetParaRow(group, index)) : -1;
+    // A parameter without a slot has no stored value: its line ends after the
+    // description, as its "Memory" cell is empty.
+    if (slot >= 0)
+        line += QString::number(ParaValues[slot]);
+    return line;
+}
+
+void MDIPara::on_PbOpenFile_clicked()
+{
+    if (!ReportsAllowed())
+        return;
+    const QString fileName = m_askFileName(false, QString());
+    if (fileName.isEmpty())
+        return;
+    const int taken = LoadDataReport(fileName);
+    if (taken < 0) {
+        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not read data file ") + fileName + QLatin1Char('!'));
+        return;
+    }
+    updateUI(true);
+    Notice::information(nullptr, QStringLiteral("Yes"),
+                        QStringLiteral("Load %1 para from ").arg(taken) + fileName);
+}
+
+int MDIPara::LoadDataReport(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!pSysCfg || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName);
+        return -1;
+    }
+    QTextStream in(&file);
+    in.readLine(); // the date of the save
+    if (in.readLine() != DataHeader) {
+        WriteSysRecord(QStringLiteral("MDIPara: not a data file: ") + fileName);
+        return -1;
+    }
+    // The description may hold anything, two spaces included; the value is
+    // what follows the last two spaces.  A line without a value had no slot
+    // when it was saved.
+    static const QRegularExpression line(QStringLiteral("^F(\\d\\d):(\\d\\d)\\.(?:.*  (-?\\d+)|.*)$"));
+    QVector<QPair<int, qint32>> values;
+    int lineNumber = 2;
+    while (!in.atEnd()) {
+        const QString text = in.readLine();
+        ++lineNumber;
+        if (text.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = line.match(text);
+        bool ok = m.hasMatch();
+        const qint32 value = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt(&ok);
+        if (!ok) {
+            // Nothing is taken from a file that is not entirely understood.
+            WriteSysRecord(QStringLiteral("MDIPara: %1 line %2 is not a data line").arg(fileName).arg(lineNumber));
+            return -1;
+        }
+        const int slot = Slot(pSysCfg->GetParaRow(m.captured(1).toInt(), m.captured(2).toInt()));
+        if (slot >= 0 && !m.captured(3).isEmpty())
+            values.append({slot, value});
+    }
+    for (const auto &v : values)
+        ParaValues[v.first] = v.second;
+    return values.size();
 }

@@ -7,6 +7,7 @@
 #include "basefun.h"
 
 #include <QMainWindow>
+#include <functional>
 
 class InputPara;
 class QProgressBar;
@@ -34,6 +35,14 @@ public:
     enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2 };
     enum ReadResult { ChunkStarted = 0, GroupDone = 1, GroupMissing = 2, LinkLost = 3 };
 
+    // The two reports the tool box saves.
+    enum Report { ParaReport, DataReport };
+
+    // Asks the user for a file name: for saving (save true) with `proposed`
+    // offered, or for opening.  An empty answer means cancelled.  Tests
+    // install their own so that no dialog blocks.
+    using FileNameAsker = std::function<QString(bool save, const QString &proposed)>;
+
     explicit MDIPara(QWidget *parent = nullptr);
     ~MDIPara() override;
 
@@ -58,6 +67,15 @@ public:
     QTimer *commTimer() const { return CommTimer; }
     InputPara *inputDialog() const { return m_input; }
     QToolButton *toolButton(const QString &objectName) const;
+    void setFileNameAsker(FileNameAsker asker) { m_askFileName = std::move(asker); }
+
+    // Writes a report of every group ShowGroupPara accepts to `fileName`;
+    // false when the file could not be written.  Leaves the table on the last
+    // group written.
+    bool SaveReport(Report report, const QString &fileName);
+    // Reads the values of a data report back into ParaValues.  Answers the
+    // number of values taken, or -1 when the file is not a readable data report.
+    int LoadDataReport(const QString &fileName);
 
 public slots:
     void updateUI(bool updateData);
@@ -70,6 +88,9 @@ private slots:
     void on_MdiPara_cellClicked(int row, int column);
     void on_pbReadAll_clicked();
     void on_PbDownLoad_clicked();
+    void on_PbSavetoFile_clicked();
+    void on_PbSavetoData_clicked();
+    void on_PbOpenFile_clicked();
 
 private:
     void InitToolBox();
@@ -83,6 +104,9 @@ private:
     void EndSequence(const QString &status, bool completed);
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
+    bool ReportsAllowed();
+    void SaveReportAs(Report report, const QString &proposed);
+    QString ReportLine(Report report, int tableRow) const;
 
     qint32 ParaValues[ValueSlots] = {};
 
@@ -103,4 +127,5 @@ private:
     // Requests of the running sequence that the drive answered with an error.
     int m_refusedByDrive = 0;
     int m_shownGroup = -1;
+    FileNameAsker m_askFileName;
 };

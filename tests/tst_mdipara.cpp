@@ -33,7 +33,7 @@ private slots:
     void cellTextSetsRowHeight();
     void editStoresValueAndGreysRow();
     void doubleClickOpensDialogForRow();
-    void reportButtonsCannotBePressed();
+    void toolButtonsAreEnabled();
     void uploadReadsEveryDisplayedGroup();
     void downloadWritesShownGroupAndReadsBack();
     void buttonsIgnoredWhileSequenceRuns();
@@ -217,15 +217,13 @@ void TstMdiPara::doubleClickOpensDialogForRow()
     QVERIFY(!dialog->isVisible());
 }
 
-void TstMdiPara::reportButtonsCannotBePressed()
+void TstMdiPara::toolButtonsAreEnabled()
 {
-    for (const char *name : {"PbSavetoFile", "PbSavetoData", "PbOpenFile"}) {
+    for (const char *name : {"pbReadAll", "PbDownLoad", "PbSavetoFile", "PbSavetoData", "PbOpenFile"}) {
         QToolButton *button = m_window->toolButton(QLatin1String(name));
         QVERIFY2(button, name);
-        QVERIFY2(!button->isEnabled(), name);
+        QVERIFY2(button->isEnabled(), name);
     }
-    QVERIFY(m_window->toolButton("pbReadAll")->isEnabled());
-    QVERIFY(m_window->toolButton("PbDownLoad")->isEnabled());
 }
 
 void TstMdiPara::uploadReadsEveryDisplayedGroup()

@@ -1,0 +1,357 @@
+// The parameter window's reports on a small catalogue: what the parameters
+// and data reports hold, how saving fails, and reading a data report back.
+//
+// Catalogue: no group 0; group 3 shown with a scaled value (Hz), a choice and
+// a per-bit parameter; group 5 not shown in the tree; group 7 with 99 parameters, which the
+// window refuses to show.
+
+#include "globals.h"
+#include "mdipara.h"
+#include "notice.h"
+#include "syscfg.h"
+#include "testdir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+class TstParaReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void saveWritesReport_data();
+    void saveWritesReport();
+    void cancelledSaveWritesNothing_data();
+    void cancelledSaveWritesNothing();
+    void unwritableFileIsReported_data();
+    void unwritableFileIsReported();
+    void reportsWaitForRunningSequence();
+    void openReadsDataReportBack();
+    void openRefusesWhatItCannotRead_data();
+    void openRefusesWhatItCannotRead();
+
+private:
+    // Answers every file question with `name` and remembers the question.
+    void answerFileName(const QString &name);
+    static QString readAll(const QString &fileName);
+    static void writeFile(const QString &fileName, const QByteArray &content);
+    qint32 &value(int group, int index) { return m_window->paraValues()[pSysCfg->GetParaRow(group, index)]; }
+    void setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0500);
+    // Files and directories the tests made, the run log aside.
+    QStringList madeHere() const
+    {
+        QStringList names = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral("SysCfg.cfg"));
+        names.removeAll(QStringLiteral("REP.cfg"));
+        names.removeAll(QStringLiteral("SysRecord.txt"));
+        return names;
+    }
+    QString shownCode() const { return m_window->table()->item(0, MDIPara::ColCode)->text(); }
+
+    std::unique_ptr<TestDir> m_dir;
+    std::unique_ptr<SysCfg> m_cfg;
+    std::unique_ptr<Notice::Recorder> m_notices;
+    std::unique_ptr<MDIPara> m_window;
+    QList<QPair<bool, QString>> m_asked;
+};
+
+// Empty content stands for "no file".
+void TstParaReports::writeFile(const QString &fileName, const QByteArray &content)
+{
+    if (content.isEmpty())
+        return;
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QString TstParaReports::readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+void TstParaReports::initTestCase()
+{
+    m_dir.reset(new TestDir);
+    m_notices.reset(new Notice::Recorder);
+    writeFile("SysCfg.cfg", "[ComMode]\n{RS485}\n[INV_Series]\n{REP}\n[Rs485BandRate]\n{19200}\n[CanBandRate]\n{250K}\n"
+                            "[Rs485DataFormate]\n{8N1-8-1-N}\n[Rs485Port]\n{COM1}\n");
+    QStringList bigNames;
+    QStringList zeros;
+    for (int i = 0; i < 99; ++i) {
+        bigNames << QStringLiteral("Big %1").arg(i);
+        zeros << QStringLiteral("0");
+    }
+    const QByteArray big0 = zeros.join(',').toLatin1();
+    writeFile("REP.cfg", "[NumGroup]\n{3,5,7}\n[DisGroup]\n{1,0,1}\n[NumFunc]\n{2,3,1,99}\n"
+                         "[ParaAttribute]\n{0x44,0,0,0," + big0 + "}\n"
+                         "[OrgValue]\n{5000,1,2,1," + big0 + "}\n"
+                         "[FuncCodeName]\n{Max frequency,\nRun mode</DEC/><0:Stop;1:Run;>,\n"
+                         "Fault mask</BIT/><Off;On;><Clear;Trip;>,\nComm address,\n" +
+                         bigNames.join(",\n").toLatin1() +
+                         "\n}\n[GroupName]\n{F03 Settings,\nF05 Hidden,\nF07 Large}\n");
+    m_cfg.reset(new SysCfg);
+    pSysCfg = m_cfg.get();
+    QVERIFY(m_cfg->LoadCfgFile());
+    QCOMPARE(m_cfg->GetGroupFuncNum(7), 99);
+    QCOMPARE(m_cfg->GetParaName(5, 0), QStringLiteral("Comm address"));
+    QCOMPARE(m_notices->messages().size(), 0);
+}
+
+void TstParaReports::cleanupTestCase()
+{
+    pSysCfg = nullptr;
+    m_cfg.reset();
+    m_notices.reset();
+    m_dir.reset();
+}
+
+void TstParaReports::init()
+{
+    m_notices->clear();
+    m_asked.clear();
+    m_window.reset(new MDIPara);
+    m_window->InitUI();
+    m_window->ShowGroupPara(3);
+    m_window->setFileNameAsker([this](bool save, const QString &proposed) {
+        m_asked.append({save, proposed});
+        QTest::qFail("no file name was expected", __FILE__, __LINE__);
+        return QString();
+    });
+}
+
+void TstParaReports::cleanup()
+{
+    m_window.reset();
+    for (const QString &name : madeHere())
+        QVERIFY(QFile::remove(name) || QDir(name).removeRecursively());
+}
+
+void TstParaReports::answerFileName(const QString &name)
+{
+    m_window->setFileNameAsker([this, name](bool save, const QString &proposed) {
+        m_asked.append({save, proposed});
+        return name;
+    });
+}
+
+void TstParaReports::setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0500)
+{
+    value(3, 0) = f0300;
+    value(3, 1) = f0301;
+    value(3, 2) = f0302;
+    value(5, 0) = f0500;
+}
+
+void TstParaReports::saveWritesReport_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<QByteArray>("oldContent"); // empty: no file before
+    QTest::addColumn<QString>("expected");      // everything after the date line
+
+    const QString para = "MDI Para as below \n"
+                         "F03:00.Max frequency  50.00     -0.01,Hz \n"
+                         "F03:01.Run mode  1:Run     0:Stop,  \n"
+                         "F03:02.Fault mask  Off\nTrip\n     On\nClear\n,  \n"
+                         "F05:00.Comm address  1     7,  \n";
+    const QString data = "MDI Data as below \n"
+                         "F03:00.Max frequency  -1\n"
+                         "F03:01.Run mode  0\n"
+                         "F03:02.Fault mask  1\n"
+                         "F05:00.Comm address  7\n";
+    QByteArray longer;
+    for (int i = 0; i < 50; ++i)
+        longer += "old report text that must not survive\n";
+
+    QTest::newRow("parameters, new file") << "PbSavetoFile" << "InvPara.txt" << QByteArray() << para;
+    QTest::newRow("data, new file") << "PbSavetoData" << "InvData.txt" << QByteArray() << data;
+    QTest::newRow("parameters over a longer file") << "PbSavetoFile" << "InvPara.txt" << longer << para;
+    QTest::newRow("data over a longer file") << "PbSavetoData" << "InvData.txt" << longer << data;
+}
+
+void TstParaReports::saveWritesReport()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, proposed);
+    QFETCH(QByteArray, oldContent);
+    QFETCH(QString, expected);
+    const QString name = m_dir->file("report with spaces.txt");
+    writeFile(name, oldContent);
+    setValues(-1, 0, 1, 7);
+    answerFileName(name);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    m_window->toolButton(button)->click();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.at(0).first, true);
+    QCOMPARE(m_asked.at(0).second, proposed);
+    const QString content = readAll(name);
+    const int firstBreak = content.indexOf('\n');
+    const QDateTime stamp = QDateTime::fromString(content.left(firstBreak), Qt::TextDate);
+    QVERIFY2(stamp.isValid(), qPrintable(content.left(firstBreak)));
+    QVERIFY(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after);
+    QCOMPARE(content.mid(firstBreak + 1), expected);
+
+    const QList<Notice::Message> messages = m_notices->messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).kind, Notice::Kind::Information);
+    QCOMPARE(messages.at(0).title, QStringLiteral("Yes"));
+    QCOMPARE(messages.at(0).text, QStringLiteral("Save all para to ") + name);
+    QCOMPARE(messages.at(0).buttons, int(Notice::Ok));
+    QCOMPARE(m_notices->parentedCount(), 0);
+    // The table is left on the highest group written: 5, as 7 is refused.
+    QCOMPARE(shownCode(), QStringLiteral("05:00"));
+    QCOMPARE(m_window->table()->rowCount(), 1);
+}
+
+void TstParaReports::cancelledSaveWritesNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("parameters") << "PbSavetoFile";
+    QTest::newRow("data") << "PbSavetoData";
+    QTest::newRow("open") << "PbOpenFile";
+}
+
+void TstParaReports::cancelledSaveWritesNothing()
+{
+    QFETCH(QString, button);
+    setValues(1, 1, 1, 1);
+    answerFileName(QString());
+    m_window->toolButton(button)->click();
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.at(0).first, button != "PbOpenFile");
+    QCOMPARE(madeHere(), QStringList());
+    QCOMPARE(m_notices->messages().size(), 0);
+    QCOMPARE(shownCode(), QStringLiteral("03:00"));
+    QCOMPARE(value(3, 0), 1);
+}
+
+void TstParaReports::unwritableFileIsReported_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parameters to a directory") << "PbSavetoFile" << "InvPara.txt";
+    QTest::newRow("data to a directory") << "PbSavetoData" << "InvData.txt";
+    QTest::newRow("data into a missing directory") << "PbSavetoData" << "missing/InvData.txt";
+}
+
+void TstParaReports::unwritableFileIsReported()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkdir("InvPara.txt"));
+    QVERIFY(QDir(m_dir->path()).mkdir("InvData.txt"));
+    answerFileName(name);
+    m_window->toolButton(button)->click();
+
+    const QList<Notice::Message> messages = m_notices->messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).kind, Notice::Kind::Information);
+    QCOMPARE(messages.at(0).title, QStringLiteral("NO"));
+    QCOMPARE(messages.at(0).text, QStringLiteral("Can not find MdiPara.txt!"));
+    QCOMPARE(m_notices->parentedCount(), 0);
+    QVERIFY(QFileInfo(name).isDir() || !QFileInfo::exists(name));
+    QCOMPARE(QDir("InvData.txt").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    // Nothing else was left behind in the working directory.
+    QCOMPARE(madeHere(), QStringList({"InvData.txt", "InvPara.txt"}));
+}
+
+void TstParaReports::reportsWaitForRunningSequence()
+{
+    // An upload that has started; its first tick never runs here, and the
+    // window goes before the event loop could run one.
+    m_window->toolButton("pbReadAll")->click();
+    QCOMPARE(m_window->commState(), int(MDIPara::CommUpload));
+    for (const char *button : {"PbSavetoFile", "PbSavetoData", "PbOpenFile"}) {
+        m_notices->clear();
+        m_window->toolButton(button)->click();
+        QCOMPARE(m_notices->messages().size(), 1);
+        QCOMPARE(m_notices->messages().at(0).title, QStringLiteral("NO"));
+        QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("Wait until the upload or download ends!"));
+    }
+    QCOMPARE(m_asked.size(), 0);
+    QCOMPARE(shownCode(), QStringLiteral("03:00"));
+    m_window.reset();
+}
+
+void TstParaReports::openReadsDataReportBack()
+{
+    const QString name = m_dir->file("InvData.txt");
+    setValues(-1, 0, 1, 7);
+    answerFileName(name);
+    m_window->toolButton("PbSavetoData")->click();
+    QCOMPARE(m_notices->messages().size(), 1);
+    m_window->ShowGroupPara(3);
+
+    setValues(5, 5, 5, 5);
+    m_notices->clear();
+    m_window->toolButton("PbOpenFile")->click();
+    QCOMPARE(m_asked.size(), 2);
+    QCOMPARE(m_asked.at(1).first, false);
+    QCOMPARE(value(3, 0), -1);
+    QCOMPARE(value(3, 1), 0);
+    QCOMPARE(value(3, 2), 1);
+    QCOMPARE(value(5, 0), 7);
+    const QList<Notice::Message> messages = m_notices->messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).title, QStringLiteral("Yes"));
+    QCOMPARE(messages.at(0).text, QStringLiteral("Load 4 para from ") + name);
+    // The table shows the values read at once.
+    QCOMPARE(m_window->table()->item(0, MDIPara::ColMemory)->text(), QStringLiteral("-0.01"));
+    QCOMPARE(m_window->table()->item(1, MDIPara::ColMemory)->text(), QStringLiteral("0:Stop"));
+}
+
+void TstParaReports::openRefusesWhatItCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no such file
+    QTest::addColumn<int>("taken");          // -1: refused, nothing taken
+    QTest::addColumn<qint32>("f0500");
+
+    const QByteArray header = "Sun Dec 13 02:50:00 2026\nMDI Data as below \n";
+    QTest::newRow("no such file") << QByteArray() << -1 << 5;
+    QTest::newRow("a parameters report")
+        << QByteArray("Sun Dec 13 02:50:00 2026\nMDI Para as below \nF05:00.Comm  address  1     7,  \n") << -1 << 5;
+    QTest::newRow("a line that is not a data line") << header + "F05:00.Comm  address  7\nrubbish\n" << -1 << 5;
+    QTest::newRow("a value beyond 32 bits") << header + "F05:00.Comm  address  4294967295\n" << -1 << 5;
+    QTest::newRow("unknown parameters and empty lines are passed over")
+        << header + "F42:00.Elsewhere  3\n\nF05:00.Comm  address  -7\n\n\n" << 1 << -7;
+    QTest::newRow("a line without a value") << header + "F05:00.Comm  address" << 0 << 5;
+}
+
+void TstParaReports::openRefusesWhatItCannotRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, taken);
+    QFETCH(qint32, f0500);
+    const QString name = m_dir->file("InvData.txt");
+    writeFile(name, content);
+    setValues(5, 5, 5, 5);
+    QCOMPARE(m_window->LoadDataReport(name), taken);
+    QCOMPARE(value(5, 0), f0500);
+    QCOMPARE(value(3, 0), 5);
+
+    answerFileName(name);
+    m_window->toolButton("PbOpenFile")->click();
+    const QList<Notice::Message> messages = m_notices->messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).title, taken < 0 ? QStringLiteral("NO") : QStringLiteral("Yes"));
+    QCOMPARE(messages.at(0).text, taken < 0 ? QStringLiteral("Can not read data file ") + name + "!"
+                                            : QStringLiteral("Load %1 para from ").arg(taken) + name);
+}
+
+QTEST_MAIN(TstParaReports)
+#include "tst_parareports.moc"
