@@ -63,7 +63,8 @@ void TstDriveSim::startSim(const QStringList &extra)
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errors()));
     m_ctx = m_link.new_rtu("ttySIM0", 19200, 'N', 8, 1, 5);
     QVERIFY(m_ctx);
-    QCOMPARE(m_link.connect(m_ctx), 0);
+    QVERIFY2(m_link.connect(m_ctx) == 0, qPrintable(m_ctx->port.serial->errorString() + " / "
+                                                    + TestDir::logTexts().join(" | ") + " / " + m_sim->errors()));
     m_link.set_sampling_time(1);
 }
 
