@@ -251,18 +251,18 @@ void CDownTable::StopDownload()
 
 void CDownTable::DealComm()
 {
-    // Every path that shows a box stops the timer first: a box runs its own
-    // event loop, in which further ticks would report the same result again
-    // (or send the table again) for as long as it stays open.
+    // A box runs an event loop of its own; Qt does not deliver this timer's
+    // next tick while this slot is still running, so the state may change
+    // after the box.
     switch (DownState) {
     case DownSend: {
         if (!pComDis->IsIdle())
             return;
         QString badCell;
         if (!ConvertTable(&badCell)) {
-            StopDownload();
             WriteSysRecord(QStringLiteral("DownLoad refused: ") + badCell);
             Notice::critical(this, QStringLiteral("Error"), badCell + QStringLiteral(" Nothing was sent."));
+            StopDownload();
             return;
         }
         // An error frame left over from an earlier request is not this
@@ -272,15 +272,14 @@ void CDownTable::DealComm()
             WriteSysRecord(QStringLiteral("DownLoading "));
             DownState = DownWait;
         } else {
-            StopDownload();
             Notice::critical(this, QStringLiteral("Error"), QStringLiteral("通讯协议错误"));
+            StopDownload();
         }
         return;
     }
     case DownWait:
         if (!pComDis->IsIdle())
             return;
-        StopDownload();
         if (!pComDis->IsCommOk()) {
             Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Connect fail"));
             WriteSysRecord(QStringLiteral("DownLoad Fail"));
@@ -296,6 +295,7 @@ void CDownTable::DealComm()
             WriteSysRecord(QStringLiteral("Download OK"));
         }
         WriteSysRecord(QStringLiteral("CommIDLE"));
+        StopDownload();
         return;
     default:
         return;

@@ -524,8 +524,8 @@ void TstDownTable::valueBeyond32BitsIsRefused()
     QVERIFY(demo.drive->waitForOutput("Y: 0 4 8 30 16", 5000));
 }
 
-// A real box runs an event loop of its own while it is open; the download
-// timer must not report (or send) again meanwhile.
+// A real box runs an event loop of its own while it is open: the refused
+// request is neither repeated nor reported again meanwhile.
 void TstDownTable::boxDuringDownloadIsNotRepeated()
 {
     m_notices.reset();
@@ -538,12 +538,15 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
         loop.exec();
         return int(Notice::Ok);
     });
-    // A fresh dispatcher has no catalogue: the request is refused at once.
+    // Not Modbus: every request is refused at once.
+    pComDis->OpenCan();
     m_window.reset(new CDownTable);
     m_window->toolButton("PbDownLoad")->click();
     QTest::qWait(400);
     Notice::setPresenter(previous);
     QCOMPARE(shown, QStringList{QStringLiteral("通讯协议错误")});
+    // The rows were logged once: the request was made once.
+    QCOMPARE(TestDir::logTexts().count(QStringLiteral("Xdata is 0 Ydata is 0")), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));
     QVERIFY(!m_window->downTimer()->isActive());
 }
