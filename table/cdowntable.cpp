@@ -237,6 +237,9 @@ void CDownTable::on_PbDataCfg_clicked()
         return;
     const QString text = TextEditor::Describe(result);
     WriteSysRecord(QStringLiteral("Data Cfg: ") + text);
+    // Nobody is left to read a box while the program ends.
+    if (result.outcome == TextEditor::Outcome::Abandoned)
+        return;
     if (result.outcome == TextEditor::Outcome::Failed)
         Notice::warning(this, QStringLiteral("Error"), text);
     else

@@ -99,9 +99,7 @@ TextEditor::Result TextEditor::EditAndWait(const QString &filePath)
     if (editor.state() != QProcess::NotRunning) {
         // The application is quitting: the loop was told to leave while the
         // editor still ran.  The QProcess destructor ends it.
-        result.outcome = Outcome::Failed;
-        result.exitCode = -1;
-        result.error = QStringLiteral("the program is closing");
+        result.outcome = Outcome::Abandoned;
         return result;
     }
     result.exitCode = editor.exitCode();
@@ -130,6 +128,8 @@ QString TextEditor::Describe(const Result &result)
                + howTo;
     case Outcome::FailedToStart:
         return QStringLiteral("Can not start the editor \"%1\"%2: %3. ").arg(name, from, result.error) + howTo;
+    case Outcome::Abandoned:
+        return QStringLiteral("The editor \"%1\"%2 was closed with the program.").arg(name, from);
     case Outcome::Failed:
         if (!result.error.isEmpty())
             return QStringLiteral("The editor \"%1\"%2 ended abnormally: %3.").arg(name, from, result.error);

@@ -27,6 +27,7 @@ public:
         NoEditor,      // nothing configured and no known editor on PATH
         FailedToStart, // the program could not be run
         Failed,        // it ended with another exit code, or crashed
+        Abandoned,     // the application quit while the editor still ran
     };
 
     struct Result {

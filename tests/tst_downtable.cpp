@@ -596,6 +596,7 @@ void TstDownTable::editorProblems_data()
     QTest::newRow("VISUAL before EDITOR") << "@a" << "@b" << false << -1 << "" << "a";
     QTest::newRow("empty VISUAL is not set") << "" << "@b" << false << -1 << "" << "b";
     QTest::newRow("editor fails") << "-" << "@fail" << false << warning << "ended with exit code 3" << "fail";
+    QTest::newRow("editor crashes") << "-" << "@crash" << false << warning << "ended abnormally" << "crash";
     QTest::newRow("editor missing") << "-" << "/no/such/editor" << false << critical
                                     << "Can not start the editor \"/no/such/editor\" (from EDITOR)" << "";
     QTest::newRow("no shell between the words") << "@a ; touch hacked" << "-" << false << -1 << "" << "a";
@@ -617,6 +618,7 @@ void TstDownTable::editorProblems()
     for (const char *name : {"a", "b"})
         writeScript(m_dir->file(name), QByteArray("printf ") + name + " >> ran.txt\n");
     writeScript(m_dir->file("fail"), "printf fail >> ran.txt\nexit 3\n");
+    writeScript(m_dir->file("crash"), "printf crash >> ran.txt\nkill -KILL $$\n");
 
     EnvGuard env;
     const auto apply = [&env, this](const char *name, const QString &value) {
