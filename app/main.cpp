@@ -1,3 +1,4 @@
+#include "cdowntable.h"
 #include "comdis.h"
 #include "globals.h"
 #include "mainwindow.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     pComDis = new ComDis;
     pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(pMainWindow);
+    pDownTable = new CDownTable(pMainWindow);
 
     pMainWindow->show();
     // At every start the user first sees the settings dialog over the main window.

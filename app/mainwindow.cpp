@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "aboutdialog.h"
+#include "cdowntable.h"
 #include "globals.h"
 #include "mdipara.h"
 #include "syscfg.h"
@@ -133,5 +134,5 @@ void MainWindow::ShowAboutWin()
 
 void MainWindow::ShowTableDown()
 {
-    // Shows or raises the table download window once it is part of the program.
+    showOrRaise(pDownTable);
 }

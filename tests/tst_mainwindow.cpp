@@ -1,4 +1,5 @@
 #include "aboutdialog.h"
+#include "cdowntable.h"
 #include "mainwindow.h"
 #include "globals.h"
 #include "notice.h"
@@ -28,6 +29,7 @@ private slots:
     void aboutForm();
     void setttingShowsOrRaisesSettings();
     void parametersTogglesFramelessSubWindow();
+    void tableDownShowsOrRaisesTableWindow();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -136,6 +138,22 @@ void TstMainWindow::setttingShowsOrRaisesSettings()
     button->click();
     QVERIFY(!settings.isHidden());
     pSysCfg = nullptr;
+}
+
+// No control calls ShowTableDown; called directly it shows the table window
+// as a top-level window of its own and never hides it.
+void TstMainWindow::tableDownShowsOrRaisesTableWindow()
+{
+    Notice::Recorder notices; // no TableData.txt here: the window says so
+    CDownTable table(m_window.data());
+    pDownTable = &table;
+    QVERIFY(table.isWindow());
+    QVERIFY(table.isHidden());
+    m_window->ShowTableDown();
+    QVERIFY(!table.isHidden());
+    m_window->ShowTableDown();
+    QVERIFY(!table.isHidden());
+    pDownTable = nullptr;
 }
 
 void TstMainWindow::parametersTogglesFramelessSubWindow()

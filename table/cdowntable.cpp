@@ -1,0 +1,306 @@
+#include "cdowntable.h"
+#include "comdis.h"
+#include "globals.h"
+#include "notice.h"
+#include "texteditor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+const char *const CDownTable::TableFileName = "TableData.txt";
+
+namespace {
+
+const Qt::Alignment NumberAlignment = Qt::AlignRight | Qt::AlignVCenter;
+
+QString gText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+CDownTable::CDownTable(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("CDownTable"));
+    setWindowTitle(QStringLiteral("Table Download"));
+    resize(553, 480);
+    setBaseSize(800, 600);
+
+    InitToolBox();
+    InitTable();
+    LoadTableFile();
+
+    DownTimer = new QTimer(this);
+    connect(DownTimer, &QTimer::timeout, this, &CDownTable::DealComm);
+
+    WriteSysRecord(QStringLiteral("Init Down Table "));
+}
+
+void CDownTable::InitToolBox()
+{
+    auto *box = new QToolBar(this);
+    box->setObjectName(QStringLiteral("ToolBox"));
+    box->setWindowTitle(QStringLiteral("ToolBox"));
+    box->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addToolBar(Qt::RightToolBarArea, box);
+
+    struct ButtonDef {
+        const char *name;
+        const char *text;
+        const char *icon;
+        void (CDownTable::*slot)();
+    };
+    static const ButtonDef defs[] = {
+        {"PbDownLoad", "Download Data", "qrc/paradownload.ico", &CDownTable::on_PbDownLoad_clicked},
+        {"PbDataCfg", "Data Cfg", "qrc/control_panel_1.ico", &CDownTable::on_PbDataCfg_clicked},
+        {"PbLoadDataCfg", "Load Data Cfg", "qrc/ipmdebugddd.ico", &CDownTable::on_PbLoadDataCfg_clicked},
+    };
+    for (const ButtonDef &def : defs) {
+        auto *button = new QToolButton(box);
+        button->setObjectName(QLatin1String(def.name));
+        button->setText(QLatin1String(def.text));
+        button->setIcon(QIcon(QLatin1String(def.icon)));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        box->addWidget(button);
+        connect(button, &QToolButton::clicked, this, def.slot);
+    }
+}
+
+void CDownTable::InitTable()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    TableData = new QTableWidget(central);
+    TableData->setObjectName(QStringLiteral("TableData"));
+    layout->addWidget(TableData);
+    setCentralWidget(central);
+
+    TableData->setColumnCount(ColumnCount);
+    TableData->setHorizontalHeaderLabels({QStringLiteral("ID"), QCoreApplication::translate("MDIPara", "X_Data(A)"),
+                                          QCoreApplication::translate("MDIPara", "Y_Data(A)")});
+    TableData->setColumnWidth(ColId, 50);
+    TableData->setColumnWidth(ColX, 100);
+    TableData->setColumnWidth(ColY, 100);
+    TableData->verticalHeader()->hide();
+    // The style's minimum would otherwise make every row taller than 20 px.
+    TableData->verticalHeader()->setMinimumSectionSize(1);
+    TableData->verticalHeader()->setDefaultSectionSize(RowHeight);
+    TableData->setAutoScroll(true);
+    TableData->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    TableData->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    TableData->setRowCount(Rows);
+    for (int row = 0; row < Rows; ++row) {
+        TableData->setItem(row, ColId, new QTableWidgetItem(QString::number(row)));
+        auto *x = new QTableWidgetItem(gText(row * 0.2));
+        x->setTextAlignment(NumberAlignment);
+        TableData->setItem(row, ColX, x);
+        auto *y = new QTableWidgetItem(gText(row * 0.4));
+        y->setTextAlignment(NumberAlignment);
+        TableData->setItem(row, ColY, y);
+    }
+}
+
+QToolButton *CDownTable::toolButton(const QString &objectName) const
+{
+    return findChild<QToolButton *>(objectName);
+}
+
+void CDownTable::LoadTableFile()
+{
+    XList.clear();
+    YList.clear();
+
+    QFile file{QString::fromLatin1(TableFileName)};
+    QTextStream in;
+    QString nothing;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        BindConfigStream(file, in);
+    } else {
+        Notice::information(this, QStringLiteral("NO"), QStringLiteral("Can not find TableData.txt!"));
+        // Read on with no input, so that both sections are reported missing.
+        in.setString(&nothing, QIODevice::ReadOnly);
+    }
+
+    struct Section {
+        const char *header;
+        QStringList *list;
+        int column;
+        const char *sizeError;
+    };
+    const Section sections[] = {
+        {"[XData]", &XList, ColX, "Can not find XData Or XData size error!"},
+        {"[YData]", &YList, ColY, "Can not find YData Or YData size error!"},
+    };
+    for (const Section &s : sections) {
+        LoadStringList(in, QLatin1String(s.header), *s.list);
+        if (s.list->size() != Rows) {
+            Notice::information(this, QStringLiteral("NO"), QLatin1String(s.sizeError));
+            continue;
+        }
+        for (int row = 0; row < Rows; ++row)
+            TableData->item(row, s.column)->setText(s.list->at(row));
+    }
+}
+
+double CDownTable::ScaledValue(const QString &text)
+{
+    bool isFloat = false;
+    const float x = text.toFloat(&isFloat);
+    if (isFloat)
+        return 10.0 * double(x) + 0.1;
+    // A number beyond single precision keeps its size, so that it is refused
+    // as out of range instead of going to the drive as 0.
+    bool isDouble = false;
+    const double d = text.toDouble(&isDouble);
+    return isDouble ? 10.0 * d + 0.1 : 0.1;
+}
+
+bool CDownTable::ToDriveValue(const QString &text, qint32 *out)
+{
+    const double scaled = ScaledValue(text);
+    // Converting a double outside the target's range to an integer is
+    // undefined; the drive would get an arbitrary value.
+    if (!std::isfinite(scaled) || scaled <= -2147483649.0 || scaled >= 2147483648.0)
+        return false;
+    *out = qint32(scaled); // truncates towards zero
+    return true;
+}
+
+bool CDownTable::ConvertTable(QString *badCell)
+{
+    bool allFit = true;
+    for (int row = 0; row < Rows; ++row) {
+        const QString x = TableData->item(row, ColX) ? TableData->item(row, ColX)->text() : QString();
+        const QString y = TableData->item(row, ColY) ? TableData->item(row, ColY)->text() : QString();
+        const bool xFits = ToDriveValue(x, &XValues[row]);
+        const bool yFits = ToDriveValue(y, &YValues[row]);
+        WriteSysRecord(QStringLiteral("Xdata is ") + gText(ScaledValue(x)) + QStringLiteral(" Ydata is ")
+                       + gText(ScaledValue(y)));
+        if (xFits && yFits) {
+            WriteSysRecord(QStringLiteral("Xdata is ") + QString::number(XValues[row]) + QStringLiteral(" Ydata is ")
+                           + QString::number(YValues[row]));
+        } else {
+            WriteSysRecord(QStringLiteral("Row %1 does not fit 32 bits").arg(row));
+            if (allFit) {
+                *badCell = QStringLiteral("Row %1: %2 value \"%3\" is beyond the drive's 32-bit range.")
+                               .arg(row)
+                               .arg(xFits ? QStringLiteral("Y") : QStringLiteral("X"))
+                               .arg(xFits ? y : x);
+            }
+            allFit = false;
+        }
+        WriteSysRecord(QString());
+    }
+    return allFit;
+}
+
+void CDownTable::on_PbDownLoad_clicked()
+{
+    if (DownState != DownIdle)
+        return;
+    DownState = DownSend;
+    DownTimer->start(TickMs);
+}
+
+void CDownTable::on_PbLoadDataCfg_clicked()
+{
+    LoadTableFile();
+}
+
+void CDownTable::on_PbDataCfg_clicked()
+{
+    // The wait below handles events, so a second press could start a second
+    // editor on the same file.
+    if (m_editing)
+        return;
+    m_editing = true;
+    QToolButton *button = toolButton(QStringLiteral("PbDataCfg"));
+    if (button)
+        button->setEnabled(false);
+
+    const TextEditor::Result result = TextEditor::EditAndWait(QLatin1String(TableFileName));
+
+    if (button)
+        button->setEnabled(true);
+    m_editing = false;
+    if (result.outcome == TextEditor::Outcome::Finished)
+        return;
+    const QString text = TextEditor::Describe(result);
+    WriteSysRecord(QStringLiteral("Data Cfg: ") + text);
+    // Nobody is left to read a box while the program ends.
+    if (result.outcome == TextEditor::Outcome::Abandoned)
+        return;
+    if (result.outcome == TextEditor::Outcome::Failed)
+        Notice::warning(this, QStringLiteral("Error"), text);
+    else
+        Notice::critical(this, QStringLiteral("Error"), text);
+}
+
+void CDownTable::StopDownload()
+{
+    DownState = DownIdle;
+    DownTimer->stop();
+}
+
+void CDownTable::DealComm()
+{
+    // A box runs an event loop of its own; Qt does not deliver this timer's
+    // next tick while this slot is still running, so the state may change
+    // after the box.
+    switch (DownState) {
+    case DownSend: {
+        if (!pComDis->IsIdle())
+            return;
+        QString badCell;
+        if (!ConvertTable(&badCell)) {
+            WriteSysRecord(QStringLiteral("DownLoad refused: ") + badCell);
+            Notice::critical(this, QStringLiteral("Error"), badCell + QStringLiteral(" Nothing was sent."));
+            StopDownload();
+            return;
+        }
+        // An error frame left over from an earlier request is not this
+        // download's answer.
+        pComDis->ClearErrorFrame();
+        if (pComDis->DownloadTable(XValues, 2 * Rows)) {
+            WriteSysRecord(QStringLiteral("DownLoading "));
+            DownState = DownWait;
+        } else {
+            Notice::critical(this, QStringLiteral("Error"), QStringLiteral("通讯协议错误"));
+            StopDownload();
+        }
+        return;
+    }
+    case DownWait:
+        if (!pComDis->IsIdle())
+            return;
+        if (!pComDis->IsCommOk()) {
+            Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Connect fail"));
+            WriteSysRecord(QStringLiteral("DownLoad Fail"));
+        } else if (pComDis->IsErrorFrame()) {
+            // Cleared once reported: the worker never clears it, and a flag
+            // left standing would fail every later download as well.
+            pComDis->ClearErrorFrame();
+            Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Response Error"));
+            WriteSysRecord(QStringLiteral("Response Error"));
+        } else {
+            pComDis->ClearErrorFrame();
+            Notice::information(this, QStringLiteral("OK"), QStringLiteral("Download OK"));
+            WriteSysRecord(QStringLiteral("Download OK"));
+        }
+        WriteSysRecord(QStringLiteral("CommIDLE"));
+        StopDownload();
+        return;
+    default:
+        return;
+    }
+}
