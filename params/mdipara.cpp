@@ -1,4 +1,5 @@
 #include "mdipara.h"
+#include "toolbox.h"
 #include "comdis.h"
 #include "globals.h"
 #include "inputpara.h"
@@ -119,11 +120,7 @@ MDIPara::~MDIPara()
 
 void MDIPara::InitToolBox()
 {
-    auto *box = new QToolBar(this);
-    box->setObjectName(QStringLiteral("ToolBox"));
-    box->setWindowTitle(QStringLiteral("ToolBox"));
-    box->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addToolBar(Qt::RightToolBarArea, box);
+    QToolBar *box = CreateToolBox(this);
 
     struct ButtonDef {
         const char *name;
@@ -139,13 +136,8 @@ void MDIPara::InitToolBox()
         {"PbOpenFile", "Open parameters file", "qrc/openfile.png", &MDIPara::on_PbOpenFile_clicked},
     };
     for (const ButtonDef &def : defs) {
-        auto *button = new QToolButton(box);
-        button->setObjectName(QLatin1String(def.name));
-        button->setText(tr(def.text));
-        button->setIcon(QIcon(QLatin1String(def.icon)));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QToolButton *button = AddToolBoxButton(box, QLatin1String(def.name), tr(def.text), QLatin1String(def.icon));
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        box->addWidget(button);
         connect(button, &QToolButton::clicked, this, def.slot);
     }
 }

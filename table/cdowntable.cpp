@@ -1,4 +1,5 @@
 #include "cdowntable.h"
+#include "toolbox.h"
 #include "comdis.h"
 #include "globals.h"
 #include "notice.h"
@@ -48,11 +49,7 @@ CDownTable::CDownTable(QWidget *parent)
 
 void CDownTable::InitToolBox()
 {
-    auto *box = new QToolBar(this);
-    box->setObjectName(QStringLiteral("ToolBox"));
-    box->setWindowTitle(QStringLiteral("ToolBox"));
-    box->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addToolBar(Qt::RightToolBarArea, box);
+    QToolBar *box = CreateToolBox(this);
 
     struct ButtonDef {
         const char *name;
@@ -66,12 +63,8 @@ void CDownTable::InitToolBox()
         {"PbLoadDataCfg", "Load Data Cfg", "qrc/ipmdebugddd.ico", &CDownTable::on_PbLoadDataCfg_clicked},
     };
     for (const ButtonDef &def : defs) {
-        auto *button = new QToolButton(box);
-        button->setObjectName(QLatin1String(def.name));
-        button->setText(QLatin1String(def.text));
-        button->setIcon(QIcon(QLatin1String(def.icon)));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        box->addWidget(button);
+        QToolButton *button = AddToolBoxButton(box, QLatin1String(def.name), QLatin1String(def.text),
+                                               QLatin1String(def.icon));
         connect(button, &QToolButton::clicked, this, def.slot);
     }
 }
