@@ -4,6 +4,7 @@
 
 #include "cdowntable.h"
 #include "demodrive.h"
+#include "globalcomdis.h"
 #include "notice.h"
 #include "testdir.h"
 
@@ -94,8 +95,6 @@ class TstDownTable : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -124,21 +123,11 @@ private:
     // Presses Download Data and waits until the state is idle again.
     bool download();
 
+    GlobalComDis m_comDis;
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<Notice::Recorder> m_notices;
     std::unique_ptr<CDownTable> m_window;
 };
-
-void TstDownTable::initTestCase()
-{
-    pComDis = new ComDis;
-}
-
-void TstDownTable::cleanupTestCase()
-{
-    delete pComDis;
-    pComDis = nullptr;
-}
 
 void TstDownTable::init()
 {

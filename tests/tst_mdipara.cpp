@@ -3,6 +3,7 @@
 // through the real dispatcher.
 
 #include "demodrive.h"
+#include "globalcomdis.h"
 #include "inputpara.h"
 #include "mdipara.h"
 #include "notice.h"
@@ -43,6 +44,7 @@ private:
     QTableWidget *table() const { return m_window->table(); }
     int rowOfCode(const QString &code) const;
 
+    GlobalComDis m_comDis;
     std::unique_ptr<DemoDrive> m_demo;
     std::unique_ptr<Notice::Recorder> m_notices;
     std::unique_ptr<MDIPara> m_window;
@@ -50,7 +52,6 @@ private:
 
 void TstMdiPara::initTestCase()
 {
-    pComDis = new ComDis;
     m_demo.reset(new DemoDrive);
     QVERIFY2(m_demo->connect(), "the demo directory does not connect to drivesim");
 }
@@ -58,8 +59,6 @@ void TstMdiPara::initTestCase()
 void TstMdiPara::cleanupTestCase()
 {
     m_demo.reset();
-    delete pComDis;
-    pComDis = nullptr;
 }
 
 void TstMdiPara::init()

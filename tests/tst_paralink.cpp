@@ -2,6 +2,7 @@
 // unanswered, requests it answers with an error, and a drive that goes away.
 
 #include "demodrive.h"
+#include "globalcomdis.h"
 #include "mdipara.h"
 #include "notice.h"
 
@@ -17,16 +18,12 @@ class TstParaLink : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { pComDis = new ComDis; }
-    void cleanupTestCase()
-    {
-        delete pComDis;
-        pComDis = nullptr;
-    }
-
     void faultEndsSequence_data();
     void faultEndsSequence();
     void driveGoneDuringUpload();
+
+private:
+    GlobalComDis m_comDis;
 };
 
 void TstParaLink::faultEndsSequence_data()

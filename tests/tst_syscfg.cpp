@@ -1,5 +1,6 @@
 #include "comdis.h"
 #include "drivesimprocess.h"
+#include "globalcomdis.h"
 #include "globals.h"
 #include "notice.h"
 #include "posixserialport.h"
@@ -18,8 +19,6 @@ class TstSysCfg : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void serialStartLayout();
@@ -41,20 +40,10 @@ private:
         return dialog.findChild<T *>(QLatin1String(name));
     }
 
+    GlobalComDis m_comDis;
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<Notice::Recorder> m_notices;
 };
-
-void TstSysCfg::initTestCase()
-{
-    pComDis = new ComDis;
-}
-
-void TstSysCfg::cleanupTestCase()
-{
-    delete pComDis;
-    pComDis = nullptr;
-}
 
 void TstSysCfg::init()
 {

@@ -1,0 +1,19 @@
+#pragma once
+// The dispatcher the windows reach through pComDis, alive as long as the
+// test object that holds it (declare it before members that need it).
+
+#include "comdis.h"
+#include "globals.h"
+
+class GlobalComDis
+{
+public:
+    GlobalComDis() { pComDis = new ComDis; }
+    ~GlobalComDis()
+    {
+        delete pComDis;
+        pComDis = nullptr;
+    }
+    GlobalComDis(const GlobalComDis &) = delete;
+    GlobalComDis &operator=(const GlobalComDis &) = delete;
+};
