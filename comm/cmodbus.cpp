@@ -149,6 +149,7 @@ void CModbus::prepare_reply()
 {
     m_received = 0;
     m_waited = 0;
+    m_lastException = 0;
     m_expected = expectedReplyLength(m_request, m_requestLength);
     // Twelve bit times per byte plus 20 ms of turnaround, in whole cycles.
     m_timeoutCount = int((12u * unsigned(m_expected) + 20u) / unsigned(m_samplingTime) + 1u);
@@ -193,6 +194,9 @@ int CModbus::poll_reply(ModbusCtx *ctx)
     if (m_received < m_expected)
         return m_lastResult = NotYet;
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
+    m_lastException = result == ReplyRejected && m_received >= 3 && m_reply[1] == quint8(m_request[1] | modbus::ExceptionFlag)
+        ? m_reply[2]
+        : 0;
     if (result >= 0)
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
     return m_lastResult = result;

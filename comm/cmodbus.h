@@ -68,6 +68,9 @@ public:
     int received() const { return m_received; }
     int expected() const { return m_expected; }
     int timeoutCount() const { return m_timeoutCount; }
+    // The exception code of the last reply when the drive refused the
+    // request (function | 0x80); 0 otherwise.
+    int lastException() const { return m_lastException; }
     int samplingTime() const { return m_samplingTime; }
 
 private:
@@ -79,6 +82,7 @@ private:
 
     quint8 m_reply[ReplyBufferSize] = {};
     int m_lastResult = NotYet;
+    int m_lastException = 0;
     // Room for the longest request and its CRC.
     quint8 m_request[modbus::MaxFrameLength + modbus::CrcLength] = {};
     int m_requestLength = 0;

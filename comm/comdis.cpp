@@ -72,3 +72,20 @@ bool ComDis::StartScope(int mode)
     WriteSysRecord(QStringLiteral("ScopeMode ") + QString::number(mode));
     return m_serial.StartScope(mode);
 }
+
+QString ComDis::ExceptionText(int code)
+{
+    const QString number = QStringLiteral("(%1)").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    switch (code) {
+    case 0x01:
+        return QStringLiteral("illegal function ") + number;
+    case 0x02:
+        return QStringLiteral("illegal data address ") + number;
+    case 0x03:
+        return QStringLiteral("illegal data value ") + number;
+    case 0x04:
+        return QStringLiteral("device failure ") + number;
+    default:
+        return QStringLiteral("exception ") + number;
+    }
+}

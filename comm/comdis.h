@@ -33,6 +33,10 @@ public:
     bool IsCommOk() const { return m_serial.IsCommOk(); }
     bool IsErrorFrame() const { return m_serial.IsErrorFrame(); }
     void ClearErrorFrame() { m_serial.ClearErrorFrame(); }
+    // The drive's exception code for the last refused request, 0 when none.
+    int LastException() const { return m_serial.LastException(); }
+    // A Modbus exception code in words with its number: "illegal data address (02)".
+    static QString ExceptionText(int code);
     bool StartScope(int mode);
     bool StopScope() { return m_serial.StopScope(); }
     int GetLoopCount() const { return m_serial.GetLoopCount(); }

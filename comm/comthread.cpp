@@ -214,6 +214,7 @@ void ComThread::DealPara()
     if (state == Requested) {
         m_state = Awaiting;
         m_paraRetries = 0;
+        m_lastException = 0;
     }
     if (!m_modbus) {
         m_state = Idle;
@@ -225,6 +226,7 @@ void ComThread::DealPara()
         return;
     case CModbus::ErrorFrame:
         WriteSysRecord(QStringLiteral("Error Frame"));
+        m_lastException = m_link.lastException();
         m_commOk = true;
         m_errorFrame = true;
         m_state.store(Idle, std::memory_order_release);

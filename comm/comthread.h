@@ -59,6 +59,9 @@ public:
     bool IsCommOk() const { return m_commOk.load(); }
     bool IsErrorFrame() const { return m_errorFrame.load(); }
     void ClearErrorFrame() { m_errorFrame = false; }
+    // The drive's exception code when the last transaction ended in a refusal
+    // (IsErrorFrame); 0 when it ended otherwise or the refusal carried none.
+    int LastException() const { return m_lastException.load(); }
     int GetLoopCount() const { return m_loopCount.load(); }
 
     // Scope acquisition.
@@ -105,6 +108,7 @@ private:
     std::atomic<bool> m_stop{true};        // GUI writes
     std::atomic<bool> m_commOk{true};      // worker writes
     std::atomic<bool> m_errorFrame{false}; // worker writes, GUI clears
+    std::atomic<int> m_lastException{0};   // worker writes
     std::atomic<int> m_loopMode{ParaLoop}; // GUI writes
     std::atomic<int> m_state{Idle};        // admission by compare-and-set from either side
 

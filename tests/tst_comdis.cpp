@@ -21,6 +21,8 @@ private slots:
     void tableDownloadReachesDrive();
     void tableDownloadNeedsAddressAndModbus();
     void canReadGoesToAdapter();
+    void exceptionTexts_data();
+    void exceptionTexts();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -162,3 +164,21 @@ void TstComDis::canReadGoesToAdapter()
 
 QTEST_GUILESS_MAIN(TstComDis)
 #include "tst_comdis.moc"
+
+void TstComDis::exceptionTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("illegal function") << 1 << "illegal function (01)";
+    QTest::newRow("illegal data address") << 2 << "illegal data address (02)";
+    QTest::newRow("illegal data value") << 3 << "illegal data value (03)";
+    QTest::newRow("device failure") << 4 << "device failure (04)";
+    QTest::newRow("others by number") << 0x0B << "exception (0B)";
+}
+
+void TstComDis::exceptionTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(ComDis::ExceptionText(code), text);
+}

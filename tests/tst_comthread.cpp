@@ -117,10 +117,17 @@ void TstComThread::exceptionEndsAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
     QVERIFY(worker.IsErrorFrame());
     QVERIFY(worker.IsCommOk());
+    QCOMPARE(worker.LastException(), 2); // the drive's reason is kept
     QVERIFY(TestDir::logTexts().contains("Error Frame"));
     QCOMPARE(drive.drain(300), QByteArray()); // no re-send
     worker.ClearErrorFrame();
     QVERIFY(!worker.IsErrorFrame());
+
+    // The next transaction starts without the old reason.
+    QVERIFY(worker.ReadPara(0, 0, dest, 1));
+    QCOMPARE(drive.read(8).size(), 8);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.transactionState(), int(ComThread::Awaiting), 10000);
+    QCOMPARE(worker.LastException(), 0);
 }
 
 void TstComThread::admissionRefusesWhileInFlight()
