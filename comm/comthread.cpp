@@ -48,7 +48,7 @@ void ComThread::connectFailed(const QString &device, const QString &reason)
 bool ComThread::InitModbus(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave,
                            int /*reserved*/)
 {
-    std::lock_guard<std::mutex> lock(m_linkLock);
+    std::unique_lock<std::mutex> lock(m_linkLock);
     WriteSysRecord(QStringLiteral("InitModbus"));
     if (m_modbus) {
         WriteSysRecord(QStringLiteral("close"));
@@ -74,6 +74,8 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
     if (m_link.connect(m_modbus) == -1) {
         const QString reason = m_modbus->port.serial->errorString();
         setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        // The box may wait for the user; the worker must not wait for the box.
+        lock.unlock();
         connectFailed(device, reason);
         return false;
     }
@@ -94,7 +96,7 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
 bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits,
                                 int reserved)
 {
-    std::lock_guard<std::mutex> lock(m_linkLock);
+    std::unique_lock<std::mutex> lock(m_linkLock);
     if (m_keyBus) {
         m_keyBusLink.free(m_keyBus);
         m_keyBus = nullptr;
@@ -109,6 +111,7 @@ bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, in
     if (m_keyBusLink.connect(m_keyBus) == -1) {
         const QString reason = m_keyBus->port.serial->errorString();
         setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        lock.unlock();
         connectFailed(device, reason);
         return false;
     }

@@ -4,6 +4,7 @@
 // sent as soon as the previous reply is in.  The receive thread settles the
 // requests; the values are handed over on the caller's thread.
 
+#include "canframe.h"
 #include "canthread.h"
 
 #include <chrono>
@@ -23,12 +24,10 @@ public:
     static constexpr int MaxValues = 256;
 
     static constexpr quint32 RequestId = 0x18FF0524;
-    static constexpr quint8 ReadCommand = 0x10;
+    static constexpr quint8 ReadCommand = canframe::ReadCommand;
     // A write carries the value in data bytes 4-7, low byte first, and is
     // acknowledged with the same command byte, group and index.
-    static constexpr quint8 WriteCommand = 0x41;
-    static constexpr quint8 ErrorReport = 0x90;
-    static constexpr quint8 WriteAck = 0x41;
+    static constexpr quint8 WriteCommand = canframe::WriteCommand;
 
     explicit AutoCan(QObject *parent = nullptr);
     ~AutoCan() override;
