@@ -87,18 +87,18 @@ bool AutoCan::start(Transaction kind, quint8 group, quint8 index, int count, qui
         m_count = count;
         m_done = 0;
         m_resultReady = false;
-        m_failure.clear();
         m_request = requestWord(frame);
         m_deadline = Clock::now() + std::chrono::milliseconds(ReadTimeOutMs);
     }
     m_lastException = 0;
+    m_failure.set(QString());
     setLinkFailure(QString());
     if (send(frame))
         return true;
+    m_failure.set(LinkFailure());
     std::lock_guard<std::mutex> lock(m_lock);
     // Refused at once: the caller is told by the answer, not by a report.
     m_transaction = NoTransaction;
-    m_failure = LinkFailure();
     return false;
 }
 
@@ -128,19 +128,15 @@ bool AutoCan::IsIdle() const
 
 QString AutoCan::LastFailure() const
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_failure.isEmpty())
-            return m_failure;
-    }
-    // The adapter's own: not opened, or an error it reported.
-    return LinkFailure();
+    const QString failure = m_failure.get();
+    // Else the adapter's own: not opened, or an error it reported.
+    return failure.isEmpty() ? LinkFailure() : failure;
 }
 
 void AutoCan::finishLocked(bool commOk, bool errorFrame, int code, const QString &failure)
 {
     m_transaction = NoTransaction;
-    m_failure = failure;
+    m_failure.set(failure);
     m_commOk = commOk;
     m_errorFrame = errorFrame;
     m_lastException = code;

@@ -78,12 +78,12 @@ private:
     int m_done = 0;
     quint32 m_values[MaxValues] = {};
     bool m_resultReady = false;
-    QString m_failure;
     // Data bytes 0-3 of the request in flight, byte 0 in the low byte;
     // replies and error reports are read against it.
     quint32 m_request = 0;
     Clock::time_point m_deadline;
 
+    ThreadText m_failure; // either thread writes; empty while a transaction runs
     std::atomic<bool> m_commOk{true};
     std::atomic<bool> m_errorFrame{false};
     std::atomic<int> m_lastException{0};

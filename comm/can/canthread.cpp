@@ -65,14 +65,12 @@ void canthread::Close()
 
 void canthread::setLinkFailure(const QString &text)
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    m_linkFailure = text;
+    m_linkFailure.set(text);
 }
 
 QString canthread::LinkFailure() const
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    return m_linkFailure;
+    return m_linkFailure.get();
 }
 
 QString canthread::AdapterError()
