@@ -1,3 +1,4 @@
+#include "basefun.h"
 #include "cdowntable.h"
 #include "comdis.h"
 #include "globals.h"
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
     QApplication::addLibraryPath(QStringLiteral("./plugins"));
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
+
+    // Marks where this run begins in a log that spans many.
+    basefun().WriteStartRecord();
 
     // The order is fixed: later objects find the earlier ones through the globals.
     pComDis = new ComDis;

@@ -159,7 +159,8 @@ void TstCanLink::readStoresValue()
     QCOMPARE(values[0], value);
     // One request, one value, whatever count the caller gave.
     QCOMPARE(values[1], Untouched);
-    QVERIFY2(rawLog().contains(" :" + logEntry + '\n'), qPrintable(rawLog()));
+    // The entry's own line end makes no empty line in the log.
+    QVERIFY2(rawLog().contains(" :" + logEntry) && !rawLog().contains("\n\n"), qPrintable(rawLog()));
 }
 
 void TstCanLink::openTwiceCloses()

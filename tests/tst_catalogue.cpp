@@ -124,6 +124,8 @@ void TstCatalogue::indexPastItsGroupReachesTheNext()
     QCOMPARE(m_cat->GetParaName(1, -1), QString());
 }
 
+// Asked for every group on every showing of a window; echoing each answer
+// into the run log buried the lines that matter there.
 void TstCatalogue::displayedGroupsAndTheirLogLines()
 {
     // [DisGroup] {1, 0, 2}: only exactly 1 shows a group.
@@ -131,11 +133,8 @@ void TstCatalogue::displayedGroupsAndTheirLogLines()
     QVERIFY(!m_cat->IsGroupDisplayed(1));
     QVERIFY(!m_cat->IsGroupDisplayed(2));
     QVERIFY(!m_cat->IsGroupDisplayed(3));
-    TestDir::clearLog();
-
     QCOMPARE(m_cat->GetDisGroupNames(), QStringList{QStringLiteral("F00 Basic")});
-    QCOMPARE(TestDir::logTexts(), (QStringList{"VGroupDis.at(groupOffset) 1", "VGroupDis.at(groupOffset) 0", "false",
-                                               "VGroupDis.at(groupOffset) 2", "false"}));
+    QVERIFY(TestDir::logTexts().isEmpty());
 }
 
 void TstCatalogue::groupsOf100AndAboveAreNeverListed()
