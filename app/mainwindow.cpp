@@ -1,12 +1,14 @@
 #include "mainwindow.h"
 #include "aboutdialog.h"
 #include "cdowntable.h"
+#include "comdis.h"
 #include "globals.h"
 #include "mdipara.h"
 #include "syscfg.h"
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,6 +58,18 @@ MainWindow::MainWindow(QWidget *parent)
     WriteSysRecord(QStringLiteral("Start QStatusBar"));
     m_statusBar = new QStatusBar(this);
     setStatusBar(m_statusBar);
+    // Permanent, so that passing messages never hide how the tool is connected.
+    m_linkLabel = new QLabel(m_statusBar);
+    m_linkLabel->setObjectName(QStringLiteral("lbLinkState"));
+    m_statusBar->addPermanentWidget(m_linkLabel, 1);
+    if (pComDis)
+        connect(pComDis, &ComDis::LinkStateChanged, this, &MainWindow::ShowLinkState);
+    ShowLinkState();
+}
+
+void MainWindow::ShowLinkState()
+{
+    m_linkLabel->setText(pComDis ? pComDis->LinkStatusText() : tr("not connected"));
 }
 
 void MainWindow::InitToolBar()

@@ -212,10 +212,8 @@ void SysCfg::on_pBCancel_clicked()
 bool SysCfg::SetComm()
 {
     const int protocol = ui->cBProtocal->currentIndex();
-    if (protocol == AutoCanItem) {
-        pComDis->OpenCan();
-        return true;
-    }
+    if (protocol == AutoCanItem)
+        return pComDis->OpenCan();
     const QStringList fields = ui->cBComFormat->currentText().split(QLatin1Char('-'));
     const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
     const int dataBits = field(1).toInt();

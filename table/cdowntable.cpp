@@ -30,6 +30,13 @@ QString gText(double value)
     return QString::number(value, 'g', 6);
 }
 
+// The box keeps its own text; the link's cause goes beneath it.
+QString withCause(const QString &text)
+{
+    const QString cause = pComDis ? pComDis->LastFailure() : QString();
+    return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
+}
+
 } // namespace
 
 CDownTable::CDownTable(QWidget *parent)
@@ -332,7 +339,7 @@ void CDownTable::DealComm()
             WriteSysRecord(QStringLiteral("DownLoading "));
             DownState = DownWait;
         } else {
-            Notice::critical(this, QStringLiteral("Error"), QStringLiteral("通讯协议错误"));
+            Notice::critical(this, QStringLiteral("Error"), withCause(QStringLiteral("通讯协议错误")));
             StopDownload();
         }
         return;
@@ -341,7 +348,7 @@ void CDownTable::DealComm()
         if (!pComDis->IsIdle())
             return;
         if (!pComDis->IsCommOk()) {
-            Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Connect fail"));
+            Notice::critical(this, QStringLiteral("ERROR"), withCause(QStringLiteral("Connect fail")));
             WriteSysRecord(QStringLiteral("DownLoad Fail"));
         } else if (pComDis->IsErrorFrame()) {
             // Cleared once reported: the worker never clears it, and a flag

@@ -436,11 +436,15 @@ void TstDownTable::downloadFailures_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("logged"); // a line the run log must hold
 
-    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail" << "DownLoad Fail";
+    // The box keeps its text and says the link's cause beneath it.
+    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 10 tries"
+                               << "DownLoad Fail";
     QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error" << "Response Error";
-    QTest::newRow("no table address") << "notable" << "Error" << QStringLiteral("通讯协议错误")
+    QTest::newRow("no table address") << "notable" << "Error"
+                                      << QStringLiteral("通讯协议错误\nthe series catalogue gives no [TableAddr]")
                                       << "DownloadTable: the series catalogue gives no [TableAddr]";
-    QTest::newRow("CAN, not Modbus") << "can" << "Error" << QStringLiteral("通讯协议错误")
+    QTest::newRow("CAN, not Modbus") << "can" << "Error"
+                                     << QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")
                                      << "DownloadTable: the table goes to the drive over Modbus-RTU only";
 }
 
@@ -537,13 +541,15 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
         loop.exec();
         return int(Notice::Ok);
     });
-    // Not Modbus: every request is refused at once.
+    // Not Modbus: every request is refused at once.  (No adapter library
+    // here: opening it fails with a box of its own.)
     pComDis->OpenCan();
+    shown.clear();
     m_window.reset(new CDownTable);
     m_window->toolButton("PbDownLoad")->click();
     QTest::qWait(400);
     Notice::setPresenter(previous);
-    QCOMPARE(shown, QStringList{QStringLiteral("通讯协议错误")});
+    QCOMPARE(shown, QStringList{QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")});
     // The rows were logged once: the request was made once.
     QCOMPARE(TestDir::logTexts().count(QStringLiteral("Xdata is 0 Ydata is 0")), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));
