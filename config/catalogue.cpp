@@ -169,6 +169,7 @@ void Catalogue::readTableAddress(QTextStream &in)
 
 void Catalogue::takeTables(Catalogue &other)
 {
+    ++m_generation;
     std::swap(m_tableAddress, other.m_tableAddress);
     LGroupName.swap(other.LGroupName);
     LFuncCodeName.swap(other.LFuncCodeName);
@@ -248,6 +249,13 @@ int Catalogue::GetParaRow(int group, int index) const
     if (row < 0 || row >= LFuncCodeName.size())
         return -1;
     return int(row);
+}
+
+int Catalogue::FindParaRow(int group, int index) const
+{
+    if (index < 0 || index >= GetGroupFuncNum(group))
+        return -1;
+    return GetParaRow(group, index);
 }
 
 int Catalogue::GetTotalFunc() const
