@@ -214,6 +214,7 @@ void Catalogue::logUnbalancedEntries() const
 
 void Catalogue::takeTables(Catalogue &other)
 {
+    ++m_generation;
     std::swap(m_tableAddress, other.m_tableAddress);
     LGroupName.swap(other.LGroupName);
     LFuncCodeName.swap(other.LFuncCodeName);
@@ -293,6 +294,13 @@ int Catalogue::GetParaRow(int group, int index) const
     if (row < 0 || row >= LFuncCodeName.size())
         return -1;
     return int(row);
+}
+
+int Catalogue::FindParaRow(int group, int index) const
+{
+    if (index < 0 || index >= GetGroupFuncNum(group))
+        return -1;
+    return GetParaRow(group, index);
 }
 
 int Catalogue::GetTotalFunc() const

@@ -122,6 +122,17 @@ void TstCatalogue::indexPastItsGroupReachesTheNext()
     QCOMPARE(m_cat->GetOrgValueText(0, 12), QStringLiteral("120"));
     QCOMPARE(m_cat->GetParaRow(0, -1), -1);
     QCOMPARE(m_cat->GetParaName(1, -1), QString());
+
+    // What a file or a user names is looked up strictly: past its group's
+    // end a parameter is absent, not the next group's.
+    QCOMPARE(m_cat->FindParaRow(0, 9), 9);
+    QCOMPARE(m_cat->FindParaRow(0, 10), -1);
+    QCOMPARE(m_cat->FindParaRow(0, 12), -1);
+    QCOMPARE(m_cat->FindParaRow(1, 0), 10);
+    QCOMPARE(m_cat->FindParaRow(2, 4), 34);
+    QCOMPARE(m_cat->FindParaRow(2, 5), -1);
+    QCOMPARE(m_cat->FindParaRow(0, -1), -1);
+    QCOMPARE(m_cat->FindParaRow(3, 0), -1);
 }
 
 // Asked for every group on every showing of a window; echoing each answer

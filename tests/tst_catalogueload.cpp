@@ -78,7 +78,10 @@ void TstCatalogueLoad::secondSeriesLeavesNothingOfTheFirst()
 {
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("example")));
+    const quint64 first = cat.generation();
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    // Rows now mean other parameters: holders of per-row values must see it.
+    QVERIFY(cat.generation() != first);
 
     QCOMPARE(cat.GetTotalFunc(), 5);
     QCOMPARE(cat.VGroupBaseIndex, (QVector<qint32>{0, 3}));
@@ -99,7 +102,9 @@ void TstCatalogueLoad::missingFileKeepsThePreviousCatalogue()
     Notice::Recorder notices;
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    const quint64 loaded = cat.generation();
     QVERIFY(!cat.LoadCfgFile(QStringLiteral("KT999"), dialog));
+    QCOMPARE(cat.generation(), loaded);
 
     const auto messages = notices.messages();
     QCOMPARE(messages.size(), 1);
