@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "mainwindow.h"
 #include "noticebox.h"
+#include "plotwin.h"
 #include "syscfg.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     pComDis = new ComDis;
     pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(pMainWindow);
+    pPlotWin = new PlotWin(pMainWindow);
     pDownTable = new CDownTable(pMainWindow);
 
     pMainWindow->show();

@@ -2,8 +2,10 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
 #include "comdis.h"
+#include "flycutwin.h"
 #include "globals.h"
 #include "mdipara.h"
+#include "plotwin.h"
 #include "syscfg.h"
 
 #include <QGuiApplication>
@@ -50,6 +52,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral("qrc/myappico.ico")));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     pMDIPara = new MDIPara(this);
+    pFlycutWin = new flycutwin(this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
@@ -138,7 +141,9 @@ void MainWindow::ShowMdiPara()
 
 void MainWindow::ShowWave()
 {
-    // Toggles the scope window once it is part of the program.
+    if (!pPlotWin)
+        return;
+    pPlotWin->setVisible(pPlotWin->isHidden());
 }
 
 void MainWindow::ShowAboutWin()
