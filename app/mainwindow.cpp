@@ -2,6 +2,7 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
 #include "globals.h"
+#include "iconfile.h"
 #include "mdipara.h"
 #include "syscfg.h"
 
@@ -45,7 +46,7 @@ MainWindow::MainWindow(QWidget *parent)
         setGeometry(screen->availableGeometry());
     showMaximized();
     setWindowTitle(QStringLiteral("Kt Smart"));
-    setWindowIcon(QIcon(QStringLiteral("qrc/myappico.ico")));
+    setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     pMDIPara = new MDIPara(this);
 
@@ -84,7 +85,7 @@ void MainWindow::InitToolBar()
         const ButtonDef &def = defs[i];
         auto *button = new QToolButton(toolBar);
         button->setText(QString::fromLatin1(def.text));
-        button->setIcon(QIcon(QString::fromLatin1(def.icon)));
+        button->setIcon(QIcon(IconFile(QString::fromLatin1(def.icon))));
         button->setEnabled(def.enabled);
         toolBar->addWidget(button);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
