@@ -4,6 +4,7 @@
 #include "comdis.h"
 #include "globals.h"
 #include "notice.h"
+#include "portlist.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,24 +43,6 @@ SysCfg::SysCfg(QWidget *parent)
 SysCfg::~SysCfg()
 {
     delete ui;
-}
-
-QStringList SysCfg::SystemPorts()
-{
-    QStringList ports;
-    const QDir dev(QStringLiteral("/dev"));
-    const QStringList patterns{QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*"), QStringLiteral("ttyS*")};
-    for (const QFileInfo &info : dev.entryInfoList(patterns, QDir::System | QDir::Files, QDir::Name)) {
-        // Most ttyS entries are placeholders without a UART behind them; only
-        // offer those that a user can at least open.
-        if (info.fileName().startsWith(QLatin1String("ttyS"))) {
-            QFile probe(info.absoluteFilePath());
-            if (!probe.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-                continue;
-        }
-        ports << info.absoluteFilePath();
-    }
-    return ports;
 }
 
 bool SysCfg::LoadSysCfg()
@@ -114,10 +97,7 @@ bool SysCfg::LoadSysCfg()
     // Adapters plugged into this machine come after the listed ports, so the
     // settings file's order (and its default second port) stays as written.
     // They are offered, never chosen for the user.
-    for (const QString &port : SystemPorts()) {
-        if (!m_rs485Port.contains(port))
-            ui->cBPortName->addItem(port);
-    }
+    AddSystemPorts(ui->cBPortName, ListSystemPorts());
     if (m_rs485Port.isEmpty())
         ui->cBPortName->setCurrentIndex(-1);
 

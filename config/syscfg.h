@@ -49,9 +49,6 @@ public:
 
     const Catalogue &catalogue() const { return m_catalogue; }
 
-    // Serial devices this system has that the settings file does not list.
-    static QStringList SystemPorts();
-
 private slots:
     void on_cBProtocal_currentIndexChanged(int index);
     void on_pBOK_clicked();
