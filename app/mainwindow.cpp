@@ -2,8 +2,11 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
 #include "comdis.h"
+#include "flycutwin.h"
 #include "globals.h"
+#include "iconfile.h"
 #include "mdipara.h"
+#include "plotwin.h"
 #include "syscfg.h"
 
 #include <QGuiApplication>
@@ -47,9 +50,10 @@ MainWindow::MainWindow(QWidget *parent)
         setGeometry(screen->availableGeometry());
     showMaximized();
     setWindowTitle(QStringLiteral("Kt Smart"));
-    setWindowIcon(QIcon(QStringLiteral("qrc/myappico.ico")));
+    setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     pMDIPara = new MDIPara(this);
+    pFlycutWin = new flycutwin(this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
@@ -98,7 +102,7 @@ void MainWindow::InitToolBar()
         const ButtonDef &def = defs[i];
         auto *button = new QToolButton(toolBar);
         button->setText(QString::fromLatin1(def.text));
-        button->setIcon(QIcon(QString::fromLatin1(def.icon)));
+        button->setIcon(QIcon(IconFile(QString::fromLatin1(def.icon))));
         button->setEnabled(def.enabled);
         toolBar->addWidget(button);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -138,7 +142,9 @@ void MainWindow::ShowMdiPara()
 
 void MainWindow::ShowWave()
 {
-    // Toggles the scope window once it is part of the program.
+    if (!pPlotWin)
+        return;
+    pPlotWin->setVisible(pPlotWin->isHidden());
 }
 
 void MainWindow::ShowAboutWin()

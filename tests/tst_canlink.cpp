@@ -163,7 +163,8 @@ void TstCanLink::readStoresValue()
     QVERIFY(can.IsCommOk());
     QCOMPARE(values[0], value);
     QCOMPARE(values[1], Untouched);
-    QVERIFY2(rawLog().contains(" :" + logEntry + '\n'), qPrintable(rawLog()));
+    // The entry's own line end makes no empty line in the log.
+    QVERIFY2(rawLog().contains(" :" + logEntry) && !rawLog().contains("\n\n"), qPrintable(rawLog()));
 }
 
 // A read of n parameters is n requests, each sent when the previous reply
