@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -94,5 +95,8 @@ int main(int argc, char *argv[])
     pMainWindow->show();
     // At every start the user first sees the settings dialog over the main window.
     pSysCfg->show();
+    // Runs once the event loop has taken the show: the end of start-up, for
+    // the log and the start-up benchmark.
+    QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
     return app.exec();
 }
