@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -103,18 +104,48 @@ bool writeFixture()
 // when it did not end with `expected` in the status bar.
 double runSequence(MDIPara &window, const char *button, const QString &expected)
 {
+    // The window says it is done in its status bar; the event loop sleeps
+    // in between, as the program's does.
+    QEventLoop loop;
+    const auto ended = QObject::connect(window.statusBar(), &QStatusBar::messageChanged, &loop, [&] {
+        if (window.commState() == MDIPara::CommIdle)
+            loop.quit();
+    });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     window.toolButton(QString::fromLatin1(button))->click();
-    while (window.commState() != MDIPara::CommIdle && timer.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (window.commState() != MDIPara::CommIdle)
+        loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    QObject::disconnect(ended);
     const QString status = window.statusBar()->currentMessage();
     if (status != expected) {
         std::fprintf(stderr, "  %s ended with \"%s\"\n", button, qPrintable(status));
         return -1;
     }
     return seconds;
+}
+
+// The reads of an upload as bare dispatcher calls, each started as soon as
+// the previous one has ended (TransactionEnded): what the window adds on top
+// shows beside it.  Seconds, or -1 on a failure.
+double dispatcherUpload()
+{
+    quint32 values[5];
+    QElapsedTimer timer;
+    timer.start();
+    for (int g = 0; g < Groups; ++g) {
+        for (int i = 0; i < PerGroup; i += 5) {
+            if (!pComDis->ReadPara(quint8(g), quint8(i), values, 5))
+                return -1;
+            while (!pComDis->IsIdle())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!pComDis->IsCommOk() || values[0] != quint32(1000 + g * PerGroup + i))
+                return -1;
+        }
+    }
+    return timer.nsecsElapsed() / 1e9;
 }
 
 struct Master
@@ -215,7 +246,8 @@ int main(int argc, char *argv[])
 
     std::printf("%d parameters in %d groups of %d, %s, drivesim --pace; median of %d run(s)\n", Groups * PerGroup,
                 Groups, PerGroup, qPrintable(f.text()), runs);
-    std::printf("upload: 100 reads of 10 registers; download: 50 writes of 2 registers + 10 reads of 10\n\n");
+    std::printf("upload: 100 reads of 10 registers; download: 50 writes of 2 registers + 10 reads of 10;\n"
+                "(calls): the upload's reads as bare dispatcher calls, without the window\n\n");
     std::printf("%-9s %7s  %9s  %9s  %9s  %12s  %15s\n", "sequence", "baud", "window s", "libmodbus", "model s",
                 "window/model", "libmodbus/model");
 
@@ -227,7 +259,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "drivesim did not start: %s\n", qPrintable(drive.errors()));
             return 1;
         }
-        QVector<double> up, down, masterUp, masterDown;
+        QVector<double> up, down, direct, masterUp, masterDown;
         for (int run = 0; run < runs; ++run) {
             if (!pComDis->SetProtocal(Link, baud, f.parity, f.dataBits, f.stopBits, Slave,
                                       ComDis::ModbusRtuProtocol, 5)) {
@@ -238,6 +270,7 @@ int main(int argc, char *argv[])
             up << runSequence(window, "pbReadAll", QStringLiteral("Upload OK"));
             window.ShowGroupPara(0);
             down << runSequence(window, "PbDownLoad", QStringLiteral("Download OK"));
+            direct << dispatcherUpload();
             // The port is the master's now.
             pComDis->serialWorker().StopThread();
             pComDis->serialWorker().CloseLinks();
@@ -245,6 +278,7 @@ int main(int argc, char *argv[])
             masterDown << libmodbusRun(baud, f, true);
         }
         printRow("upload", baud, median(up), median(masterUp), readModel(Groups * PerGroup / 5, 10, baud, f));
+        printRow("(calls)", baud, median(direct), median(masterUp), readModel(Groups * PerGroup / 5, 10, baud, f));
         printRow("download", baud, median(down), median(masterDown),
                  writeModel(PerGroup, baud, f) + readModel(PerGroup / 5, 10, baud, f));
         std::fflush(stdout);
