@@ -148,6 +148,28 @@ double dispatcherUpload()
     return timer.nsecsElapsed() / 1e9;
 }
 
+// A download's writes and read-back as bare dispatcher calls.
+double dispatcherDownload()
+{
+    auto wait = [] {
+        while (!pComDis->IsIdle())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return pComDis->IsCommOk() && !pComDis->IsErrorFrame();
+    };
+    quint32 values[5];
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < PerGroup; ++i) {
+        if (!pComDis->WritePara(0, quint8(i), quint32(1000 + i)) || !wait())
+            return -1;
+    }
+    for (int i = 0; i < PerGroup; i += 5) {
+        if (!pComDis->ReadPara(0, quint8(i), values, 5) || !wait())
+            return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
 struct Master
 {
     modbus_t *ctx = nullptr;
@@ -247,7 +269,7 @@ int main(int argc, char *argv[])
     std::printf("%d parameters in %d groups of %d, %s, drivesim --pace; median of %d run(s)\n", Groups * PerGroup,
                 Groups, PerGroup, qPrintable(f.text()), runs);
     std::printf("upload: 100 reads of 10 registers; download: 50 writes of 2 registers + 10 reads of 10;\n"
-                "(calls): the upload's reads as bare dispatcher calls, without the window\n\n");
+                "(calls): the same requests as bare dispatcher calls, without the window\n\n");
     std::printf("%-9s %7s  %9s  %9s  %9s  %12s  %15s\n", "sequence", "baud", "window s", "libmodbus", "model s",
                 "window/model", "libmodbus/model");
 
@@ -259,7 +281,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "drivesim did not start: %s\n", qPrintable(drive.errors()));
             return 1;
         }
-        QVector<double> up, down, direct, masterUp, masterDown;
+        QVector<double> up, down, direct, directDown, masterUp, masterDown;
         for (int run = 0; run < runs; ++run) {
             if (!pComDis->SetProtocal(Link, baud, f.parity, f.dataBits, f.stopBits, Slave,
                                       ComDis::ModbusRtuProtocol, 5)) {
@@ -271,6 +293,7 @@ int main(int argc, char *argv[])
             window.ShowGroupPara(0);
             down << runSequence(window, "PbDownLoad", QStringLiteral("Download OK"));
             direct << dispatcherUpload();
+            directDown << dispatcherDownload();
             // The port is the master's now.
             pComDis->serialWorker().StopThread();
             pComDis->serialWorker().CloseLinks();
@@ -280,6 +303,8 @@ int main(int argc, char *argv[])
         printRow("upload", baud, median(up), median(masterUp), readModel(Groups * PerGroup / 5, 10, baud, f));
         printRow("(calls)", baud, median(direct), median(masterUp), readModel(Groups * PerGroup / 5, 10, baud, f));
         printRow("download", baud, median(down), median(masterDown),
+                 writeModel(PerGroup, baud, f) + readModel(PerGroup / 5, 10, baud, f));
+        printRow("(calls)", baud, median(directDown), median(masterDown),
                  writeModel(PerGroup, baud, f) + readModel(PerGroup / 5, 10, baud, f));
         std::fflush(stdout);
     }
