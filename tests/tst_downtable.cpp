@@ -436,8 +436,10 @@ void TstDownTable::downloadFailures_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("logged"); // a line the run log must hold
 
-    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail" << "DownLoad Fail";
-    QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error" << "Response Error";
+    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail"
+                               << "Table download failed: the drive did not answer";
+    QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error"
+                                 << "Table download failed: the drive refused it, device failure (04)";
     QTest::newRow("no table address") << "notable" << "Error" << QStringLiteral("通讯协议错误")
                                       << "DownloadTable: the series catalogue gives no [TableAddr]";
     QTest::newRow("CAN, not Modbus") << "can" << "Error" << QStringLiteral("通讯协议错误")
