@@ -44,6 +44,12 @@ QIcon unwrittenMark()
     return QIcon(pixmap);
 }
 
+// BIT and HEX texts span lines; a run-log entry is one line.
+QString oneLine(const QString &text)
+{
+    return text.trimmed().replace(QLatin1Char('\n'), QStringLiteral(", "));
+}
+
 QString originWords(ParaStore::Origin origin)
 {
     return origin == ParaStore::Origin::File ? QStringLiteral("Loaded from a file, not yet written to the drive")
@@ -363,8 +369,8 @@ void MDIPara::getInputData(uint group, uint index, uint data)
     const Catalogue &cat = pSysCfg->catalogue();
     WriteSysRecord(QStringLiteral("Edit %1 %2: %3 -> %4%5")
                        .arg(ParaFile::Code(int(group), int(index)), cat.GetParaName(int(group), int(index)),
-                            wasKnown ? cat.FormatValue(row, double(before)) : QStringLiteral("(never read)"),
-                            cat.FormatValue(row, double(qint32(data))),
+                            wasKnown ? oneLine(cat.FormatValue(row, double(before))) : QStringLiteral("(never read)"),
+                            oneLine(cat.FormatValue(row, double(qint32(data)))),
                             same ? QStringLiteral(" (what the drive holds)") : QStringLiteral(" (not yet written)")));
     updateUI(true);
 }
