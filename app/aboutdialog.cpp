@@ -1,6 +1,8 @@
 #include "aboutdialog.h"
 #include "ui_aboutdialog.h"
 
+#include "iconfile.h"
+
 #include <QPixmap>
 
 AboutDialog::AboutDialog(QWidget *parent)
@@ -9,8 +11,8 @@ AboutDialog::AboutDialog(QWidget *parent)
 {
     ui->setupUi(this);
     // The form points at the build tree's copy; at run time the icon sits in
-    // qrc/ beside the working directory.
-    ui->label_3->setPixmap(QPixmap(QStringLiteral("qrc/myappico.ico")));
+    // qrc/ beside the working directory, or among the installed icons.
+    ui->label_3->setPixmap(QPixmap(IconFile(QStringLiteral("qrc/myappico.ico"))));
 }
 
 AboutDialog::~AboutDialog()

@@ -1,25 +1,94 @@
+#include "basefun.h"
 #include "cdowntable.h"
 #include "comdis.h"
 #include "globals.h"
+#include "iconfile.h"
 #include "mainwindow.h"
 #include "noticebox.h"
+#include "plotwin.h"
 #include "syscfg.h"
+#include "workdir.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ktsmart"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KT_VERSION));
+}
+
+void describeOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "Commissioning and diagnostics of variable-frequency motor drives."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("WORKDIR"),
+        QCoreApplication::translate("main",
+            "The working directory: SysCfg.cfg, the series catalogues, TableData.txt and the run log "
+            "SysRecord.txt. Without one, the current directory."),
+        QStringLiteral("[WORKDIR]"));
+}
+
+// --help and --version answer on the terminal and need no display.
+bool asksForTextOnly(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(app);
+        return 0;
+    }
+
     QApplication app(argc, argv);
+    nameApplication();
     Notice::installMessageBoxPresenter();
+
+    QCommandLineParser parser;
+    describeOptions(parser);
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        parser.showHelp(2);
+    if (!positional.isEmpty() && !WorkDir::Enter(positional.first()))
+        return 2;
+    // Started from a desktop menu the working directory is the home directory.
+    WorkDir::OfferExample(WorkDir::ExampleDir());
+    const QString icons = QFileInfo(IconFile(QStringLiteral("qrc/myappico.ico"))).absolutePath();
+    basefun().WriteSysRecord(QStringLiteral("Working directory %1, icons from %2").arg(QDir::currentPath(), icons));
+
     // Image-format and other toolkit plug-ins may sit beside the working directory.
     QApplication::addLibraryPath(QStringLiteral("./plugins"));
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
 
+    // Marks where this run begins in a log that spans many.
+    basefun().WriteStartRecord();
+
     // The order is fixed: later objects find the earlier ones through the globals.
     pComDis = new ComDis;
     pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(pMainWindow);
+    pPlotWin = new PlotWin(pMainWindow);
     pDownTable = new CDownTable(pMainWindow);
 
     pMainWindow->show();

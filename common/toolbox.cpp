@@ -1,4 +1,5 @@
 #include "toolbox.h"
+#include "iconfile.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -20,7 +21,7 @@ QToolButton *AddToolBoxButton(QToolBar *box, const QString &objectName, const QS
     auto *button = new QToolButton(box);
     button->setObjectName(objectName);
     button->setText(text);
-    button->setIcon(QIcon(iconFile));
+    button->setIcon(QIcon(IconFile(iconFile)));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     box->addWidget(button);
     return button;

@@ -1,6 +1,7 @@
 #pragma once
 // The "ToolBox" bar that the tool windows dock on their right: buttons with
-// their text beside the icon, icons read from the working directory.
+// their text beside the icon, icons read from the working directory (or the
+// installed ones, see IconFile).
 
 #include <QString>
 

@@ -90,6 +90,7 @@ private:
     bool readTables(QTextStream &in);
     void takeTables(Catalogue &other);
     void readTableAddress(QTextStream &in);
+    void logUnbalancedEntries() const;
     int lastPosition() const;
     QString entryAt(int row) const;
     bool attributeAt(int row, quint32 &word) const;

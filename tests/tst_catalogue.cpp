@@ -135,6 +135,8 @@ void TstCatalogue::indexPastItsGroupReachesTheNext()
     QCOMPARE(m_cat->FindParaRow(3, 0), -1);
 }
 
+// Asked for every group on every showing of a window; echoing each answer
+// into the run log buried the lines that matter there.
 void TstCatalogue::displayedGroupsAndTheirLogLines()
 {
     // [DisGroup] {1, 0, 2}: only exactly 1 shows a group.
@@ -142,11 +144,8 @@ void TstCatalogue::displayedGroupsAndTheirLogLines()
     QVERIFY(!m_cat->IsGroupDisplayed(1));
     QVERIFY(!m_cat->IsGroupDisplayed(2));
     QVERIFY(!m_cat->IsGroupDisplayed(3));
-    TestDir::clearLog();
-
     QCOMPARE(m_cat->GetDisGroupNames(), QStringList{QStringLiteral("F00 Basic")});
-    QCOMPARE(TestDir::logTexts(), (QStringList{"VGroupDis.at(groupOffset) 1", "VGroupDis.at(groupOffset) 0", "false",
-                                               "VGroupDis.at(groupOffset) 2", "false"}));
+    QVERIFY(TestDir::logTexts().isEmpty());
 }
 
 void TstCatalogue::groupsOf100AndAboveAreNeverListed()

@@ -4,6 +4,11 @@
 
 #include <QtTest>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The termios port on pseudo-terminals: a real tty device opened by name.
 class TstSerialPort : public QObject
@@ -15,6 +20,7 @@ private slots:
     void cleanup() { m_pty.reset(); }
     void secondOpenerIsToldItIsInUse();
     void missingDeviceGivesSystemReason();
+    void permissionDeniedSaysHowToFix();
     void settingsAppliedThenRestored();
     void unknownBaudRunsAt9600WithWarning();
     void readReturnsWhatArrived();
@@ -44,6 +50,56 @@ void TstSerialPort::missingDeviceGivesSystemReason()
     QVERIFY(!port.open("/nonexistent/ttyX"));
     QCOMPARE(port.errorCode(), ENOENT);
     QCOMPARE(port.errorString(), QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// A user outside the dialout group is refused by the system; the message has
+// to tell them the command that fixes it.  Root is never refused, so as root
+// the open runs in a child that has become "nobody".
+void TstSerialPort::permissionDeniedSaysHowToFix()
+{
+    const QByteArray device = QFile::encodeName(m_pty->slaveName());
+    const bool root = geteuid() == 0;
+    QVERIFY(chmod(device.constData(), root ? 0600 : 0000) == 0);
+    int code = 0;
+    QString text;
+    if (!root) {
+        PosixSerialPort port;
+        QVERIFY(!port.open(m_pty->slaveName()));
+        code = port.errorCode();
+        text = port.errorString();
+    } else {
+        int channel[2];
+        QVERIFY(pipe(channel) == 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            const passwd *nobody = getpwnam("nobody");
+            if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+                _exit(1);
+            PosixSerialPort port;
+            const bool opened = port.open(QString::fromLocal8Bit(device));
+            const QByteArray report = QByteArray::number(opened ? 0 : port.errorCode()) + '\n'
+                + port.errorString().toUtf8();
+            const bool written = ::write(channel[1], report.constData(), size_t(report.size())) == report.size();
+            _exit(written ? 0 : 1);
+        }
+        ::close(channel[1]);
+        QByteArray report;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            report.append(buffer, int(n));
+        ::close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the child could not become nobody");
+        code = report.left(report.indexOf('\n')).toInt();
+        text = QString::fromUtf8(report.mid(report.indexOf('\n') + 1));
+    }
+    QCOMPARE(code, EACCES);
+    const QString user = root ? QStringLiteral("nobody") : QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    QVERIFY2(text.startsWith(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("sudo usermod -aG dialout ") + user), qPrintable(text));
 }
 
 void TstSerialPort::settingsAppliedThenRestored()
