@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -181,8 +182,11 @@ void PlotWin::startPlot()
     if (m_startButton->text() == StopText) {
         if (pComDis)
             pComDis->StopScope();
-        // Whatever was still queued reaches the curves before the run ends.
+        // Whatever was still queued reaches the curves before the run ends,
+        // also when the worker held the queue at the first try.
+        m_draining = true;
         RefreshUI();
+        m_draining = false;
         setRunning(false);
         return;
     }
@@ -249,10 +253,16 @@ void PlotWin::RefreshUI()
         ComThread *serial = worker();
         bool taken = false;
         QString lastCh1;
-        while (serial && serial->PopSample(m_sampleRow)) {
-            TakeRow(m_sampleRow);
-            lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
-            taken = true;
+        while (serial) {
+            if (serial->PopSample(m_sampleRow)) {
+                TakeRow(m_sampleRow);
+                lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
+                taken = true;
+            } else if (m_draining && serial->queuedRows() > 0) {
+                QThread::yieldCurrentThread(); // the worker is appending its last row
+            } else {
+                break;
+            }
         }
         if (taken)
             m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);

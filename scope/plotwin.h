@@ -95,6 +95,7 @@ private:
     double m_windowMin = 0;
     int m_dragState = 0;
     bool m_dragMode = false;
+    bool m_draining = false; // the stop path empties the queue whole
 
     static double s_lastX; // pointer's last x in pixels, shared by every scope window
 };
