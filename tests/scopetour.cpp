@@ -10,6 +10,7 @@
 #include "noticebox.h"
 #include "plot.h"
 #include "plotwin.h"
+#include "scopechoice.h"
 #include "syscfg.h"
 
 #include <QApplication>
@@ -46,18 +47,6 @@ void shoot(const QString &name)
     const QString file = QDir(outDir).filePath(name);
     QGuiApplication::primaryScreen()->grabWindow(0).save(file);
     std::printf("saved %s\n", qPrintable(file));
-}
-
-bool choose(PlotWin &win, int channel, const QString &text)
-{
-    ScopeRightCtrlPanel &panel = win.channelPanel();
-    panel.channelButton(channel)->click();
-    panel.chooserButton()->click();
-    const auto found = panel.chooser().tree()->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
-    if (found.size() != 1)
-        return false;
-    emit panel.chooser().tree()->itemClicked(found.first(), 0);
-    return true;
 }
 
 std::unique_ptr<DriveSimProcess> startDrive(const QStringList &extra, const QString &banner)
@@ -110,7 +99,7 @@ int main(int argc, char *argv[])
         return 1;
     pMainWindow->ShowWave();
     for (int c = 0; c < 4; ++c)
-        choose(win, c, QStringLiteral("P7:%1 - ").arg(c == 0 ? 0 : c + 1));
+        ChooseParameter(win, c, QStringLiteral("P7:%1 - ").arg(c == 0 ? 0 : c + 1));
     // The speed in tens of rpm, so it shares the axis with the others.
     win.channelPanel().scaleBox()->setValue(0.1);
     win.timePanel().dSBTimeDiv->setValue(1.0);

@@ -7,6 +7,7 @@
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
+#include "scopechoice.h"
 #include "scopecurve.h"
 
 #include <QCheckBox>
@@ -32,9 +33,6 @@ private slots:
     void canStartsNothing();
 
 private:
-    // Chooses parameter `text` for `channel` through the chooser's tree.
-    static bool choose(PlotWin &win, int channel, const QString &text);
-
     GlobalComDis m_comDis;
     QScopedPointer<Notice::Recorder> m_notices;
 };
@@ -49,28 +47,16 @@ void TstScopeRun::cleanup()
     m_notices.reset();
 }
 
-bool TstScopeRun::choose(PlotWin &win, int channel, const QString &text)
-{
-    ScopeRightCtrlPanel &panel = win.channelPanel();
-    panel.channelButton(channel)->click();
-    panel.chooserButton()->click();
-    const auto found = panel.chooser().tree()->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
-    if (found.size() != 1)
-        return false;
-    emit panel.chooser().tree()->itemClicked(found.first(), 0);
-    return panel.ChannelText[channel] == found.first()->text(0);
-}
-
 void TstScopeRun::modbusRecordsMonitorValues()
 {
     DemoDrive demo;
     QVERIFY(demo.connect({"--monitor", "7"}));
     PlotWin win;
     // Output frequency, current, bus voltage and speed of the monitor group.
-    QVERIFY(choose(win, 0, "P7:0 - "));
-    QVERIFY(choose(win, 1, "P7:2 - "));
-    QVERIFY(choose(win, 2, "P7:3 - "));
-    QVERIFY(choose(win, 3, "P7:4 - "));
+    QVERIFY(ChooseParameter(win, 0, "P7:0 - "));
+    QVERIFY(ChooseParameter(win, 1, "P7:2 - "));
+    QVERIFY(ChooseParameter(win, 2, "P7:3 - "));
+    QVERIFY(ChooseParameter(win, 3, "P7:4 - "));
     win.toolButton("START")->click();
     QVERIFY(win.isRunning());
     const SampleStore &rec = win.plot()->samples();
