@@ -111,7 +111,10 @@ void TstPlotWin::construction()
     for (QToolButton *b : m_win->findChildren<QToolButton *>())
         if (b->objectName() != "qt_toolbar_ext_button")
             texts << b->text();
-    QCOMPARE(texts, (QStringList{"Load", "Save", "Print", "Export", "Drag", "Default", "Zoom", "START", "Setting"}));
+    QCOMPARE(texts, (QStringList{"Load", "Save", "Print", "Export", "Export CSV", "Drag", "Default", "Zoom", "Measure",
+                                 "START", "Setting"}));
+    QVERIFY(m_win->toolButton("Measure")->isCheckable());
+    QVERIFY(!m_win->toolButton("Measure")->isChecked());
     QVERIFY(m_win->toolButton("Drag")->isCheckable());
     QVERIFY(m_win->toolButton("Zoom")->isCheckable());
     QCOMPARE(m_win->statusBar()->currentMessage(), QStringLiteral("Cursor Pos: Press left mouse button in plot region"));
