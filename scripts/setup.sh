@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config qtbase5-dev libqt5svg5-dev libqwt-qt5-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev)
+    packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev poppler-utils)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then
     packages+=(xvfb xauth x11-utils imagemagick)
