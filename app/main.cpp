@@ -6,6 +6,7 @@
 #include "language.h"
 #include "mainwindow.h"
 #include "noticebox.h"
+#include "plotwin.h"
 #include "syscfg.h"
 #include "workdir.h"
 
@@ -118,10 +119,14 @@ int main(int argc, char *argv[])
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
 
+    // Marks where this run begins in a log that spans many.
+    basefun().WriteStartRecord();
+
     // The order is fixed: later objects find the earlier ones through the globals.
     pComDis = new ComDis;
     pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(pMainWindow);
+    pPlotWin = new PlotWin(pMainWindow);
     pDownTable = new CDownTable(pMainWindow);
 
     pMainWindow->show();

@@ -1,13 +1,17 @@
 #include "mainwindow.h"
 #include "aboutdialog.h"
 #include "cdowntable.h"
+#include "comdis.h"
+#include "flycutwin.h"
 #include "globals.h"
 #include "iconfile.h"
 #include "mdipara.h"
+#include "plotwin.h"
 #include "syscfg.h"
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -49,6 +53,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     pMDIPara = new MDIPara(this);
+    pFlycutWin = new flycutwin(this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
@@ -57,6 +62,18 @@ MainWindow::MainWindow(QWidget *parent)
     WriteSysRecord(QStringLiteral("Start QStatusBar"));
     m_statusBar = new QStatusBar(this);
     setStatusBar(m_statusBar);
+    // Permanent, so that passing messages never hide how the tool is connected.
+    m_linkLabel = new QLabel(m_statusBar);
+    m_linkLabel->setObjectName(QStringLiteral("lbLinkState"));
+    m_statusBar->addPermanentWidget(m_linkLabel, 1);
+    if (pComDis)
+        connect(pComDis, &ComDis::LinkStateChanged, this, &MainWindow::ShowLinkState);
+    ShowLinkState();
+}
+
+void MainWindow::ShowLinkState()
+{
+    m_linkLabel->setText(pComDis ? pComDis->LinkStatusText() : tr("not connected"));
 }
 
 void MainWindow::InitToolBar()
@@ -125,7 +142,9 @@ void MainWindow::ShowMdiPara()
 
 void MainWindow::ShowWave()
 {
-    // Toggles the scope window once it is part of the program.
+    if (!pPlotWin)
+        return;
+    pPlotWin->setVisible(pPlotWin->isHidden());
 }
 
 void MainWindow::ShowAboutWin()

@@ -6,6 +6,7 @@
 class AboutDialog;
 class QMdiArea;
 class QMdiSubWindow;
+class QLabel;
 class QStatusBar;
 
 // The frame the user works in: one toolbar, the sub-window area that holds the
@@ -28,12 +29,15 @@ public slots:
     void ShowWave();
     void ShowAboutWin();
     void ShowTableDown();
+    // Protocol, port, settings and link state in the status bar.
+    void ShowLinkState();
 
 private:
     void InitToolBar();
     void CreateSubWin();
 
     QStatusBar *m_statusBar = nullptr;
+    QLabel *m_linkLabel = nullptr;
     QMdiSubWindow *m_paraSubWin = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     AboutDialog *m_aboutDialog = nullptr;

@@ -92,7 +92,7 @@ int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *
         return -1;
     m_registerDest = dest;
     const int length = buildReadRequest(m_request, ctx->slave, address, quantity);
-    return sendRequest(ctx, length) < 0 ? -1 : quantity;
+    return sendRequest(ctx, length) < 0 ? WriteFailed : quantity;
 }
 
 int CModbus::write_registers(ModbusCtx *ctx, int address, int quantity, const quint16 *src)
@@ -100,7 +100,7 @@ int CModbus::write_registers(ModbusCtx *ctx, int address, int quantity, const qu
     if (!ctx || !ctx->port.isOpen() || !isValidAddress(address) || quantity < 1 || quantity > MaxWriteQuantity || !src)
         return -1;
     const int length = buildWriteRequest(m_request, ctx->slave, address, quantity, src);
-    return sendRequest(ctx, length) < 0 ? -1 : quantity;
+    return sendRequest(ctx, length) < 0 ? WriteFailed : quantity;
 }
 
 int CModbus::request_scope(ModbusCtx *ctx, const int *codes, int count, double *dest)
@@ -113,14 +113,15 @@ int CModbus::request_scope(ModbusCtx *ctx, const int *codes, int count, double *
     ctx->scopeSequence = ctx->scopeSequence == 255 ? 1 : quint8(ctx->scopeSequence + 1);
     m_scopeDest = dest;
     const int length = buildScopeRequest(m_request, ctx->slave, ctx->scopeSequence, codes, count);
-    return sendRequest(ctx, length);
+    const int sent = sendRequest(ctx, length);
+    return sent < 0 ? WriteFailed : sent;
 }
 
 int CModbus::resend_request(ModbusCtx *ctx)
 {
     if (!ctx || m_requestLength == 0)
         return -1;
-    return writeStoredRequest(ctx);
+    return writeStoredRequest(ctx) < 0 ? WriteFailed : m_requestLength + CrcLength;
 }
 
 int CModbus::sendRequest(ModbusCtx *ctx, int length)
@@ -164,39 +165,42 @@ void CModbus::reopen(ModbusCtx *ctx)
 int CModbus::poll_reply(ModbusCtx *ctx)
 {
     if (m_waited > m_timeoutCount)
-        return m_lastResult = TimedOut;
+        return m_lastResult = ReplyTimedOut;
     ++m_waited;
     if (!ctx)
-        return m_lastResult = NotYet;
+        return m_lastResult = ReplyIncomplete;
 
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     const int wanted = m_expected - m_received;
     // Nothing more to take: no request, or its reply was already handled.
     if (wanted <= 0)
-        return m_lastResult = NotYet;
+        return m_lastResult = ReplyIncomplete;
 
     const int ready = ser_select(&ctx->port, wanted);
     if (ready < 0) {
         reopen(ctx);
         WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
-        return m_lastResult = NotYet;
+        return m_lastResult = ReplyIncomplete;
     }
     if (ready == 0)
-        return m_lastResult = NotYet;
+        return m_lastResult = ReplyIncomplete;
     const int taken = rtu_take(ctx->port, m_reply + m_received, wanted);
     if (taken <= 0) {
         reopen(ctx);
-        return m_lastResult = NotYet;
+        return m_lastResult = ReplyIncomplete;
     }
     m_received += taken;
 
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     if (m_received < m_expected)
-        return m_lastResult = NotYet;
+        return m_lastResult = ReplyIncomplete;
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
-    m_lastException = result == ReplyRejected && m_received >= 3 && m_reply[1] == quint8(m_request[1] | modbus::ExceptionFlag)
-        ? m_reply[2]
-        : 0;
+    if (result == ReplyOtherStation) {
+        // Another drive's answer on a shared line: ours may still come.
+        m_received = 0;
+        return m_lastResult = ReplyIncomplete;
+    }
+    m_lastException = exceptionCode(m_request, m_requestLength, m_reply, m_received);
     if (result >= 0)
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
     return m_lastResult = result;

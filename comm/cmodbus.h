@@ -25,13 +25,10 @@ struct ModbusCtx
 class CModbus : public basefun
 {
 public:
-    // Results of poll_reply; a complete, valid reply gives its quantity.
-    enum Result {
-        NotYet = -1,
-        ErrorFrame = -2, // exception reply, or a reply that does not fit the request
-        BadCrc = -3,
-        TimedOut = -4,
-    };
+    // A request operation's answer when the request was stored and its
+    // counters prepared but the port did not take it: the transaction runs
+    // into its time-out and is sent again, like an unanswered one.
+    static constexpr int WriteFailed = -2;
 
     static constexpr int ReplyBufferSize = modbus::MaxFrameLength;
     static constexpr int DefaultSamplingTime = 10;
@@ -54,13 +51,16 @@ public:
     // The worker's cycle period, for the time-out counts of later requests.
     void set_sampling_time(int milliseconds);
 
-    // Each returns what it sent (quantity, or bytes for a scope request), or
-    // -1 when refused before writing (see the limits) or when the write failed.
+    // Each returns what it sent (quantity, or bytes for a scope request), -1
+    // when refused before anything was stored (see the limits; the previous
+    // request stays as it was), or WriteFailed.
     int read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest);
     int write_registers(ModbusCtx *ctx, int address, int quantity, const quint16 *src);
     int request_scope(ModbusCtx *ctx, const int *codes, int count, double *dest);
     int resend_request(ModbusCtx *ctx);
 
+    // One look at the reply: a modbus::ReplyResult, or the quantity of a
+    // complete, valid reply once it is decoded.
     int poll_reply(ModbusCtx *ctx);
     int ser_select(RtuPort *port, int maximum);
 
@@ -81,7 +81,7 @@ private:
     void reopen(ModbusCtx *ctx);
 
     quint8 m_reply[ReplyBufferSize] = {};
-    int m_lastResult = NotYet;
+    int m_lastResult = modbus::ReplyIncomplete;
     int m_lastException = 0;
     // Room for the longest request and its CRC.
     quint8 m_request[modbus::MaxFrameLength + modbus::CrcLength] = {};

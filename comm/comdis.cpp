@@ -1,68 +1,163 @@
 #include "comdis.h"
+#include "modbusframe.h"
+#include "notice.h"
 
 ComDis::ComDis()
 {
     m_protocol = ModbusRtuProtocol;
     // The worker is made stopped already; this also waits until it is.
     m_serial.StopThread();
+    // The workers report from their own threads; the values and the state
+    // are taken over here, on the GUI thread.
+    connect(&m_serial, &ComThread::TransactionEnded, this, &ComDis::onWorkerEnded, Qt::QueuedConnection);
+    connect(&m_can, &AutoCan::TransactionEnded, this, &ComDis::onWorkerEnded, Qt::QueuedConnection);
+}
+
+ComDis::~ComDis()
+{
+    disconnect(this);
 }
 
 bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int dataBits, int stopBits, int slave,
                          int protocol, int reserved)
 {
     m_protocol = protocol;
+    m_refusal.clear();
     WriteSysRecord(QStringLiteral("Set Protocal is ") + QString::number(protocol));
     const QString name = QString::fromLocal8Bit(device);
+    const QString format = QStringLiteral("%1 %2 %3%4%5")
+                               .arg(name)
+                               .arg(baud)
+                               .arg(dataBits)
+                               .arg(parity ? QString(QLatin1Char(parity)) : QStringLiteral("?"))
+                               .arg(stopBits);
     bool opened = false;
-    if (protocol == ModbusRtuProtocol)
-        opened = m_serial.InitModbus(name, baud, parity, dataBits, stopBits, slave, reserved);
-    else if (protocol == KeyBusProtocol)
-        opened = m_serial.InitKeyboardBus(name, baud, parity, dataBits, stopBits, reserved);
-    if (opened)
-        m_serial.StartThread();
+    if (protocol == ModbusRtuProtocol || protocol == KeyBusProtocol) {
+        // The link left behind goes first: the keypad bus and Modbus-RTU may
+        // share the port, and the CAN adapter is not wanted any more.
+        m_can.Close();
+        if (protocol == ModbusRtuProtocol) {
+            m_serial.CloseKeyBus();
+            m_settingsText = QStringLiteral("Modbus-RTU ") + format + QStringLiteral(", station %1").arg(slave);
+            opened = m_serial.InitModbus(name, baud, parity, dataBits, stopBits, slave, reserved);
+        } else {
+            m_serial.CloseModbus();
+            m_settingsText = QStringLiteral("KeyBus ") + format;
+            opened = m_serial.InitKeyboardBus(name, baud, parity, dataBits, stopBits, reserved);
+        }
+        if (opened)
+            m_serial.StartThread();
+    } else {
+        m_settingsText = QStringLiteral("protocol %1").arg(protocol);
+        m_refusal = QStringLiteral("protocol %1 is not one this program speaks").arg(protocol);
+    }
+    setLinkState(opened ? LinkConnected : LinkPortError, opened ? QString() : LastFailure(), true);
     return opened;
 }
 
-void ComDis::OpenCan()
+bool ComDis::OpenCan()
 {
     m_protocol = CanProtocol;
-    // Returns once the serial worker has left its loop.
+    m_refusal.clear();
+    m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
+    // Returns once the serial worker has left its loop; the port is then
+    // free for other programs.
     m_serial.StopThread();
-    m_can.Open();
+    m_serial.CloseLinks();
+    const bool opened = m_can.Open();
+    if (!opened)
+        Notice::critical(nullptr, tr("Connection failed"),
+                         tr("Could not open the CAN adapter!") + QStringLiteral("\n") + m_can.LastFailure());
+    setLinkState(opened ? LinkConnected : LinkPortError, opened ? QString() : m_can.LastFailure(), true);
+    return opened;
+}
+
+bool ComDis::refuse(const QString &why, const QString &logPrefix)
+{
+    m_refusal = why;
+    WriteSysRecord(logPrefix + why);
+    return false;
 }
 
 bool ComDis::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
 {
     switch (m_protocol) {
     case ModbusRtuProtocol:
+        m_refusal.clear();
         return m_serial.ReadPara(group, index, dest, count);
     case CanProtocol:
+        m_refusal.clear();
         return m_can.ReadPara(group, index, dest, count);
+    case KeyBusProtocol:
+        return refuse(QStringLiteral("parameters cannot be read over the keypad bus"));
     default:
-        return false;
+        return refuse(QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol));
     }
 }
 
 bool ComDis::WritePara(quint8 group, quint8 index, quint32 value)
 {
-    return m_protocol == ModbusRtuProtocol && m_serial.WritePara(group, index, value);
+    switch (m_protocol) {
+    case ModbusRtuProtocol:
+        m_refusal.clear();
+        return m_serial.WritePara(group, index, value);
+    case CanProtocol:
+        m_refusal.clear();
+        return m_can.WritePara(group, index, value);
+    case KeyBusProtocol:
+        return refuse(QStringLiteral("parameters cannot be written over the keypad bus"));
+    default:
+        return refuse(QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol));
+    }
 }
+
+static const QString TableLog = QStringLiteral("DownloadTable: ");
 
 bool ComDis::DownloadTable(const qint32 *values, int count)
 {
-    if (m_protocol != ModbusRtuProtocol) {
-        WriteSysRecord(QStringLiteral("DownloadTable: the table goes to the drive over Modbus-RTU only"));
-        return false;
-    }
-    if (m_tableAddress < 0) {
-        WriteSysRecord(QStringLiteral("DownloadTable: the series catalogue gives no [TableAddr]"));
-        return false;
-    }
-    if (count != TableValues) {
-        WriteSysRecord(QStringLiteral("DownloadTable: %1 values, the table holds %2").arg(count).arg(TableValues));
-        return false;
-    }
+    if (m_protocol != ModbusRtuProtocol)
+        return refuse(QStringLiteral("the table goes to the drive over Modbus-RTU only"), TableLog);
+    if (m_tableAddress < 0)
+        return refuse(QStringLiteral("the series catalogue gives no [TableAddr]"), TableLog);
+    if (count != TableValues)
+        return refuse(QStringLiteral("%1 values, the table holds %2").arg(count).arg(TableValues), TableLog);
+    m_refusal.clear();
     return m_serial.WriteTable(m_tableAddress, values, count);
+}
+
+bool ComDis::IsIdle() const
+{
+    return m_protocol == CanProtocol ? m_can.IsIdle() : m_serial.IsIdle();
+}
+
+bool ComDis::IsCommOk() const
+{
+    return m_protocol == CanProtocol ? m_can.IsCommOk() : m_serial.IsCommOk();
+}
+
+bool ComDis::IsErrorFrame() const
+{
+    return m_protocol == CanProtocol ? m_can.IsErrorFrame() : m_serial.IsErrorFrame();
+}
+
+void ComDis::ClearErrorFrame()
+{
+    if (m_protocol == CanProtocol)
+        m_can.ClearErrorFrame();
+    else
+        m_serial.ClearErrorFrame();
+}
+
+int ComDis::LastException() const
+{
+    return m_protocol == CanProtocol ? m_can.LastException() : m_serial.LastException();
+}
+
+QString ComDis::LastFailure() const
+{
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    return m_protocol == CanProtocol ? m_can.LastFailure() : m_serial.LastFailure();
 }
 
 bool ComDis::StartScope(int mode)
@@ -75,17 +170,50 @@ bool ComDis::StartScope(int mode)
 
 QString ComDis::ExceptionText(int code)
 {
-    const QString number = QStringLiteral("(%1)").arg(code, 2, 16, QLatin1Char('0')).toUpper();
-    switch (code) {
-    case 0x01:
-        return QStringLiteral("illegal function ") + number;
-    case 0x02:
-        return QStringLiteral("illegal data address ") + number;
-    case 0x03:
-        return QStringLiteral("illegal data value ") + number;
-    case 0x04:
-        return QStringLiteral("device failure ") + number;
-    default:
-        return QStringLiteral("exception ") + number;
+    return modbus::exceptionText(code);
+}
+
+void ComDis::onWorkerEnded()
+{
+    // A report of the link left behind says nothing about this one.
+    if (sender() != (m_protocol == CanProtocol ? static_cast<QObject *>(&m_can) : &m_serial))
+        return;
+    // Hands the values over, if the window has not polled them already.
+    if (!IsIdle())
+        return;
+    if (IsCommOk())
+        setLinkState(LinkConnected, QString());
+    else
+        setLinkState(LinkNoAnswer, LastFailure());
+    emit TransactionEnded();
+}
+
+void ComDis::setLinkState(LinkState state, const QString &detail, bool settingsChanged)
+{
+    if (!settingsChanged && state == m_linkState && detail == m_linkDetail)
+        return;
+    m_linkState = state;
+    m_linkDetail = detail;
+    emit LinkStateChanged();
+}
+
+QString ComDis::LinkStatusText() const
+{
+    QString state;
+    switch (m_linkState) {
+    case LinkClosed:
+        return tr("not connected");
+    case LinkConnected:
+        state = tr("connected");
+        break;
+    case LinkNoAnswer:
+        state = tr("no answer");
+        break;
+    case LinkPortError:
+        state = tr("port error");
+        break;
     }
+    if (!m_linkDetail.isEmpty())
+        state += QStringLiteral(": ") + m_linkDetail;
+    return m_settingsText + QStringLiteral(": ") + state;
 }

@@ -2,41 +2,61 @@
 // The one object through which every window talks to the drive.  It knows
 // which protocol is in use, owns the serial worker and the CAN worker, maps a
 // parameter's group and index onto the drive's registers, and routes each
-// request.  It never waits: a request only starts a transaction; windows then
-// poll the worker's flags.
+// request, and every question about it, to the link of that protocol.  It
+// never waits: a request only starts a transaction; windows then poll
+// IsIdle (their timers) or hear TransactionEnded.
 
 #include "autocan.h"
 #include "basefun.h"
 #include "comthread.h"
 
 #include <QByteArray>
+#include <QObject>
 
-class ComDis : public basefun
+class ComDis : public QObject, public basefun
 {
+    Q_OBJECT
+
 public:
     enum Protocol { CanProtocol = 1, ModbusRtuProtocol = 2, KeyBusProtocol = 4 };
     static constexpr int TableValues = 24; // 12 X, then 12 Y
 
+    // What the status bar shows about the link.
+    enum LinkState { LinkClosed, LinkConnected, LinkNoAnswer, LinkPortError };
+
     ComDis();
+    ~ComDis() override;
     ComDis(const ComDis &) = delete;
     ComDis &operator=(const ComDis &) = delete;
 
+    // Closes the link left behind (serial port or CAN adapter) before it
+    // opens the next.
     bool SetProtocal(const QByteArray &device, int baud, char parity, int dataBits, int stopBits, int slave,
                      int protocol, int reserved);
-    void OpenCan();
+    // Releases the serial port and opens the adapter (again, when it is open
+    // already); false with the cause in LastFailure and a box when it fails.
+    bool OpenCan();
 
+    // The values of a read reach `dest` on this (the GUI) thread when the
+    // transaction ends: by the time IsIdle() or TransactionEnded has said
+    // so.  `dest` must stay valid until then.
     bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
     bool WritePara(quint8 group, quint8 index, quint32 value);
     bool DownloadTable(const qint32 *values, int count);
 
-    bool IsIdle() const { return m_serial.IsIdle(); }
-    bool IsCommOk() const { return m_serial.IsCommOk(); }
-    bool IsErrorFrame() const { return m_serial.IsErrorFrame(); }
-    void ClearErrorFrame() { m_serial.ClearErrorFrame(); }
+    bool IsIdle() const;
+    bool IsCommOk() const;
+    bool IsErrorFrame() const;
+    void ClearErrorFrame();
     // The drive's exception code for the last refused request, 0 when none.
-    int LastException() const { return m_serial.LastException(); }
+    int LastException() const;
     // A Modbus exception code in words with its number: "illegal data address (02)".
     static QString ExceptionText(int code);
+    // Why the last request was refused, the last transaction failed or the
+    // link could not be opened, in words, for the protocol in use; empty
+    // after a success.
+    QString LastFailure() const;
+
     bool StartScope(int mode);
     bool StopScope() { return m_serial.StopScope(); }
     int GetLoopCount() const { return m_serial.GetLoopCount(); }
@@ -47,13 +67,34 @@ public:
     int tableAddress() const { return m_tableAddress; }
 
     int protocol() const { return m_protocol; }
+    LinkState linkState() const { return m_linkState; }
+    // "Modbus-RTU ttySIM0 19200 8E1, station 5: connected"
+    QString LinkStatusText() const;
+
     // The scope window reaches the serial worker's scope operations directly.
     ComThread &serialWorker() { return m_serial; }
     AutoCan &canWorker() { return m_can; }
 
+signals:
+    // A transaction has ended; its values are in the caller's destination.
+    // Raised on the GUI thread, queued after the worker's report.
+    void TransactionEnded();
+    // The protocol, the settings or the link state changed.
+    void LinkStateChanged();
+
 private:
+    void onWorkerEnded();
+    bool refuse(const QString &why, const QString &logPrefix = QString());
+    void setLinkState(LinkState state, const QString &detail, bool settingsChanged = false);
+
     int m_protocol = ModbusRtuProtocol;
     ComThread m_serial;
     AutoCan m_can;
     int m_tableAddress = -1;
+    // A refusal of the dispatcher itself (a request the protocol in use
+    // cannot serve); cleared when a request starts.
+    QString m_refusal;
+    QString m_settingsText;
+    LinkState m_linkState = LinkClosed;
+    QString m_linkDetail;
 };

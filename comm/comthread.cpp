@@ -1,5 +1,8 @@
 #include "comthread.h"
+#include "modbusframe.h"
 #include "notice.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -54,17 +57,28 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
         m_link.free(m_modbus);
         m_modbus = nullptr;
     }
+    // Whatever was in flight belonged to the link just closed.
+    m_state = Idle;
+    m_resultReady = false;
+    m_deliverTo = nullptr;
     WriteSysRecord(QStringLiteral("modbus.new_rtu"));
     m_modbus = m_link.new_rtu(device, baud, parity, dataBits, stopBits, slave);
-    if (!m_modbus)
+    if (!m_modbus) {
+        setFailure(QStringLiteral("port %1: settings not supported (station %2, parity '%3')")
+                       .arg(device)
+                       .arg(slave)
+                       .arg(QLatin1Char(parity ? parity : '?')));
         return false;
+    }
     WriteSysRecord(QStringLiteral("modbus connect"));
     if (m_link.connect(m_modbus) == -1) {
-        connectFailed(device, m_modbus->port.serial->errorString());
+        const QString reason = m_modbus->port.serial->errorString();
+        setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        connectFailed(device, reason);
         return false;
     }
     m_link.set_slave(m_modbus, slave);
-    m_state = Idle;
+    setFailure(QString());
     m_link.set_sampling_time(m_samplingTime);
     WriteSysRecord(QStringLiteral("ComThread: InitModbus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5 "
                                   "slaveId is %6")
@@ -86,13 +100,20 @@ bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, in
         m_keyBus = nullptr;
     }
     m_keyBus = m_keyBusLink.new_rtu(device, baud, parity, dataBits, stopBits, reserved);
-    if (!m_keyBus)
+    if (!m_keyBus) {
+        setFailure(QStringLiteral("port %1: settings not supported (parity '%2')")
+                       .arg(device)
+                       .arg(QLatin1Char(parity ? parity : '?')));
         return false;
+    }
     if (m_keyBusLink.connect(m_keyBus) == -1) {
-        connectFailed(device, m_keyBus->port.serial->errorString());
+        const QString reason = m_keyBus->port.serial->errorString();
+        setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        connectFailed(device, reason);
         return false;
     }
     m_keyBusSilence = 0;
+    setFailure(QString());
     WriteSysRecord(QStringLiteral("ComThread: InitKeyboardBus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5")
                        .arg(device)
                        .arg(baud)
@@ -166,40 +187,129 @@ bool ComThread::admit()
     return m_state.compare_exchange_strong(idle, Writing);
 }
 
+bool ComThread::IsIdle() const
+{
+    if (m_state.load(std::memory_order_acquire) != Idle)
+        return false;
+    deliver();
+    return true;
+}
+
+void ComThread::deliver() const
+{
+    if (!m_deliverTo)
+        return;
+    // Set by the worker before it made the state idle, so the values are
+    // complete; a read that failed or was dropped delivers nothing.
+    if (m_resultReady.exchange(false, std::memory_order_acquire))
+        std::copy(m_readResult, m_readResult + m_deliverCount, m_deliverTo);
+    m_deliverTo = nullptr;
+}
+
+void ComThread::setFailure(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    m_lastFailure = text;
+}
+
+QString ComThread::LastFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_lastFailure;
+}
+
+bool ComThread::refuse(const QString &why)
+{
+    setFailure(why);
+    WriteSysRecord(QStringLiteral("ComThread: request refused: ") + why);
+    return false;
+}
+
+template<typename Send>
+bool ComThread::startTransaction(Send send)
+{
+    if (!m_modbus)
+        return refuse(QStringLiteral("the serial link is not open"));
+    if (!admit())
+        return false;
+    m_resultReady = false;
+    const int sent = send();
+    if (sent == -1) {
+        // Nothing was stored: the previous request must not be sent again
+        // in this one's name.
+        m_state.store(Idle, std::memory_order_release);
+        return refuse(QStringLiteral("the link cannot send this request"));
+    }
+    setFailure(QString());
+    // A request the port did not take (sent == WriteFailed) is in flight
+    // all the same: it runs into its time-out and is sent again, by which
+    // time the link has reopened a port that went away.
+    if (sent == CModbus::WriteFailed)
+        WriteSysRecord(QStringLiteral("ComThread: write failed, ") + m_modbus->port.serial->errorString());
+    m_state.store(Requested, std::memory_order_release);
+    return true;
+}
+
 bool ComThread::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
 {
-    if (group >= 100 || !m_modbus || !admit())
+    if (!IsIdle())
         return false;
-    const int sent = m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, dest);
-    // Requested even when the write failed: the transaction then runs into its
-    // time-out and is sent again.
-    m_state.store(Requested, std::memory_order_release);
-    return sent != -1;
+    if (group >= 100)
+        return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
+    if (count < 1 || count > MaxReadValues || !dest)
+        return refuse(QStringLiteral("a read of %1 parameters (1..%2 at a time)").arg(count).arg(MaxReadValues));
+    m_deliverTo = dest;
+    m_deliverCount = count;
+    const bool started = startTransaction(
+        [&] { return m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, m_readResult); });
+    if (!started)
+        m_deliverTo = nullptr;
+    return started;
 }
 
 bool ComThread::WritePara(quint8 group, quint8 index, quint32 value)
 {
-    if (group >= 100 || !m_modbus || !admit())
+    if (!IsIdle())
         return false;
-    m_writeBuffer[0] = quint16(value >> 16);
-    m_writeBuffer[1] = quint16(value & 0xFFFF);
-    const int sent = m_link.write_registers(m_modbus, parameterAddress(group, index), 2, m_writeBuffer);
-    m_state.store(Requested, std::memory_order_release);
-    return sent != -1;
+    if (group >= 100)
+        return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
+    return startTransaction([&] {
+        m_writeBuffer[0] = quint16(value >> 16);
+        m_writeBuffer[1] = quint16(value & 0xFFFF);
+        return m_link.write_registers(m_modbus, parameterAddress(group, index), 2, m_writeBuffer);
+    });
 }
 
 bool ComThread::WriteTable(int address, const qint32 *values, int count)
 {
-    if (count < 1 || count > MaxTableValues || !m_modbus || !admit())
+    if (!IsIdle())
         return false;
-    for (int k = 0; k < count; ++k) {
-        const quint32 v = quint32(values[k]);
-        m_tableBuffer[2 * k] = quint16(v >> 16);
-        m_tableBuffer[2 * k + 1] = quint16(v & 0xFFFF);
-    }
-    const int sent = m_link.write_registers(m_modbus, address, 2 * count, m_tableBuffer);
-    m_state.store(Requested, std::memory_order_release);
-    return sent != -1;
+    if (count < 1 || count > MaxTableValues)
+        return refuse(QStringLiteral("a table of %1 values (1..%2)").arg(count).arg(MaxTableValues));
+    return startTransaction([&] {
+        for (int k = 0; k < count; ++k) {
+            const quint32 v = quint32(values[k]);
+            m_tableBuffer[2 * k] = quint16(v >> 16);
+            m_tableBuffer[2 * k + 1] = quint16(v & 0xFFFF);
+        }
+        return m_link.write_registers(m_modbus, address, 2 * count, m_tableBuffer);
+    });
+}
+
+QString ComThread::portFailure() const
+{
+    if (!m_modbus || m_modbus->port.isOpen())
+        return QString();
+    return QStringLiteral(" (port %1: %2)").arg(m_modbus->port.device, m_modbus->port.serial->errorString());
+}
+
+void ComThread::endTransaction(bool commOk, bool errorFrame, const QString &failure)
+{
+    setFailure(failure);
+    m_commOk = commOk;
+    m_errorFrame = errorFrame;
+    m_state.store(Idle, std::memory_order_release);
+    emit TransactionEnded();
 }
 
 void ComThread::DealPara()
@@ -217,36 +327,85 @@ void ComThread::DealPara()
         m_lastException = 0;
     }
     if (!m_modbus) {
-        m_state = Idle;
+        endTransaction(false, false, QStringLiteral("the serial link is not open"));
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
     switch (r) {
-    case CModbus::NotYet:
+    case modbus::ReplyIncomplete:
         return;
-    case CModbus::ErrorFrame:
+    case modbus::ReplyRejected: {
         WriteSysRecord(QStringLiteral("Error Frame"));
-        m_lastException = m_link.lastException();
-        m_commOk = true;
-        m_errorFrame = true;
-        m_state.store(Idle, std::memory_order_release);
+        const int code = m_link.lastException();
+        m_lastException = code;
+        const QString why = code ? QStringLiteral("station %1 refused the request: %2")
+                                       .arg(m_modbus->slave)
+                                       .arg(modbus::exceptionText(code))
+                                 : QStringLiteral("station %1 answered with a reply that does not fit the request")
+                                       .arg(m_modbus->slave);
+        endTransaction(true, true, why);
         return;
-    case CModbus::BadCrc:
-    case CModbus::TimedOut:
+    }
+    case modbus::ReplyBadCrc:
+    case modbus::ReplyTimedOut:
         if (++m_paraRetries <= MaxSends - 1) {
             m_link.resend_request(m_modbus);
         } else {
             m_paraRetries = 0;
-            m_commOk = false;
-            m_state.store(Idle, std::memory_order_release);
+            endTransaction(false, false,
+                           QStringLiteral("no answer from station %1 after %2 tries").arg(m_modbus->slave).arg(MaxSends)
+                               + portFailure());
         }
         return;
     default:
         WriteSysRecord(QStringLiteral("OK"));
-        m_commOk = true;
-        m_state.store(Idle, std::memory_order_release);
+        m_resultReady.store(true, std::memory_order_relaxed);
+        endTransaction(true, false, QString());
         return;
     }
+}
+
+void ComThread::CloseLinks()
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    closeModbusLocked();
+    closeKeyBusLocked();
+}
+
+void ComThread::CloseModbus()
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    closeModbusLocked();
+}
+
+void ComThread::CloseKeyBus()
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    closeKeyBusLocked();
+}
+
+void ComThread::closeModbusLocked()
+{
+    if (!m_modbus)
+        return;
+    WriteSysRecord(QStringLiteral("ComThread: close ") + m_modbus->port.device);
+    m_link.free(m_modbus);
+    m_modbus = nullptr;
+    if (m_state.load() != KeyBusListening)
+        m_state = Idle;
+    m_resultReady = false;
+    m_deliverTo = nullptr;
+}
+
+void ComThread::closeKeyBusLocked()
+{
+    if (!m_keyBus)
+        return;
+    WriteSysRecord(QStringLiteral("ComThread: close ") + m_keyBus->port.device);
+    m_keyBusLink.free(m_keyBus);
+    m_keyBus = nullptr;
+    if (m_state.load() == KeyBusListening)
+        m_state = Idle;
 }
 
 void ComThread::DealScope()
@@ -272,7 +431,7 @@ void ComThread::DealScope()
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
-    if (r == CModbus::NotYet)
+    if (r == modbus::ReplyIncomplete)
         return;
     if (r >= 0) {
         m_scopeFailures = 0;

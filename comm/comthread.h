@@ -8,6 +8,7 @@
 #include "basefun.h"
 #include "ckeybus.h"
 #include "cmodbus.h"
+#include "modbusframe.h"
 #include "runend.h"
 
 #include <QElapsedTimer>
@@ -38,6 +39,8 @@ public:
     static constexpr int MinSamplingTime = 10;
     static constexpr int StopWaitMs = 500;
     static constexpr int Channels = 4;
+    // Parameters of one read: each is a register pair.
+    static constexpr int MaxReadValues = modbus::MaxReadQuantity / 2;
 
     using SampleRow = std::array<double, Channels + 1>;
 
@@ -49,13 +52,25 @@ public:
     void StartThread();
     void StopThread();
 
+    // Closes and frees both serial links, so the port is free for the next
+    // link (or another program); a transaction in flight is dropped.
+    void CloseLinks();
+    // One of them, when the other is about to open on the same port.
+    void CloseModbus();
+    void CloseKeyBus();
+
+    // The values are decoded into the worker's own buffer and copied to
+    // `dest` on the caller's thread once the transaction is over, by the
+    // IsIdle() that finds it so (or the next ReadPara); nothing else ever
+    // writes there.  `dest` must stay valid until then.  A request the link
+    // refuses leaves the worker idle and says why in LastFailure().
     bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
     bool WritePara(quint8 group, quint8 index, quint32 value);
     // One write of `count` 32-bit values (high word first) from `address`,
     // finished and reported like a parameter write.
     bool WriteTable(int address, const qint32 *values, int count);
     static constexpr int MaxTableValues = 24;
-    bool IsIdle() const { return m_state.load(std::memory_order_acquire) == Idle; }
+    bool IsIdle() const;
     bool IsCommOk() const { return m_commOk.load(); }
     bool IsErrorFrame() const { return m_errorFrame.load(); }
     void ClearErrorFrame() { m_errorFrame = false; }
@@ -63,6 +78,9 @@ public:
     // (IsErrorFrame); 0 when it ended otherwise or the refusal carried none.
     int LastException() const { return m_lastException.load(); }
     int GetLoopCount() const { return m_loopCount.load(); }
+    // Why the last transaction failed or the link could not be opened, in
+    // words; empty after a success.
+    QString LastFailure() const;
 
     // Scope acquisition.
     bool SetScopeChannel(int channel, int group, int index);
@@ -91,6 +109,9 @@ signals:
     // Declared for callers that connect to them; the worker raises neither.
     void info(QString, int, unsigned char *);
     void ScopeData(long *, int);
+    // Raised on the worker thread when a parameter transaction has ended;
+    // connect it queued.
+    void TransactionEnded();
 
 protected:
     void run() override;
@@ -99,6 +120,18 @@ private:
     bool admit();
     bool sleepCycle();
     void connectFailed(const QString &device, const QString &reason);
+    // Starts a parameter transaction whose request `send` writes; false and
+    // idle when the link refuses it.
+    template<typename Send>
+    bool startTransaction(Send send);
+    bool refuse(const QString &why);
+    void setFailure(const QString &text);
+    // Ends the parameter transaction on the worker thread.
+    void endTransaction(bool commOk, bool errorFrame, const QString &failure);
+    void deliver() const;
+    QString portFailure() const;
+    void closeModbusLocked();
+    void closeKeyBusLocked();
 
     // Written by the scope reply decoder (worker) or the KeyBus step (worker);
     // read by AppendSample (worker).
@@ -118,6 +151,17 @@ private:
     ModbusCtx *m_modbus = nullptr;
     CModbus m_link;
     quint16 m_writeBuffer[2] = {};
+    // Decoded by the worker while a read is in flight; read by the caller's
+    // thread only after the worker has published the end (m_state idle with
+    // m_resultReady).
+    quint32 m_readResult[MaxReadValues] = {};
+    mutable std::atomic<bool> m_resultReady{false}; // worker sets, caller's thread clears
+    // Where the caller wants the values of the read in flight; the caller's
+    // thread alone touches these.
+    mutable quint32 *m_deliverTo = nullptr;
+    mutable int m_deliverCount = 0;
+    mutable std::mutex m_failureLock;
+    QString m_lastFailure; // under m_failureLock; either thread writes
     quint16 m_tableBuffer[2 * MaxTableValues] = {};
     KeyBusCtx *m_keyBus = nullptr;
     CKeyBus m_keyBusLink;

@@ -56,6 +56,10 @@ bool encodeValue(double value, int decimals, uint8_t chars[5])
 {
     const bool negative = value < 0;
     const double magnitude = negative ? -value : value;
+    // Five characters show at most 99999; anything bigger (or NaN, or
+    // infinite) would also overflow the conversion to an integer below.
+    if (!(magnitude < 99999.5))
+        return false;
     for (int places = decimals; places >= 0; --places) {
         double scaled = magnitude;
         for (int i = 0; i < places; ++i)

@@ -157,11 +157,12 @@ int checkReply(const quint8 *request, int requestLength, const quint8 *reply, in
         return ReplyRejected;
     if (received < expected)
         return ReplyIncomplete;
-    // The drive refused: whatever its CRC, the transaction is over.
-    if (isException(request, reply, received))
-        return ReplyRejected;
     if (!crcMatches(reply, expected))
         return ReplyBadCrc;
+    if (reply[0] != request[0])
+        return ReplyOtherStation;
+    if (isException(request, reply, received))
+        return ReplyRejected;
     // A well-formed frame that answers another function would be decoded
     // against the wrong layout: refuse it like a mismatched quantity.
     if (reply[1] != request[1])
@@ -180,6 +181,30 @@ int checkReply(const quint8 *request, int requestLength, const quint8 *reply, in
         return reply[7] == request[7] ? int(request[7]) : ReplyRejected;
     default:
         return ReplyRejected;
+    }
+}
+
+int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received)
+{
+    if (checkReply(request, requestLength, reply, received) != ReplyRejected || !isException(request, reply, received))
+        return 0;
+    return reply[2];
+}
+
+QString exceptionText(int code)
+{
+    const QString number = QStringLiteral("(%1)").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    switch (code) {
+    case IllegalFunction:
+        return QStringLiteral("illegal function ") + number;
+    case IllegalDataAddress:
+        return QStringLiteral("illegal data address ") + number;
+    case IllegalDataValue:
+        return QStringLiteral("illegal data value ") + number;
+    case SlaveDeviceFailure:
+        return QStringLiteral("device failure ") + number;
+    default:
+        return QStringLiteral("exception ") + number;
     }
 }
 

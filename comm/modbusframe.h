@@ -4,6 +4,7 @@
 // whether a reply is complete and valid.  Nothing here touches a port or a
 // clock, so every rule can be tested with byte strings.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace modbus {
@@ -64,11 +65,17 @@ int buildScopeRequest(quint8 *frame, int slave, quint8 sequence, const int *code
 // The reply length a request asks for, CRC included; 0 for anything else.
 int expectedReplyLength(const quint8 *request, int requestLength);
 
-// What the bytes gathered so far say about the reply to `request`.
+// The one list of outcomes of a request, from the bytes gathered so far
+// (checkReply) to the link's end of a transaction (CModbus::poll_reply).
+// A complete, valid reply gives its quantity instead.
 enum ReplyResult {
     ReplyIncomplete = -1,
     ReplyRejected = -2, // exception reply, or an answer that does not fit the request
     ReplyBadCrc = -3,
+    ReplyTimedOut = -4, // the link's: no valid reply in time
+    // A valid frame from another station on a shared line: not ours, so the
+    // link drops it like noise and goes on waiting.
+    ReplyOtherStation = -5,
 };
 
 // Length the reply will have once complete: the request's expectation, or
@@ -77,8 +84,16 @@ int replyLength(const quint8 *request, int requestLength, const quint8 *reply, i
 
 // Complete and valid: the request's quantity (0x03, 0x10) or channel count
 // (0x40), ready for decodeReply.  Otherwise a ReplyResult.  Reads at most
-// replyLength() bytes of `reply`.
+// replyLength() bytes of `reply`.  Checked in the order a master must:
+// length, CRC, station address, function, then an exception.
 int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received);
+
+// The drive's exception code when checkReply found an exception reply from
+// the requested station with a good CRC; 0 otherwise.
+int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received);
+
+// An exception code in words with its number: "illegal data address (02)".
+QString exceptionText(int code);
 
 // Decodes a reply that checkReply accepted.  0x03: quantity / 2 values, each
 // a register pair high word first, into `registers`; 0x40: one scaled value

@@ -1,16 +1,57 @@
 #include "basefun.h"
 #include "notice.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextCodec>
 #include <QTime>
 #include <mutex>
+
+#ifndef KT_VERSION
+#define KT_VERSION "unknown"
+#endif
 
 const char *const basefun::SysRecordName = "SysRecord.txt";
 
 namespace {
 
 // One writer at a time across all threads, so log lines are never torn.
+// It also guards the rotation settings and the failure state below.
 std::mutex g_logLock;
+qint64 g_logLimit = basefun::DefaultSysRecordLimit;
+int g_logKept = basefun::DefaultSysRecordKept;
+// Lines dropped since the log last took one; the box is shown once for each
+// such run of failures, never once per line.
+quint64 g_linesLost = 0;
+bool g_failureShown = false;
+
+// SysRecord.txt becomes SysRecord.1.txt, which becomes SysRecord.2.txt, and
+// so on; the oldest kept file is dropped.  Called with the log lock held.
+void rotateLog()
+{
+    if (g_logKept < 1) {
+        QFile::remove(QString::fromLatin1(basefun::SysRecordName));
+        return;
+    }
+    QFile::remove(basefun::RotatedSysRecordName(g_logKept));
+    for (int n = g_logKept - 1; n >= 1; --n)
+        QFile::rename(basefun::RotatedSysRecordName(n), basefun::RotatedSysRecordName(n + 1));
+    QFile::rename(QString::fromLatin1(basefun::SysRecordName), basefun::RotatedSysRecordName(1));
+}
+
+QStringList logLines(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
+    QStringList lines;
+    for (const QString &line : text.split(lineEnd)) {
+        // Kept as written otherwise: some lines end in a blank on purpose.
+        if (!line.trimmed().isEmpty())
+            lines << line;
+    }
+    return lines;
+}
 
 enum class Section { Found, NoHeader, NoOpenBrace, NoCloseBrace };
 
@@ -38,11 +79,16 @@ Section gatherSection(QTextStream &in, const QString &name, QString &gathered)
         line = in.readLine();
     }
 
+    // Each line is looked at once: searching the whole gathered text again
+    // after every line made a block without "}" cost quadratic time.
     gathered = line;
-    while (!gathered.contains(QLatin1Char('}'))) {
+    bool closed = line.contains(QLatin1Char('}'));
+    while (!closed) {
         if (in.atEnd())
             return Section::NoCloseBrace;
-        gathered += in.readLine();
+        line = in.readLine();
+        gathered += line;
+        closed = line.contains(QLatin1Char('}'));
     }
     return Section::Found;
 }
@@ -93,17 +139,70 @@ basefun::basefun()
 
 bool basefun::WriteSysRecord(const QString &text) const
 {
-    std::lock_guard<std::mutex> lock(g_logLock);
-    QFile file(QString::fromLatin1(SysRecordName));
-    if (!file.open(QIODevice::Append | QIODevice::Text)) {
-        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not find SysRecord.txt!"));
-        return false;
+    const QStringList lines = logLines(text);
+    if (lines.isEmpty())
+        return true;
+
+    QString failure;
+    {
+        std::lock_guard<std::mutex> lock(g_logLock);
+        QFile file(QString::fromLatin1(SysRecordName));
+        bool open = file.open(QIODevice::Append | QIODevice::Text);
+        if (open && file.size() >= g_logLimit) {
+            file.close();
+            rotateLog();
+            open = file.open(QIODevice::Append | QIODevice::Text);
+        }
+        bool written = false;
+        if (open) {
+            QTextStream out(&file);
+            const QString stamp = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" :");
+            if (g_linesLost > 0)
+                out << stamp << "Run log: " << g_linesLost << " line(s) before this one could not be written" << '\n';
+            for (const QString &line : lines)
+                out << stamp << line << '\n';
+            out.flush();
+            written = out.status() == QTextStream::Ok && file.flush() && file.error() == QFileDevice::NoError;
+        }
+        if (written) {
+            g_linesLost = 0;
+            g_failureShown = false;
+            return true;
+        }
+        g_linesLost += quint64(lines.size());
+        if (!g_failureShown) {
+            g_failureShown = true;
+            failure = QFileInfo(file).absoluteFilePath() + QStringLiteral(": ") + file.errorString();
+        }
     }
-    QTextStream out(&file);
-    out << QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")) << " :" << text << '\n';
-    out.flush();
-    file.close();
-    return true;
+    // Shown with the lock released: a box runs an event loop, and whatever
+    // logs from there must not wait for this call.
+    if (!failure.isEmpty()) {
+        Notice::information(nullptr, QStringLiteral("NO"),
+                            QStringLiteral("Can not find SysRecord.txt!\n") + failure
+                                + QStringLiteral("\nThe program carries on without its run log and tries again "
+                                                 "with every new line."));
+    }
+    return false;
+}
+
+bool basefun::WriteStartRecord() const
+{
+    return WriteSysRecord(QStringLiteral("Kt Smart " KT_VERSION " started ")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                          + QStringLiteral(" in ") + QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+void basefun::SetSysRecordRotation(qint64 maxBytes, int keptFiles)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    g_logLimit = maxBytes;
+    g_logKept = keptFiles;
+}
+
+QString basefun::RotatedSysRecordName(int n)
+{
+    return QStringLiteral("SysRecord.%1.txt").arg(n);
 }
 
 bool basefun::CreateDataFile(const QString &fileName)
@@ -179,7 +278,7 @@ bool basefun::CloseDataFile()
     return true;
 }
 
-bool basefun::LoadVectorData(QTextStream &in, const QString &sectionName, QVector<quint32> &out)
+bool basefun::ReadVectorData(QTextStream &in, const QString &sectionName, QVector<quint32> &out, QString *problem)
 {
     out.clear();
     QString gathered;
@@ -188,7 +287,8 @@ bool basefun::LoadVectorData(QTextStream &in, const QString &sectionName, QVecto
         const char *what = found == Section::NoHeader     ? "{ Item is not find!"
                            : found == Section::NoOpenBrace ? "{ is not find!"
                                                            : "} is not find!";
-        Notice::information(nullptr, QStringLiteral("NO LoadVectorData"), sectionName + QLatin1String(what));
+        if (problem)
+            *problem = sectionName + QLatin1String(what);
         return false;
     }
     const QStringList items = splitItems(gathered);
@@ -198,7 +298,7 @@ bool basefun::LoadVectorData(QTextStream &in, const QString &sectionName, QVecto
     return true;
 }
 
-int basefun::LoadStringList(QTextStream &in, const QString &sectionName, QStringList &out)
+int basefun::ReadStringList(QTextStream &in, const QString &sectionName, QStringList &out, QString *problem)
 {
     out.clear();
     QString gathered;
@@ -207,13 +307,33 @@ int basefun::LoadStringList(QTextStream &in, const QString &sectionName, QString
         const char *what = found == Section::NoHeader     ? " Item is not find!"
                            : found == Section::NoOpenBrace ? "{ is not find!"
                                                            : "} is not find!";
-        Notice::information(nullptr, QStringLiteral("NO LoadStringList"), sectionName + QLatin1String(what));
+        if (problem)
+            *problem = sectionName + QLatin1String(what);
         return -1;
     }
     const QStringList items = splitItems(gathered);
+    out.reserve(items.size());
     for (const QString &item : items)
         out.append(item.simplified());
     return items.size();
+}
+
+bool basefun::LoadVectorData(QTextStream &in, const QString &sectionName, QVector<quint32> &out)
+{
+    QString problem;
+    if (ReadVectorData(in, sectionName, out, &problem))
+        return true;
+    Notice::information(nullptr, QStringLiteral("NO LoadVectorData"), problem);
+    return false;
+}
+
+int basefun::LoadStringList(QTextStream &in, const QString &sectionName, QStringList &out)
+{
+    QString problem;
+    const int count = ReadStringList(in, sectionName, out, &problem);
+    if (count < 0)
+        Notice::information(nullptr, QStringLiteral("NO LoadStringList"), problem);
+    return count;
 }
 
 bool basefun::HasSection(QTextStream &in, const QString &sectionName)
@@ -245,4 +365,35 @@ void basefun::BindConfigStream(QFile &file, QTextStream &in)
     file.seek(start);
     in.setDevice(&file);
     in.setCodec(ConfigCodecFor(content));
+}
+
+basefun::ConfigRead basefun::ReadConfigText(const QString &fileName, QString &text, QString *problem)
+{
+    text.clear();
+    QFile file(fileName);
+    const QString where = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    const auto fail = [&](ConfigRead why, const QString &what) {
+        if (problem)
+            *problem = where + what;
+        return why;
+    };
+    if (!file.exists())
+        return fail(ConfigRead::Missing, QStringLiteral(" does not exist."));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(ConfigRead::Unreadable, QStringLiteral(" cannot be read: ") + file.errorString());
+    // The size is checked on the open file: a device or pipe reports 0 and
+    // is then read only up to the limit.
+    if (file.size() > ConfigSizeLimit)
+        return fail(ConfigRead::TooBig, QStringLiteral(" is %1 MB; configuration files above %2 MB are refused.")
+                                            .arg(double(file.size()) / (1024 * 1024), 0, 'f', 1)
+                                            .arg(ConfigSizeLimit / (1024 * 1024)));
+    const QByteArray content = file.read(ConfigSizeLimit + 1);
+    if (content.size() > ConfigSizeLimit)
+        return fail(ConfigRead::TooBig, QStringLiteral(" holds more than %1 MB; configuration files above that "
+                                                       "are refused.")
+                                            .arg(ConfigSizeLimit / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        return fail(ConfigRead::Unreadable, QStringLiteral(" cannot be read: ") + file.errorString());
+    text = ConfigCodecFor(content)->toUnicode(content);
+    return ConfigRead::Ok;
 }

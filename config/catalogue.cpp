@@ -1,8 +1,11 @@
 #include "catalogue.h"
+#include "background.h"
 #include "notice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <climits>
 #include <utility>
@@ -37,19 +40,35 @@ bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
 {
     QWidget *parent = noticeParent ? noticeParent : m_noticeParent;
     const QString fileName = series + QStringLiteral(".cfg");
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        WriteSysRecord(QStringLiteral("Can not find file ") + fileName);
-        Notice::information(parent, QStringLiteral("NO"), QStringLiteral("Can not find file ") + fileName);
+    QString text;
+    QString problem;
+    const ConfigRead read = ReadConfigText(fileName, text, &problem);
+    if (read != ConfigRead::Ok) {
+        WriteSysRecord(QStringLiteral("Can not load ") + problem);
+        Notice::information(parent, QStringLiteral("NO"),
+                            read == ConfigRead::Missing ? QStringLiteral("Can not find file ") + fileName
+                                                        : fileName + QStringLiteral(" file is error!\n") + problem);
         return false;
     }
-    QTextStream in;
-    BindConfigStream(file, in);
-    if (!ParseCfgFile(in)) {
+    // Read on a thread of its own into a fresh catalogue, so the window keeps
+    // painting while a big file is parsed; the current catalogue answers
+    // unchanged until the new one replaces it here, on the caller's thread.
+    Catalogue fresh(m_noticeParent);
+    bool accepted = false;
+    RunWhileResponsive([&fresh, &text, &accepted] {
+        QTextStream in(&text, QIODevice::ReadOnly);
+        accepted = fresh.readTables(in);
+    });
+    if (!accepted) {
+        WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
         Notice::information(parent, QStringLiteral("NO"), fileName + QStringLiteral(" file is error!"));
         return false;
     }
-    file.close();
+    takeTables(fresh);
+    WriteSysRecord(QStringLiteral("Loaded %1: %2 parameters in %3 groups")
+                       .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()))
+                       .arg(TotalFunc)
+                       .arg(VGroupBaseIndex.size()));
     return true;
 }
 
@@ -148,6 +167,8 @@ bool Catalogue::readTables(QTextStream &in)
 
     for (const QString &problem : qAsConst(problems))
         WriteSysRecord(QStringLiteral("ParseCfgFile: ") + problem);
+    if (problems.isEmpty())
+        logUnbalancedEntries();
     return problems.isEmpty();
 }
 
@@ -167,8 +188,33 @@ void Catalogue::readTableAddress(QTextStream &in)
                                       "the series gets no table download"));
 }
 
+// An entry whose "<" and ">" do not pair up shows its options wrongly; said
+// once per load instead of in a box each time such a value is shown.
+void Catalogue::logUnbalancedEntries() const
+{
+    QStringList rows;
+    int count = 0;
+    for (int row = 0; row < LFuncCodeName.size(); ++row) {
+        const QString &entry = LFuncCodeName.at(row);
+        const int opens = entry.count(QLatin1Char('<'));
+        const int closes = entry.count(QLatin1Char('>'));
+        if (opens == closes)
+            continue;
+        if (++count <= 10)
+            rows << QStringLiteral("row %1 (< is %2 > is %3)").arg(row).arg(opens).arg(closes);
+    }
+    if (count == 0)
+        return;
+    QString text = QStringLiteral("Kt Cfg Error: %1 [FuncCodeName] entries with unbalanced < >: ").arg(count)
+                   + rows.join(QStringLiteral(", "));
+    if (count > rows.size())
+        text += QStringLiteral(", ...");
+    WriteSysRecord(text);
+}
+
 void Catalogue::takeTables(Catalogue &other)
 {
+    ++m_generation;
     std::swap(m_tableAddress, other.m_tableAddress);
     LGroupName.swap(other.LGroupName);
     LFuncCodeName.swap(other.LFuncCodeName);
@@ -250,6 +296,13 @@ int Catalogue::GetParaRow(int group, int index) const
     return int(row);
 }
 
+int Catalogue::FindParaRow(int group, int index) const
+{
+    if (index < 0 || index >= GetGroupFuncNum(group))
+        return -1;
+    return GetParaRow(group, index);
+}
+
 int Catalogue::GetTotalFunc() const
 {
     return TotalFunc;
@@ -260,12 +313,9 @@ bool Catalogue::IsGroupDisplayed(int group) const
     const int p = GetGroupOffset(group);
     if (p < 0 || p >= VGroupDis.size())
         return false;
-    const quint32 flag = VGroupDis.at(p);
-    WriteSysRecord(QStringLiteral("VGroupDis.at(groupOffset) ") + QString::number(flag));
-    if (flag == 1)
-        return true;
-    WriteSysRecord(QStringLiteral("false"));
-    return false;
+    // Not logged: the windows ask for every group on every showing, and the
+    // echoes buried what the log is for.
+    return VGroupDis.at(p) == 1;
 }
 
 // Listed by group number, not by file order; groups of 100 and above are

@@ -44,6 +44,10 @@ public:
     int GetGroupOffset(int group) const;
     int GetGroupFuncNum(int group) const;
     int GetParaRow(int group, int index) const;
+    // The row of a parameter that a file or a user names: -1 ("absent") when
+    // the index is not one of its group's, where GetParaRow would answer a
+    // row of the next group.
+    int FindParaRow(int group, int index) const;
     int GetTotalFunc() const;
     bool IsGroupDisplayed(int group) const;
     QStringList GetDisGroupNames() const;
@@ -68,6 +72,10 @@ public:
     // The attribute word that stands for "no attribute".
     static constexpr quint32 NoAttribute = 0xFFFFFFFFu;
 
+    // Changes each time a load replaces the tables, so holders of per-row
+    // data can tell that their rows now mean other parameters.
+    quint64 generation() const { return m_generation; }
+
     QStringList LGroupName;       // by position, "[GroupName]"
     QStringList LFuncCodeName;    // by row, "[FuncCodeName]"
     qint32 TotalFunc;             // number of rows
@@ -82,10 +90,12 @@ private:
     bool readTables(QTextStream &in);
     void takeTables(Catalogue &other);
     void readTableAddress(QTextStream &in);
+    void logUnbalancedEntries() const;
     int lastPosition() const;
     QString entryAt(int row) const;
     bool attributeAt(int row, quint32 &word) const;
 
     QWidget *m_noticeParent;
     int m_tableAddress = -1;
+    quint64 m_generation = 0;
 };

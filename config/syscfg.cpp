@@ -23,17 +23,21 @@ SysCfg::SysCfg(QWidget *parent)
     ui->cBBandRate->setCurrentIndex(-1);
     ui->cBComFormat->setCurrentIndex(-1);
     setWindowTitle(QStringLiteral("Setting"));
+    connect(ui->cBSerias, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
+    connect(ui->cBPortName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
 
-    if (!LoadSysCfg())
-        return;
-    WriteSysRecord(QStringLiteral("SysCfg LoadSysCfg File Ok"));
-    if (!m_comMode.isEmpty() && m_comMode.first() == QLatin1String("CAN")) {
-        on_cBProtocal_currentIndexChanged(AutoCanItem);
-    } else {
-        const QSignalBlocker block(ui->cBProtocal);
-        ui->cBProtocal->setCurrentIndex(ModbusRtuItem);
-        on_cBProtocal_currentIndexChanged(ModbusRtuItem);
+    if (LoadSysCfg())
+        WriteSysRecord(QStringLiteral("SysCfg LoadSysCfg File Ok"));
+    if (m_settingsRead) {
+        if (!m_comMode.isEmpty() && m_comMode.first() == QLatin1String("CAN")) {
+            on_cBProtocal_currentIndexChanged(AutoCanItem);
+        } else {
+            const QSignalBlocker block(ui->cBProtocal);
+            ui->cBProtocal->setCurrentIndex(ModbusRtuItem);
+            on_cBProtocal_currentIndexChanged(ModbusRtuItem);
+        }
     }
+    UpdateOkButton();
 }
 
 SysCfg::~SysCfg()
@@ -43,39 +47,75 @@ SysCfg::~SysCfg()
 
 bool SysCfg::LoadSysCfg()
 {
-    QFile file(QStringLiteral("SysCfg.cfg"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Notice::information(this, QStringLiteral("NO"), QStringLiteral("Can not find SysCfg file!"));
+    const QString fileName = QStringLiteral("SysCfg.cfg");
+    QString text;
+    QString problem;
+    m_settingsRead = false;
+    const ConfigRead read = ReadConfigText(fileName, text, &problem);
+    if (read != ConfigRead::Ok) {
+        WriteSysRecord(QStringLiteral("Can not load ") + problem);
+        Notice::information(this, QStringLiteral("NO"),
+                            (read == ConfigRead::Missing ? QStringLiteral("Can not find SysCfg file!\n")
+                                                         : QStringLiteral("Can not read SysCfg file!\n"))
+                                + problem + QStringLiteral("\nThere is no drive series to choose, so OK stays disabled."));
         return false;
     }
-    QTextStream in;
-    BindConfigStream(file, in);
+    m_settingsRead = true;
 
-    LoadStringList(in, QStringLiteral("[ComMode]"), m_comMode);
+    // Every section is read, whatever is wrong with another, and all that is
+    // wrong goes into one message.  Empty items ("{}", a trailing comma) are
+    // no choices and are dropped.
+    QTextStream in(&text, QIODevice::ReadOnly);
+    QStringList problems;
+    const auto readSection = [&](const char *section, QStringList &out, const char *what) {
+        const QString name = QLatin1String(section);
+        QString readerProblem;
+        if (ReadStringList(in, name, out, &readerProblem) < 0) {
+            out.clear();
+            problems << (HasSection(in, name) ? readerProblem : QStringLiteral("no %1 section (%2)").arg(name, QLatin1String(what)));
+            return;
+        }
+        out.removeAll(QString());
+        if (out.isEmpty())
+            problems << QStringLiteral("no %1 in %2").arg(QLatin1String(what), name);
+    };
+
+    // Optional: without it the dialog starts with Modbus-RTU.
+    ReadStringList(in, QStringLiteral("[ComMode]"), m_comMode, nullptr);
+    m_comMode.removeAll(QString());
 
     QStringList series;
-    if (LoadStringList(in, QStringLiteral("[INV_Series]"), series) < 0)
-        return false;
+    readSection("[INV_Series]", series, "drive series");
     ui->cBSerias->addItems(series);
-
-    if (LoadStringList(in, QStringLiteral("[Rs485BandRate]"), m_rs485BandRate) < 0)
-        return false;
+    readSection("[Rs485BandRate]", m_rs485BandRate, "baud rate");
     ui->cBBandRate->addItems(m_rs485BandRate);
-
-    if (LoadStringList(in, QStringLiteral("[CanBandRate]"), m_canBandRate) < 0)
-        return false;
-
-    if (LoadStringList(in, QStringLiteral("[Rs485DataFormate]"), m_rs485DataFormate) < 0)
-        return false;
+    readSection("[CanBandRate]", m_canBandRate, "CAN baud rate");
+    readSection("[Rs485DataFormate]", m_rs485DataFormate, "data format");
     ui->cBComFormat->addItems(m_rs485DataFormate);
-
-    if (LoadStringList(in, QStringLiteral("[Rs485Port]"), m_rs485Port) < 0)
-        return false;
+    readSection("[Rs485Port]", m_rs485Port, "serial port");
     ui->cBPortName->addItems(m_rs485Port);
     // Adapters plugged into this machine come after the listed ports, so the
     // settings file's order (and its default second port) stays as written.
+    // They are offered, never chosen for the user.
     AddSystemPorts(ui->cBPortName, ListSystemPorts());
-    return true;
+    if (m_rs485Port.isEmpty())
+        ui->cBPortName->setCurrentIndex(-1);
+
+    if (problems.isEmpty())
+        return true;
+    const QString where = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+    WriteSysRecord(where + QStringLiteral(" is incomplete: ") + problems.join(QStringLiteral("; ")));
+    Notice::information(this, QStringLiteral("NO"),
+                        where + QStringLiteral(" is incomplete:\n") + problems.join(QLatin1Char('\n'))
+                            + QStringLiteral("\nOK stays disabled until a drive series and a port are chosen."));
+    return false;
+}
+
+void SysCfg::UpdateOkButton()
+{
+    const bool serial = ui->cBProtocal->currentIndex() != AutoCanItem;
+    const bool ready = !ui->cBSerias->currentText().isEmpty() && (!serial || !ui->cBPortName->currentText().isEmpty());
+    ui->pBOK->setEnabled(ready && !m_applying);
 }
 
 void SysCfg::on_cBProtocal_currentIndexChanged(int index)
@@ -88,6 +128,7 @@ void SysCfg::on_cBProtocal_currentIndexChanged(int index)
         ui->sBNodeId->setMaximum(127);
         const QSignalBlocker block(ui->cBProtocal);
         ui->cBProtocal->setCurrentIndex(AutoCanItem);
+        UpdateOkButton();
         return;
     }
     ui->cBBandRate->addItems(m_rs485BandRate);
@@ -95,18 +136,43 @@ void SysCfg::on_cBProtocal_currentIndexChanged(int index)
     ui->cBPortName->setEnabled(true);
     ui->sBNodeId->setMaximum(255);
     ui->sBNodeId->setValue(5);
-    ui->cBPortName->setCurrentIndex(1);
+    // The second listed port, as the settings file intends; with one listed
+    // port that one, and with none no port at all: a port found on this
+    // machine is never chosen for the user.
+    const int listed = m_rs485Port.size();
+    ui->cBPortName->setCurrentIndex(listed >= 2 ? 1 : listed - 1);
     ui->cBBandRate->setCurrentIndex(3);
+    UpdateOkButton();
 }
 
 bool SysCfg::LoadCfgFile()
 {
-    return m_catalogue.LoadCfgFile(ui->cBSerias->currentText(), this);
+    const QString series = ui->cBSerias->currentText();
+    if (series.isEmpty()) {
+        Notice::information(this, QStringLiteral("NO"), QStringLiteral("No drive series is chosen."));
+        return false;
+    }
+    return m_catalogue.LoadCfgFile(series, this);
 }
 
 void SysCfg::on_pBOK_clicked()
 {
-    if (!LoadCfgFile()) {
+    // The catalogue is read while the dialog keeps painting; nothing in it
+    // may start a second apply meanwhile.
+    if (m_applying)
+        return;
+    m_applying = true;
+    ui->groupBox->setEnabled(false);
+    ui->pBOK->setEnabled(false);
+    ui->pBCancel->setEnabled(false);
+    setWindowTitle(QStringLiteral("Setting - loading %1.cfg").arg(ui->cBSerias->currentText()));
+    const bool loaded = LoadCfgFile();
+    setWindowTitle(QStringLiteral("Setting"));
+    ui->groupBox->setEnabled(true);
+    ui->pBCancel->setEnabled(true);
+    m_applying = false;
+    UpdateOkButton();
+    if (!loaded) {
         Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("LoadCfgFile!"));
         return;
     }
@@ -126,10 +192,8 @@ void SysCfg::on_pBCancel_clicked()
 bool SysCfg::SetComm()
 {
     const int protocol = ui->cBProtocal->currentIndex();
-    if (protocol == AutoCanItem) {
-        pComDis->OpenCan();
-        return true;
-    }
+    if (protocol == AutoCanItem)
+        return pComDis->OpenCan();
     const QStringList fields = ui->cBComFormat->currentText().split(QLatin1Char('-'));
     const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
     const int dataBits = field(1).toInt();

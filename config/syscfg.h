@@ -55,6 +55,9 @@ private slots:
     void on_pBCancel_clicked();
 
 private:
+    // OK is offered only with a series and, for the serial protocols, a port.
+    void UpdateOkButton();
+
     Ui::SysCfg *ui;
     QStringList m_comMode;
     QStringList m_rs485Port;
@@ -62,4 +65,6 @@ private:
     QStringList m_rs485DataFormate;
     QStringList m_canBandRate;
     Catalogue m_catalogue;
+    bool m_settingsRead = false;   // SysCfg.cfg could be read at all
+    bool m_applying = false;       // OK is loading the catalogue
 };

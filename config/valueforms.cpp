@@ -5,7 +5,6 @@
 //   Fault mask</BIT/><Off;On;><;Trip;>         BIT        one text per bit, bit 0 first
 //   Start mode<0:Ramp;1:Flying;><0:Off;1:On;>  HEX        one item per hex digit, lowest first
 #include "catalogue.h"
-#include "notice.h"
 
 #include <QLatin1String>
 #include <cmath>
@@ -116,26 +115,20 @@ QString Catalogue::FormatValue(int row, double value) const
 // ascending order so that every value finds its own item.
 QString Catalogue::FormatDecList(int row, quint32 value) const
 {
+    // Formatting runs for every cell on every refresh, so it neither shows
+    // boxes nor logs: unbalanced brackets are reported once, when the
+    // catalogue is loaded.
     const QString entry = entryAt(row);
-    const int opens = entry.count(QLatin1Char('<'));
-    const int closes = entry.count(QLatin1Char('>'));
-    if (opens != closes) {
-        Notice::information(m_noticeParent, QStringLiteral("NO"),
-                            QStringLiteral("Kt Cfg Error < is %1 > is %2").arg(opens).arg(closes));
-    }
-    if (opens == 0)
+    if (!entry.contains(QLatin1Char('<')))
         return noDefine(QString::number(value));
 
     const QString key = QString::number(value) + QLatin1Char(':');
     QString text = afterKey(entry, key);
-    WriteSysRecord(text);
     if (text.isEmpty())
         return noDefine(QString::number(value));
 
     text.prepend(key);
-    WriteSysRecord(text);
     text = text.left(text.indexOf(QLatin1Char(';'))); // left(-1) keeps it all
-    WriteSysRecord(text);
     return text.simplified();
 }
 

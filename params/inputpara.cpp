@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QSignalBlocker>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,8 +56,8 @@ QComboBox *InputPara::digitBox(int digit) const
 
 QPoint InputPara::FormOrigin() const
 {
-    const QRect name = ui->lEFuncName->geometry();
-    return QPoint(20, name.y() + name.height() + 10);
+    const QRect info = ui->lbDefault->geometry();
+    return QPoint(20, info.y() + info.height() + 10);
 }
 
 int InputPara::Decimals() const
@@ -96,6 +97,9 @@ void InputPara::ShowPara(uint group, uint index, double value)
     const int g = int(group);
     const int i = int(index);
     ui->lEFuncName->setText(pSysCfg->GetParaName(g, i));
+    ui->lbCode->setText(QStringLiteral("%1:%2").arg(g, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')));
+    const QString deflt = pSysCfg->GetOrgValueText(g, i).trimmed().replace(QLatin1Char('\n'), QStringLiteral(", "));
+    ui->lbDefault->setText((tr("Default: ") + deflt + QLatin1Char(' ') + pSysCfg->GetParaUnit(g, i)).trimmed());
     const quint32 u = quint32(qint64(std::llround(value)));
     const QString form = pSysCfg->GetFormType(g, i);
 
@@ -142,6 +146,11 @@ void InputPara::ShowPara(uint group, uint index, double value)
         setFixedHeight(ui->widgetDec->y() + ui->widgetDec->height() + 20);
         const int decimals = Decimals();
         ui->dSBDecValue->setDecimals(decimals);
+        // Every value the drive's signed 32-bit register can hold, in the
+        // parameter's units.
+        const double scale = std::pow(10.0, decimals);
+        ui->dSBDecValue->setRange(double(std::numeric_limits<qint32>::min()) / scale,
+                                  double(std::numeric_limits<qint32>::max()) / scale);
         // Starts from the stored value, so OK without a change keeps it.
         ui->dSBDecValue->setValue(double(qint32(u)) / std::pow(10.0, decimals));
     } else {

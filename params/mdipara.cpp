@@ -6,16 +6,13 @@
 #include "notice.h"
 #include "syscfg.h"
 
-#include <QDateTime>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QIcon>
+#include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,27 +27,42 @@ constexpr int InitialRows = 95;
 // Cells show their text and can be selected; nothing is edited in place.
 constexpr Qt::ItemFlags CellFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
-bool twoDigits(const QString &text, int from, int *value)
+const QString ReportFilter = QStringLiteral("Txt Documents (*.txt)");
+const QString NothingToDownload = QStringLiteral("Upload parameters first, or open a parameters file");
+const QString KeyBusRefusal = QStringLiteral("Parameters are not reachable over the keypad bus");
+const QString CanWriteRefusal = QStringLiteral("Parameters cannot be written over CAN");
+
+QIcon unwrittenMark()
 {
-    if (text.size() < from + 2 || !text.at(from).isDigit() || !text.at(from + 1).isDigit())
-        return false;
-    *value = text.mid(from, 2).toInt();
-    return true;
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(230, 120, 0));
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return QIcon(pixmap);
 }
 
-const QString ReportFilter = QStringLiteral("Txt Documents (*.txt)");
-const QString ParaHeader = QStringLiteral("MDI Para as below ");
-const QString DataHeader = QStringLiteral("MDI Data as below ");
+QString originWords(ParaStore::Origin origin)
+{
+    return origin == ParaStore::Origin::File ? QStringLiteral("Loaded from a file, not yet written to the drive")
+                                             : QStringLiteral("Edited, not yet written to the drive");
+}
 
 } // namespace
 
 MDIPara::MDIPara(QWidget *parent)
     : QMainWindow(parent)
+    , m_unwrittenMark(unwrittenMark())
 {
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
     statusBar()->addWidget(m_progress, 0);
     m_progress->hide();
+    m_pending = new QLabel(this);
+    m_pending->setObjectName(QStringLiteral("PendingRows"));
+    statusBar()->addPermanentWidget(m_pending);
 
     GroupTreeDis = new QTreeWidget(this);
     GroupTreeDis->setObjectName(QStringLiteral("GroupTreeDis"));
@@ -82,10 +94,13 @@ MDIPara::MDIPara(QWidget *parent)
     MdiPara->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     MdiPara->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     MdiPara->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MdiPara->setIconSize(QSize(12, 12));
     MdiPara->setRowCount(InitialRows);
+    // Nothing has been read yet: the Memory cells stay empty rather than
+    // showing a value the drive never gave.
     for (int row = 0; row < InitialRows; ++row) {
         SetTableItem(row, ColDefault, QString(), Qt::AlignRight | Qt::AlignVCenter);
-        SetTableItem(row, ColMemory, QStringLiteral("0.00"), Qt::AlignRight | Qt::AlignVCenter);
+        SetTableItem(row, ColMemory, QString(), Qt::AlignRight | Qt::AlignVCenter);
         SetTableItem(row, ColUnit, QString(), Qt::AlignRight | Qt::AlignVCenter);
     }
 
@@ -109,7 +124,8 @@ MDIPara::MDIPara(QWidget *parent)
         // usual case.
         return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Export File Name"), proposed, ReportFilter,
                                                    nullptr, QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, QStringLiteral("Open data file"), QString(), ReportFilter);
+                    : QFileDialog::getOpenFileName(this, QStringLiteral("Open parameters file"), QString(),
+                                                   ReportFilter);
     };
 }
 
@@ -147,25 +163,38 @@ QToolButton *MDIPara::toolButton(const QString &objectName) const
     return findChild<QToolButton *>(objectName);
 }
 
-QString MDIPara::ParaCode(int group, int index)
-{
-    return QStringLiteral("%1:%2").arg(group, 2, 10, QLatin1Char('0')).arg(index, 2, 10, QLatin1Char('0'));
-}
-
-bool MDIPara::ParseParaCode(const QString &code, int *group, int *index)
-{
-    return twoDigits(code, 0, group) && code.size() > 2 && code.at(2) == QLatin1Char(':') &&
-           twoDigits(code, 3, index);
-}
-
 int MDIPara::GroupOfName(const QString &name)
 {
     int group = 0;
-    return twoDigits(name, 1, &group) ? group : 0;
+    int index = 0;
+    return ParaFile::ParseCode(name.mid(1, 2) + QStringLiteral(":00"), &group, &index) ? group : 0;
+}
+
+void MDIPara::SyncStore()
+{
+    if (!pSysCfg || CommState != CommIdle)
+        return;
+    const Catalogue &cat = pSysCfg->catalogue();
+    if (cat.generation() == m_storeGeneration)
+        return;
+    m_storeGeneration = cat.generation();
+    // Pressing OK again in the settings dialog reloads the same series: the
+    // values, unwritten edits included, still belong to these parameters.
+    if (ParaValues.size() == cat.GetTotalFunc() && m_storeNames == cat.LFuncCodeName &&
+        m_storeGroups == cat.VNumGroup && m_storeCounts == cat.VNumFunc)
+        return;
+    if (ParaValues.unwrittenCount() > 0)
+        WriteSysRecord(QStringLiteral("MDIPara: another catalogue: %1 unwritten value(s) of the previous one dropped")
+                           .arg(ParaValues.unwrittenCount()));
+    ParaValues.reset(cat.GetTotalFunc());
+    m_storeNames = cat.LFuncCodeName;
+    m_storeGroups = cat.VNumGroup;
+    m_storeCounts = cat.VNumFunc;
 }
 
 void MDIPara::InitUI()
 {
+    SyncStore();
     WriteSysRecord(QStringLiteral("MDIPara::InitUI() "));
     WriteSysRecord(QStringLiteral("MDIPara::InitGroupParaUI() "));
     InitGroupParaUI(pSysCfg ? pSysCfg->GetDisGroupNames() : QStringList());
@@ -188,38 +217,35 @@ void MDIPara::InitGroupParaUI(const QStringList &names)
 
 void MDIPara::on_GroupTreeDis_itemClicked(QTreeWidgetItem *item, int)
 {
-    if (item)
-        ShowGroupPara(GroupOfName(item->text(0)));
-}
-
-QString MDIPara::MemoryText(int row) const
-{
-    // A parameter without a slot has no stored value to show.
-    const int slot = Slot(row);
-    return slot < 0 ? QString() : pSysCfg->FormatValue(row, double(ParaValues[slot]));
+    // A group the table cannot show leaves the tree marking the one it does.
+    if (item && !ShowGroupPara(GroupOfName(item->text(0))))
+        ShowGroupPara(m_shownGroup);
 }
 
 bool MDIPara::ShowGroupPara(int group)
 {
     if (!pSysCfg)
         return false;
+    SyncStore();
     const int n = pSysCfg->GetGroupFuncNum(group);
-    if (n == -1 || n >= MaxGroupSize)
+    if (n == -1 || n > ParaFile::MaxGroupSize)
         return false;
+    const Catalogue &cat = pSysCfg->catalogue();
     MdiPara->setRowCount(n);
     for (int index = 0; index < n; ++index) {
-        const int row = pSysCfg->GetParaRow(group, index);
+        const ParaFile::RowTexts texts = ParaFile::Texts(cat, ParaValues, group, index);
         const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        SetTableItem(index, ColCode, ParaCode(group, index), left);
-        SetTableItem(index, ColName, pSysCfg->GetParaName(group, index), left);
-        SetTableItem(index, ColMemory, MemoryText(row), right);
-        SetTableItem(index, ColUnit, pSysCfg->GetParaUnit(group, index), right);
+        SetTableItem(index, ColCode, texts.code, left);
+        SetTableItem(index, ColName, texts.name, left);
+        SetTableItem(index, ColMemory, texts.memory, right);
+        SetTableItem(index, ColUnit, texts.unit, right);
         // Written last: its line count sets the row's height.
-        SetTableItem(index, ColDefault, pSysCfg->GetOrgValueText(group, index), left);
+        SetTableItem(index, ColDefault, texts.deflt, left);
     }
     m_shownGroup = group;
     // The tree marks the group the table shows, not merely its first item.
+    GroupTreeDis->setCurrentItem(nullptr);
     for (int i = 0; i < GroupTreeDis->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = GroupTreeDis->topLevelItem(i);
         if (GroupOfName(item->text(0)) == group) {
@@ -249,18 +275,31 @@ void MDIPara::SetTableItem(int row, int column, const QString &text, Qt::Alignme
     }
 }
 
+int MDIPara::RowOf(int tableRow, int *group, int *index) const
+{
+    const QTableWidgetItem *code = MdiPara->item(tableRow, ColCode);
+    int g = 0;
+    int i = 0;
+    if (!code || !pSysCfg || !ParaFile::ParseCode(code->text(), &g, &i))
+        return -1;
+    if (group)
+        *group = g;
+    if (index)
+        *index = i;
+    return pSysCfg->catalogue().FindParaRow(g, i);
+}
+
 void MDIPara::updateUI(bool updateData)
 {
+    QFont normal = MdiPara->font();
+    QFont bold = normal;
+    bold.setBold(true);
     for (int row = 0; row < MdiPara->rowCount(); ++row) {
         QTableWidgetItem *code = MdiPara->item(row, ColCode);
         if (!code)
             break;
-        int group = 0;
-        int index = 0;
         code->setFlags(CellFlags);
-        const int catalogueRow = ParseParaCode(code->text(), &group, &index) && pSysCfg
-                                     ? pSysCfg->GetParaRow(group, index)
-                                     : -1;
+        const int catalogueRow = RowOf(row);
         auto cellAt = [this, row](int column) {
             QTableWidgetItem *cell = MdiPara->item(row, column);
             if (!cell) {
@@ -271,8 +310,8 @@ void MDIPara::updateUI(bool updateData)
             return cell;
         };
         QTableWidgetItem *memory = cellAt(ColMemory);
-        if (updateData && Slot(catalogueRow) >= 0)
-            memory->setText(MemoryText(catalogueRow));
+        if (updateData && ParaValues.has(catalogueRow))
+            memory->setText(ParaFile::MemoryText(pSysCfg->catalogue(), ParaValues, catalogueRow));
         QTableWidgetItem *deflt = cellAt(ColDefault);
         QTableWidgetItem *name = MdiPara->item(row, ColName);
         QTableWidgetItem *unit = MdiPara->item(row, ColUnit);
@@ -280,12 +319,23 @@ void MDIPara::updateUI(bool updateData)
             continue;
         name->setFlags(CellFlags);
         unit->setFlags(CellFlags);
-        const QBrush background(memory->text() == deflt->text() ? Qt::white : Qt::lightGray);
+        // A value never read is no difference from the default.
+        const bool differs = ParaValues.known(catalogueRow) && memory->text() != deflt->text();
+        const QBrush background(differs ? Qt::lightGray : Qt::white);
+        const bool unwritten = ParaValues.unwritten(catalogueRow);
         for (QTableWidgetItem *cell : {code, name, deflt, memory, unit}) {
             if (cell->background() != background)
                 cell->setBackground(background);
+            if (cell->font().bold() != unwritten)
+                cell->setFont(unwritten ? bold : normal);
+        }
+        if (unwritten != !code->icon().isNull()) {
+            code->setIcon(unwritten ? m_unwrittenMark : QIcon());
+            code->setToolTip(unwritten ? originWords(ParaValues.origin(catalogueRow)) : QString());
         }
     }
+    const int waiting = ParaValues.unwrittenCount();
+    m_pending->setText(waiting ? tr("%n row(s) wait for a download", nullptr, waiting) : QString());
 }
 
 void MDIPara::RefUI()
@@ -300,23 +350,38 @@ void MDIPara::getInputData(uint group, uint index, uint data)
                QString::number(data, 16));
     if (!pSysCfg)
         return;
-    const int slot = Slot(pSysCfg->GetParaRow(int(group), int(index)));
-    if (slot < 0)
+    SyncStore();
+    const int row = pSysCfg->catalogue().FindParaRow(int(group), int(index));
+    if (!ParaValues.has(row))
         return;
-    ParaValues[slot] = qint32(data);
+    const qint32 before = ParaValues.value(row);
+    const bool wasKnown = ParaValues.known(row);
+    // The drive's own value entered again is nothing to write.
+    const bool same = ParaValues.origin(row) == ParaStore::Origin::Drive && before == qint32(data);
+    if (!same)
+        ParaValues.set(row, qint32(data), ParaStore::Origin::Edited);
+    const Catalogue &cat = pSysCfg->catalogue();
+    WriteSysRecord(QStringLiteral("Edit %1 %2: %3 -> %4%5")
+                       .arg(ParaFile::Code(int(group), int(index)), cat.GetParaName(int(group), int(index)),
+                            wasKnown ? cat.FormatValue(row, double(before)) : QStringLiteral("(never read)"),
+                            cat.FormatValue(row, double(qint32(data))),
+                            same ? QStringLiteral(" (what the drive holds)") : QStringLiteral(" (not yet written)")));
     updateUI(true);
 }
 
 void MDIPara::on_MdiPara_cellClicked(int row, int)
 {
-    const QTableWidgetItem *code = MdiPara->item(row, ColCode);
     int group = 0;
     int index = 0;
-    if (!code || !pSysCfg || !ParseParaCode(code->text(), &group, &index))
+    const int catalogueRow = RowOf(row, &group, &index);
+    if (!ParaValues.has(catalogueRow))
         return;
-    const int slot = Slot(pSysCfg->GetParaRow(group, index));
-    if (slot >= 0)
-        m_input->ShowPara(uint(group), uint(index), double(ParaValues[slot]));
+    // A value never read starts from the default, which is what a drive
+    // fresh from the factory holds.
+    const qint32 value = ParaValues.known(catalogueRow)
+                             ? ParaValues.value(catalogueRow)
+                             : qint32(pSysCfg->catalogue().VOrgValue.value(catalogueRow));
+    m_input->ShowPara(uint(group), uint(index), double(value));
 }
 
 void MDIPara::ShowStatus(const QString &text)
@@ -331,21 +396,62 @@ void MDIPara::ShowProgress(int maximum, int value)
     m_progress->show();
 }
 
+QString MDIPara::GroupName(int group) const
+{
+    const Catalogue &cat = pSysCfg->catalogue();
+    const int position = cat.GetGroupOffset(group);
+    return position >= 0 && position < cat.LGroupName.size() ? cat.LGroupName.at(position)
+                                                              : QStringLiteral("group %1").arg(group);
+}
+
+QString MDIPara::RangeText(const Request &request) const
+{
+    const QString first = ParaFile::Code(request.group, request.index);
+    return request.count > 1 ? first + QLatin1Char('-') + ParaFile::Code(request.group, request.index + request.count - 1)
+                             : first;
+}
+
 // ---------------------------------------------------------------------------
-// Upload and download.  Each 20 ms tick starts at most one request and looks
-// at the outcome of the one before; the worker sets the pace.
+// Upload and download.  Each 20 ms tick looks at the outcome of the request
+// in flight, then starts at most one more; the worker sets the pace.
+
+bool MDIPara::LinkServesParameters(bool write)
+{
+    if (!pComDis || !pSysCfg)
+        return false;
+    QString refusal;
+    if (pComDis->protocol() == ComDis::KeyBusProtocol)
+        refusal = KeyBusRefusal;
+    else if (write && pComDis->protocol() == ComDis::CanProtocol)
+        refusal = CanWriteRefusal;
+    if (refusal.isEmpty())
+        return true;
+    ShowStatus(refusal);
+    WriteSysRecord((write ? QStringLiteral("Download: ") : QStringLiteral("Upload: ")) + refusal);
+    return false;
+}
 
 bool MDIPara::StartSequence(int state, const QString &logLine)
 {
     if (CommState != CommIdle)
         return false;
+    SyncStore();
     CommState = state;
-    m_requestInFlight = false;
-    m_refusedByDrive = 0;
+    m_request = Request();
+    m_unreadGroups.clear();
+    m_unreadWhy.clear();
+    m_refusedRows.clear();
+    m_refusedKeep.clear();
+    m_notWritten = 0;
+    m_written = 0;
+    m_readBackRefused = 0;
+    UploadGroupRow = 0;
+    DownloadRow = 0;
+    ChunkStart = 0;
+    // The CAN link answers one value per read request.
+    m_chunkSize = pComDis->protocol() == ComDis::CanProtocol ? 1 : ChunkSize;
     // Whatever an earlier window left behind is not this sequence's answer.
-    if (pComDis)
-        pComDis->ClearErrorFrame();
-    DownloadGroup = m_shownGroup;
+    pComDis->ClearErrorFrame();
     CommTimer->start(TickMs);
     WriteSysRecord(logLine);
     return true;
@@ -353,38 +459,77 @@ bool MDIPara::StartSequence(int state, const QString &logLine)
 
 void MDIPara::on_pbReadAll_clicked()
 {
+    if (CommState != CommIdle || !LinkServesParameters(false))
+        return;
+    SyncStore();
+    const int waiting = ParaValues.unwrittenCount();
+    if (waiting > 0) {
+        const int answer = Notice::question(
+            this, tr("Upload parameters"),
+            tr("%n edited or loaded value(s) are not written to the drive yet.\n"
+               "Replace them with the drive's values?\n\n"
+               "Yes: upload and replace them.  Cancel: keep them and do not upload.",
+               nullptr, waiting),
+            Notice::Yes | Notice::Cancel);
+        if (answer != Notice::Yes) {
+            ShowStatus(tr("Upload cancelled: the unwritten values are kept"));
+            WriteSysRecord(QStringLiteral("Upload cancelled: %1 unwritten value(s) kept").arg(waiting));
+            return;
+        }
+        WriteSysRecord(QStringLiteral("Upload replaces %1 unwritten value(s)").arg(waiting));
+    }
     StartSequence(CommUpload, QStringLiteral("Start Load Data from inv"));
 }
 
 void MDIPara::on_PbDownLoad_clicked()
 {
+    if (CommState != CommIdle || !LinkServesParameters(true))
+        return;
+    SyncStore();
+    const Catalogue &cat = pSysCfg->catalogue();
+    const int n = cat.GetGroupFuncNum(m_shownGroup);
+    int known = 0;
+    for (int index = 0; index < n; ++index)
+        known += ParaValues.known(cat.FindParaRow(m_shownGroup, index)) ? 1 : 0;
+    if (known == 0) {
+        // Nothing the drive, a person or a file gave: writing would only
+        // put values on the drive that nobody chose.
+        ShowStatus(NothingToDownload);
+        WriteSysRecord(QStringLiteral("Download of group %1 refused: no value was read, edited or loaded")
+                           .arg(m_shownGroup));
+        Notice::information(this, QStringLiteral("NO"), NothingToDownload);
+        return;
+    }
+    // The group the user sees now is the one written, whatever is shown
+    // while the download runs.
+    DownloadGroup = m_shownGroup;
     StartSequence(CommDownload, QStringLiteral("Start Download Data to inv"));
 }
 
 int MDIPara::ReadGroupPara(int group)
 {
-    if (pSysCfg->GetGroupOffset(group) == -1) {
+    const Catalogue &cat = pSysCfg->catalogue();
+    if (cat.GetGroupOffset(group) == -1) {
         ChunkStart = 0;
         return GroupMissing;
     }
-    const int n = pSysCfg->GetGroupFuncNum(group);
+    const int n = cat.GetGroupFuncNum(group);
     if (ChunkStart >= n) {
         ChunkStart = 0;
         return GroupDone;
     }
-    const int row = pSysCfg->GetParaRow(group, ChunkStart);
-    if (Slot(row) < 0) {
+    const int row = cat.FindParaRow(group, ChunkStart);
+    if (!ParaValues.has(row)) {
         ChunkStart = 0;
         return GroupMissing;
     }
-    // A chunk never reaches past the last slot.
-    const int count = qMin(qMin(n - ChunkStart, ChunkSize), ValueSlots - row);
-    if (!pComDis->IsIdle())
+    const int count = qMin(qMin(n - ChunkStart, m_chunkSize), ParaValues.size() - row);
+    if (m_request.active || !pComDis->IsIdle())
         return ChunkStarted;
     // Refused although nothing is in flight: this link cannot serve reads.
-    if (!pComDis->ReadPara(quint8(group), quint8(ChunkStart), reinterpret_cast<quint32 *>(ParaValues + row), count))
+    if (!pComDis->ReadPara(quint8(group), quint8(ChunkStart), ParaValues.data(row), count))
         return LinkLost;
-    m_requestInFlight = true;
+    m_request = {true, false, group, ChunkStart, row, count};
     ChunkStart += count;
     if (ChunkStart >= n) {
         ChunkStart = 0;
@@ -393,24 +538,54 @@ int MDIPara::ReadGroupPara(int group)
     return ChunkStarted;
 }
 
+void MDIPara::RequestEnded()
+{
+    const Request request = m_request;
+    m_request = Request();
+    if (!pComDis->IsErrorFrame()) {
+        if (request.write) {
+            ++m_written;
+            ParaValues.set(request.row, ParaValues.value(request.row), ParaStore::Origin::Drive);
+        } else {
+            ParaValues.markRead(request.row, request.count);
+        }
+        return;
+    }
+    const QString why = ComDis::ExceptionText(pComDis->LastException());
+    pComDis->ClearErrorFrame();
+    if (request.write) {
+        const QString text = ParaFile::Code(request.group, request.index) + QStringLiteral(" refused: ") + why;
+        m_refusedRows << text;
+        m_refusedKeep.append({request.row, ParaValues.value(request.row), ParaValues.origin(request.row)});
+        WriteSysRecord(QStringLiteral("Download: ") + text);
+    } else if (CommState == CommUpload) {
+        const QString name = GroupName(request.group);
+        if (!m_unreadGroups.contains(name)) {
+            m_unreadGroups << name;
+            m_unreadWhy << name + QStringLiteral(": ") + RangeText(request) + QStringLiteral(" refused: ") + why;
+        }
+        WriteSysRecord(QStringLiteral("Upload: %1 not read, %2 refused: %3").arg(name, RangeText(request), why));
+    } else {
+        ++m_readBackRefused;
+        WriteSysRecord(QStringLiteral("Download: read-back of %1 refused: %2").arg(RangeText(request), why));
+    }
+}
+
 void MDIPara::DealComm()
 {
     if (CommState == CommIdle)
         return;
-    if (m_requestInFlight) {
+    if (m_request.active) {
         if (!pComDis->IsIdle())
             return;
-        m_requestInFlight = false;
-        if (pComDis->IsErrorFrame()) {
-            pComDis->ClearErrorFrame();
-            ++m_refusedByDrive;
-            WriteSysRecord(QStringLiteral("MDIPara: the drive answered a request with an error"));
-        }
         // Every request of the sequence is checked, the last one included.
         if (!pComDis->IsCommOk()) {
-            EndSequence(CommState == CommUpload ? QStringLiteral("Connect Error!") : QStringLiteral("Connect Error"), false);
+            m_request = Request();
+            EndSequence(CommState == CommUpload ? QStringLiteral("Connect Error!") : QStringLiteral("Connect Error"),
+                        false);
             return;
         }
+        RequestEnded();
     }
     if (CommState == CommUpload)
         UploadStep();
@@ -424,9 +599,16 @@ void MDIPara::UploadStep()
     if (UploadGroupRow < n) {
         const int group = GroupOfName(GroupTreeDis->topLevelItem(UploadGroupRow)->text(0));
         switch (ReadGroupPara(group)) {
-        case GroupMissing:
+        case GroupMissing: {
             ShowStatus(QStringLiteral("Group ") + QString::number(UploadGroupRow) + QStringLiteral(" upload error!"));
-            Q_FALLTHROUGH();
+            const QString name = GroupTreeDis->topLevelItem(UploadGroupRow)->text(0);
+            m_unreadGroups << name;
+            m_unreadWhy << name + QStringLiteral(": not in the catalogue");
+            WriteSysRecord(QStringLiteral("Upload: %1 not read: group %2 is not in the catalogue").arg(name).arg(group));
+            ++UploadGroupRow;
+            ShowProgress(n, UploadGroupRow);
+            break;
+        }
         case GroupDone:
             ++UploadGroupRow;
             ShowProgress(n, UploadGroupRow);
@@ -440,43 +622,48 @@ void MDIPara::UploadStep()
         }
         return;
     }
-    if (!m_requestInFlight && pComDis->IsIdle())
-        EndSequence(m_refusedByDrive ? QStringLiteral("Upload finished, the drive refused %1 request(s)").arg(m_refusedByDrive)
-                                     : QStringLiteral("Upload OK"),
-                    true);
+    if (m_request.active || !pComDis->IsIdle())
+        return;
+    if (m_unreadGroups.isEmpty()) {
+        WriteSysRecord(QStringLiteral("Upload OK: %1 group(s) read").arg(n));
+        EndSequence(QStringLiteral("Upload OK"), true);
+        return;
+    }
+    const QString status = QStringLiteral("Upload incomplete, not read: ") + m_unreadGroups.join(QStringLiteral(", "));
+    WriteSysRecord(status);
+    EndSequence(status, true);
+    Notice::warning(this, QStringLiteral("NO"),
+                    QStringLiteral("Upload incomplete: %1 of %2 group(s) could not be read.\n\n").arg(m_unreadGroups.size()).arg(n) +
+                        m_unreadWhy.join(QLatin1Char('\n')));
 }
 
 void MDIPara::DownloadStep()
 {
-    const int rows = MdiPara->rowCount();
-    if (DownloadRow < rows && pComDis->IsIdle()) {
-        const QTableWidgetItem *code = MdiPara->item(DownloadRow, ColCode);
-        int group = 0;
-        int index = 0;
-        const int slot = code && ParseParaCode(code->text(), &group, &index)
-                             ? Slot(pSysCfg->GetParaRow(group, index))
-                             : -1;
-        if (slot < 0) {
-            // Nothing is stored for this row, so there is nothing to write.
-            WriteSysRecord(QStringLiteral("MDIPara: row %1 has no stored value, not written").arg(DownloadRow));
-            ++DownloadRow;
-        } else {
-            DownloadGroup = group;
-            const quint32 value = quint32(ParaValues[slot]);
-            if (!pComDis->WritePara(quint8(group), quint8(index), value)) {
+    const Catalogue &cat = pSysCfg->catalogue();
+    const int rows = qMax(0, cat.GetGroupFuncNum(DownloadGroup));
+    if (DownloadRow < rows && !m_request.active && pComDis->IsIdle()) {
+        int row = cat.FindParaRow(DownloadGroup, DownloadRow);
+        // Values never read are nobody's choice: they are not written.
+        while (DownloadRow < rows && !ParaValues.known(row)) {
+            ++m_notWritten;
+            row = cat.FindParaRow(DownloadGroup, ++DownloadRow);
+        }
+        if (DownloadRow < rows) {
+            const quint32 value = quint32(ParaValues.value(row));
+            if (!pComDis->WritePara(quint8(DownloadGroup), quint8(DownloadRow), value)) {
                 EndSequence(QStringLiteral("Connect Error"), false);
                 return;
             }
-            m_requestInFlight = true;
+            m_request = {true, true, DownloadGroup, DownloadRow, row, 1};
             ++DownloadRow;
             ShowStatus(QStringLiteral("Write Group is %1 Index is %2 Data is %3 i is %4")
-                           .arg(group)
-                           .arg(index)
+                           .arg(DownloadGroup)
+                           .arg(m_request.index)
                            .arg(value)
                            .arg(DownloadRow));
         }
     }
-    if (DownloadRow == rows) {
+    if (DownloadRow == rows && !m_request.active) {
         switch (ReadGroupPara(DownloadGroup)) {
         case GroupDone:
         case GroupMissing:
@@ -490,11 +677,29 @@ void MDIPara::DownloadStep()
         }
     }
     if (DownloadRow > rows) {
-        if (!m_requestInFlight && pComDis->IsIdle())
-            EndSequence(m_refusedByDrive
-                            ? QStringLiteral("Download finished, the drive refused %1 request(s)").arg(m_refusedByDrive)
-                            : QStringLiteral("Download OK"),
-                        true);
+        if (m_request.active || !pComDis->IsIdle())
+            return;
+        QString status = QStringLiteral("Download OK");
+        if (!m_refusedRows.isEmpty())
+            status = QStringLiteral("Download finished, the drive refused %1 row(s): ").arg(m_refusedRows.size()) +
+                     m_refusedRows.join(QStringLiteral("; "));
+        else if (m_notWritten > 0)
+            status += QStringLiteral(", %1 row(s) never read were not written").arg(m_notWritten);
+        if (m_readBackRefused > 0)
+            status += QStringLiteral(" (read-back refused %1 time(s))").arg(m_readBackRefused);
+        WriteSysRecord(QStringLiteral("Download of group %1: %2 written, %3 refused, %4 never read and not written")
+                           .arg(DownloadGroup)
+                           .arg(m_written)
+                           .arg(m_refusedRows.size())
+                           .arg(m_notWritten));
+        const QStringList refused = m_refusedRows;
+        EndSequence(status, true);
+        if (!refused.isEmpty())
+            Notice::warning(this, QStringLiteral("NO"),
+                            QStringLiteral("The drive refused %1 row(s) of %2; they keep their unwritten values:\n\n")
+                                    .arg(refused.size())
+                                    .arg(GroupName(DownloadGroup)) +
+                                refused.join(QLatin1Char('\n')));
         return;
     }
     ShowProgress(int(rows * 1.5), DownloadRow);
@@ -502,12 +707,20 @@ void MDIPara::DownloadStep()
 
 void MDIPara::EndSequence(const QString &status, bool completed)
 {
+    if (!completed)
+        WriteSysRecord((CommState == CommUpload ? QStringLiteral("Upload: ") : QStringLiteral("Download: ")) + status +
+                       QStringLiteral(" (the drive stopped answering)"));
     CommState = CommIdle;
     UploadGroupRow = 0;
     DownloadRow = 0;
     ChunkStart = 0;
-    m_requestInFlight = false;
+    m_request = Request();
     CommTimer->stop();
+    // What the drive refused to take stays as the user wanted it, marked as
+    // not written, whatever the read-back found.
+    for (const Refused &keep : qAsConst(m_refusedKeep))
+        ParaValues.set(keep.row, keep.value, keep.origin);
+    m_refusedKeep.clear();
     // After a lost link the values read so far stay stored but are not shown:
     // the table keeps showing what was last confirmed.
     if (completed)
@@ -517,89 +730,65 @@ void MDIPara::EndSequence(const QString &status, bool completed)
 }
 
 // ---------------------------------------------------------------------------
-// Reports.  Written for people and other tools; only the data report, whose
-// values are raw, is read back.
+// Reports, and reading either of them back.
 
 void MDIPara::on_PbSavetoFile_clicked()
 {
-    SaveReportAs(ParaReport, QStringLiteral("InvPara.txt"));
+    SaveReportAs(ParaFile::ParaLayout, QStringLiteral("InvPara.txt"));
 }
 
 void MDIPara::on_PbSavetoData_clicked()
 {
-    SaveReportAs(DataReport, QStringLiteral("InvData.txt"));
+    SaveReportAs(ParaFile::DataLayout, QStringLiteral("InvData.txt"));
 }
 
 bool MDIPara::ReportsAllowed()
 {
-    // Saving refills the table group by group, a running download takes its
-    // rows from the table at every tick, and reading a file would change the
-    // values an upload or download is moving.
+    // Reading a file would change the values an upload or download is moving.
     if (CommState == CommIdle)
         return true;
     Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Wait until the upload or download ends!"));
     return false;
 }
 
-void MDIPara::SaveReportAs(Report report, const QString &proposed)
+void MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
 {
     if (!ReportsAllowed())
         return;
     const QString fileName = m_askFileName(true, proposed);
     if (fileName.isEmpty())
         return;
-    if (SaveReport(report, fileName))
+    if (SaveReport(layout, fileName))
         Notice::information(nullptr, QStringLiteral("Yes"), QStringLiteral("Save all para to ") + fileName);
 }
 
-bool MDIPara::SaveReport(Report report, const QString &fileName)
+bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
 {
-    // The new report replaces the old one only once it is completely written,
-    // so a failed save leaves the earlier file as it was and no old text
-    // survives behind a shorter new one.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName + QStringLiteral(": ") + file.errorString());
+    if (!pSysCfg)
+        return false;
+    SyncStore();
+    QString error;
+    switch (ParaFile::Write(layout, pSysCfg->catalogue(), ParaValues, fileName, &error)) {
+    case ParaFile::WriteResult::OpenFailed:
+        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName + QStringLiteral(": ") + error);
         Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not find MdiPara.txt!"));
         return false;
-    }
-    QTextStream out(&file);
-    out << QDateTime::currentDateTime().toString(Qt::TextDate) << '\n'
-        << (report == ParaReport ? ParaHeader : DataHeader) << '\n';
-    for (int group = 0; group < 100; ++group) {
-        if (!ShowGroupPara(group))
-            continue;
-        for (int row = 0; row < MdiPara->rowCount(); ++row)
-            out << ReportLine(report, row) << '\n';
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
-        WriteSysRecord(QStringLiteral("MDIPara: cannot write ") + fileName + QStringLiteral(": ") + file.errorString());
+    case ParaFile::WriteResult::WriteFailed:
+        WriteSysRecord(QStringLiteral("MDIPara: cannot write ") + fileName + QStringLiteral(": ") + error);
         Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not write ") + fileName + QLatin1Char('!'));
         return false;
+    case ParaFile::WriteResult::Written:
+        break;
     }
+    int known = 0;
+    for (int row = 0; row < ParaValues.size(); ++row)
+        known += ParaValues.known(row) ? 1 : 0;
+    WriteSysRecord(QStringLiteral("Saved %1 to %2: %3 value(s) known, %4 never read")
+                       .arg(layout == ParaFile::ParaLayout ? QStringLiteral("parameters file") : QStringLiteral("data file"),
+                            fileName)
+                       .arg(known)
+                       .arg(ParaValues.size() - known));
     return true;
-}
-
-QString MDIPara::ReportLine(Report report, int tableRow) const
-{
-    auto cell = [this, tableRow](int column) {
-        const QTableWidgetItem *item = MdiPara->item(tableRow, column);
-        return item ? item->text() : QString();
-    };
-    const QString code = cell(ColCode);
-    QString line = QLatin1Char('F') + code + QLatin1Char('.') + cell(ColName) + QStringLiteral("  ");
-    if (report == ParaReport)
-        return line + cell(ColDefault) + QStringLiteral("     ") + cell(ColMemory) + QLatin1Char(',') + cell(ColUnit) +
-               QLatin1Char(' ');
-    int group = 0;
-    int index = 0;
-    const int slot = ParseParaCode(code, &group, &index) ? Slot(pSysCfg->GetParaRow(group, index)) : -1;
-    // A parameter without a slot has no stored value: its line ends after the
-    // description, as its "Memory" cell is empty.
-    if (slot >= 0)
-        line += QString::number(ParaValues[slot]);
-    return line;
 }
 
 void MDIPara::on_PbOpenFile_clicked()
@@ -609,53 +798,39 @@ void MDIPara::on_PbOpenFile_clicked()
     const QString fileName = m_askFileName(false, QString());
     if (fileName.isEmpty())
         return;
-    const int taken = LoadDataReport(fileName);
-    if (taken < 0) {
-        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not read data file ") + fileName + QLatin1Char('!'));
-        return;
-    }
-    updateUI(true);
-    Notice::information(nullptr, QStringLiteral("Yes"),
-                        QStringLiteral("Load %1 para from ").arg(taken) + fileName);
+    const int taken = LoadReport(fileName);
+    if (taken >= 0)
+        Notice::information(nullptr, QStringLiteral("Yes"), QStringLiteral("Load %1 para from ").arg(taken) + fileName);
 }
 
-int MDIPara::LoadDataReport(const QString &fileName)
+int MDIPara::LoadReport(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!pSysCfg || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName);
+    if (!pSysCfg)
+        return -1;
+    SyncStore();
+    QVector<ParaFile::Value> values;
+    QString error;
+    if (!ParaFile::Read(pSysCfg->catalogue(), fileName, &values, &error)) {
+        WriteSysRecord(QStringLiteral("Open parameters file %1 refused: %2").arg(fileName, error));
+        Notice::information(nullptr, QStringLiteral("NO"),
+                            QStringLiteral("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
         return -1;
     }
-    QTextStream in(&file);
-    in.readLine(); // the date of the save
-    if (in.readLine() != DataHeader) {
-        WriteSysRecord(QStringLiteral("MDIPara: not a data file: ") + fileName);
-        return -1;
-    }
-    // The description may hold anything, two spaces included; the value is
-    // what follows the last two spaces.  A line without a value had no slot
-    // when it was saved.
-    static const QRegularExpression line(QStringLiteral("^F(\\d\\d):(\\d\\d)\\.(?:.*  (-?\\d+)|.*)$"));
-    QVector<QPair<int, qint32>> values;
-    int lineNumber = 2;
-    while (!in.atEnd()) {
-        const QString text = in.readLine();
-        ++lineNumber;
-        if (text.isEmpty())
-            continue;
-        const QRegularExpressionMatch m = line.match(text);
-        bool ok = m.hasMatch();
-        const qint32 value = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt(&ok);
-        if (!ok) {
-            // Nothing is taken from a file that is not entirely understood.
-            WriteSysRecord(QStringLiteral("MDIPara: %1 line %2 is not a data line").arg(fileName).arg(lineNumber));
-            return -1;
-        }
-        const int slot = Slot(pSysCfg->GetParaRow(m.captured(1).toInt(), m.captured(2).toInt()));
-        if (slot >= 0 && !m.captured(3).isEmpty())
-            values.append({slot, value});
-    }
-    for (const auto &v : values)
-        ParaValues[v.first] = v.second;
+    const int waiting = TakeLoadedValues(values);
+    WriteSysRecord(QStringLiteral("Opened %1: %2 value(s) taken, %3 not yet written").arg(fileName).arg(values.size()).arg(waiting));
     return values.size();
+}
+
+int MDIPara::TakeLoadedValues(const QVector<ParaFile::Value> &values)
+{
+    for (const ParaFile::Value &v : values) {
+        // What the drive already holds needs no writing.
+        if (ParaValues.origin(v.row) == ParaStore::Origin::Drive && ParaValues.value(v.row) == v.value)
+            continue;
+        ParaValues.set(v.row, v.value, ParaStore::Origin::File);
+    }
+    updateUI(true);
+    const int waiting = ParaValues.unwrittenCount();
+    ShowStatus(tr("%n row(s) wait for a download", nullptr, waiting));
+    return waiting;
 }

@@ -1,15 +1,22 @@
 #pragma once
 // The parameter window: the group tree, the table of one group, the tool box
 // and a status bar with a progress bar.  It holds the working copy of the
-// drive's parameters (ParaValues), moves it to and from the drive through the
-// dispatcher, and opens the edit dialog on a double-click.
+// drive's parameters (ParaValues, with where each value came from), moves it
+// to and from the drive through the dispatcher, and opens the edit dialog on
+// a double-click.
 
 #include "basefun.h"
+#include "parafile.h"
+#include "parastore.h"
 
+#include <QIcon>
 #include <QMainWindow>
+#include <QStringList>
+#include <QVector>
 #include <functional>
 
 class InputPara;
+class QLabel;
 class QProgressBar;
 class QTableWidget;
 class QTimer;
@@ -22,21 +29,13 @@ class MDIPara : public QMainWindow, public basefun
     Q_OBJECT
 
 public:
-    // The worker stores read values through pointers into ParaValues, so the
-    // store never moves or grows; catalogue rows from here on have no slot.
-    static constexpr int ValueSlots = 1000;
     static constexpr int ChunkSize = 5;
     static constexpr int TickMs = 20;
     static constexpr int RefreshMs = 100;
-    // ShowGroupPara refuses groups this large: codes have two-digit indices.
-    static constexpr int MaxGroupSize = 99;
 
     enum Column { ColCode = 0, ColName = 1, ColDefault = 2, ColMemory = 3, ColUnit = 4, ColumnCount = 5 };
     enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2 };
     enum ReadResult { ChunkStarted = 0, GroupDone = 1, GroupMissing = 2, LinkLost = 3 };
-
-    // The two reports the tool box saves.
-    enum Report { ParaReport, DataReport };
 
     // Asks the user for a file name: for saving (save true) with `proposed`
     // offered, or for opening.  An empty answer means cancelled.  Tests
@@ -52,30 +51,33 @@ public:
     void SetTableItem(int row, int column, const QString &text, Qt::Alignment alignment);
     int ReadGroupPara(int group);
 
-    // Group and index from a "gg:ii" code; false when it is not one.
-    static bool ParseParaCode(const QString &code, int *group, int *index);
     // The group number in a tree text's second and third characters; 0 when
     // they are not digits.
     static int GroupOfName(const QString &name);
-    static QString ParaCode(int group, int index);
 
-    qint32 *paraValues() { return ParaValues; }
+    ParaStore &store() { return ParaValues; }
+    const ParaStore &store() const { return ParaValues; }
     int commState() const { return CommState; }
+    int shownGroup() const { return m_shownGroup; }
     QTableWidget *table() const { return MdiPara; }
     QTreeWidget *groupTree() const { return GroupTreeDis; }
     QProgressBar *progressBar() const { return m_progress; }
+    QLabel *pendingLabel() const { return m_pending; }
     QTimer *commTimer() const { return CommTimer; }
     InputPara *inputDialog() const { return m_input; }
     QToolButton *toolButton(const QString &objectName) const;
     void setFileNameAsker(FileNameAsker asker) { m_askFileName = std::move(asker); }
 
-    // Writes a report of every group ShowGroupPara accepts to `fileName`;
-    // false when the file could not be written.  Leaves the table on the last
-    // group written.
-    bool SaveReport(Report report, const QString &fileName);
-    // Reads the values of a data report back into ParaValues.  Answers the
-    // number of values taken, or -1 when the file is not a readable data report.
-    int LoadDataReport(const QString &fileName);
+    // Writes a report of every group to `fileName`; false when it could not
+    // be written (the user has been told).  The window's view is unchanged.
+    bool SaveReport(ParaFile::Layout layout, const QString &fileName);
+    // Takes the values of a report of either layout as loaded, not yet
+    // written values.  Answers the number taken, or -1 when the file was
+    // refused (the user has been told; nothing is stored).
+    int LoadReport(const QString &fileName);
+    // Stores values as loaded from a file (or kept as read from the drive
+    // when the drive already holds them); answers how many are now waiting.
+    int TakeLoadedValues(const QVector<ParaFile::Value> &values);
 
 public slots:
     void updateUI(bool updateData);
@@ -93,39 +95,74 @@ private slots:
     void on_PbOpenFile_clicked();
 
 private:
+    // What the running sequence asked the drive for last.
+    struct Request {
+        bool active = false;
+        bool write = false;
+        int group = 0;
+        int index = 0;
+        int row = 0;
+        int count = 0;
+    };
+    // A row the drive refused to take during a download: kept as the user
+    // wanted it, not as the read-back finds it.
+    struct Refused {
+        int row;
+        qint32 value;
+        ParaStore::Origin origin;
+    };
+
     void InitToolBox();
-    // The slot of a catalogue row, or -1 when the row has none.
-    static int Slot(int row) { return row >= 0 && row < ValueSlots ? row : -1; }
-    QString MemoryText(int row) const;
+    // Sizes the store to the catalogue when the catalogue has changed; the
+    // values are kept when the new catalogue has the same parameters.
+    void SyncStore();
+    int RowOf(int tableRow, int *group = nullptr, int *index = nullptr) const;
     bool StartSequence(int state, const QString &logLine);
+    bool LinkServesParameters(bool write);
     void UploadStep();
     void DownloadStep();
+    void RequestEnded();
     // Completed sequences show the values read; a lost link leaves the table.
     void EndSequence(const QString &status, bool completed);
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
     bool ReportsAllowed();
-    void SaveReportAs(Report report, const QString &proposed);
-    QString ReportLine(Report report, int tableRow) const;
+    void SaveReportAs(ParaFile::Layout layout, const QString &proposed);
+    QString GroupName(int group) const;
+    QString RangeText(const Request &request) const;
 
-    qint32 ParaValues[ValueSlots] = {};
+    ParaStore ParaValues;
+    quint64 m_storeGeneration = ~quint64(0);
+    QStringList m_storeNames;
+    QVector<quint32> m_storeGroups;
+    QVector<quint32> m_storeCounts;
 
     QTreeWidget *GroupTreeDis = nullptr;
     QTableWidget *MdiPara = nullptr;
     QProgressBar *m_progress = nullptr;
+    QLabel *m_pending = nullptr;
     InputPara *m_input = nullptr;
     QTimer *RefreshTimer = nullptr;
     QTimer *CommTimer = nullptr;
+    QIcon m_unwrittenMark;
 
     int CommState = CommIdle;
     int UploadGroupRow = 0;
     int DownloadRow = 0;
     int DownloadGroup = 0;
     int ChunkStart = 0;
-    // A request of the running sequence whose outcome has not been looked at.
-    bool m_requestInFlight = false;
-    // Requests of the running sequence that the drive answered with an error.
-    int m_refusedByDrive = 0;
+    Request m_request;
+    int m_chunkSize = ChunkSize;
+    // Upload: the groups not (completely) read, each with why.
+    QStringList m_unreadGroups;
+    QStringList m_unreadWhy;
+    // Download: refused rows in words, rows never read and so not written,
+    // read-back requests the drive refused.
+    QStringList m_refusedRows;
+    QVector<Refused> m_refusedKeep;
+    int m_notWritten = 0;
+    int m_written = 0;
+    int m_readBackRefused = 0;
     int m_shownGroup = -1;
     FileNameAsker m_askFileName;
 };

@@ -1,12 +1,15 @@
 #include "cdowntable.h"
 #include "toolbox.h"
+#include "background.h"
 #include "comdis.h"
 #include "globals.h"
 #include "notice.h"
 #include "texteditor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QTableWidget>
@@ -27,6 +30,13 @@ QString gText(double value)
     return QString::number(value, 'g', 6);
 }
 
+// The box keeps its own text; the link's cause goes beneath it.
+QString withCause(const QString &text)
+{
+    const QString cause = pComDis ? pComDis->LastFailure() : QString();
+    return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
+}
+
 } // namespace
 
 CDownTable::CDownTable(QWidget *parent)
@@ -40,6 +50,8 @@ CDownTable::CDownTable(QWidget *parent)
     InitToolBox();
     InitTable();
     LoadTableFile();
+    // Connected after the first load: only what the user types is an edit.
+    connect(TableData, &QTableWidget::itemChanged, this, &CDownTable::CellEdited);
 
     DownTimer = new QTimer(this);
     connect(DownTimer, &QTimer::timeout, this, &CDownTable::DealComm);
@@ -108,41 +120,82 @@ QToolButton *CDownTable::toolButton(const QString &objectName) const
     return findChild<QToolButton *>(objectName);
 }
 
-void CDownTable::LoadTableFile()
+bool CDownTable::ParseTableText(const QString &text, QStringList &x, QStringList &y, QStringList *problems)
 {
-    XList.clear();
-    YList.clear();
-
-    QFile file{QString::fromLatin1(TableFileName)};
-    QTextStream in;
-    QString nothing;
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        BindConfigStream(file, in);
-    } else {
-        Notice::information(this, QStringLiteral("NO"), QStringLiteral("Can not find TableData.txt!"));
-        // Read on with no input, so that both sections are reported missing.
-        in.setString(&nothing, QIODevice::ReadOnly);
-    }
-
     struct Section {
         const char *header;
         QStringList *list;
-        int column;
         const char *sizeError;
     };
     const Section sections[] = {
-        {"[XData]", &XList, ColX, "Can not find XData Or XData size error!"},
-        {"[YData]", &YList, ColY, "Can not find YData Or YData size error!"},
+        {"[XData]", &x, "Can not find XData Or XData size error!"},
+        {"[YData]", &y, "Can not find YData Or YData size error!"},
     };
+    QString content = text;
+    QTextStream in(&content, QIODevice::ReadOnly);
+    bool whole = true;
     for (const Section &s : sections) {
-        LoadStringList(in, QLatin1String(s.header), *s.list);
-        if (s.list->size() != Rows) {
-            Notice::information(this, QStringLiteral("NO"), QLatin1String(s.sizeError));
+        QString problem;
+        ReadStringList(in, QLatin1String(s.header), *s.list, &problem);
+        if (s.list->size() == Rows)
             continue;
-        }
-        for (int row = 0; row < Rows; ++row)
-            TableData->item(row, s.column)->setText(s.list->at(row));
+        whole = false;
+        if (!problems)
+            continue;
+        if (!problem.isEmpty())
+            *problems << problem;
+        else
+            *problems << QStringLiteral("%1 has %2 items, not %3.").arg(QLatin1String(s.header)).arg(s.list->size()).arg(Rows);
+        *problems << QLatin1String(s.sizeError);
     }
+    return whole;
+}
+
+bool CDownTable::LoadTableFile(bool keepResponsive)
+{
+    const QString fileName = QString::fromLatin1(TableFileName);
+    QString text;
+    QString problem;
+    const ConfigRead read = ReadConfigText(fileName, text, &problem);
+    if (read != ConfigRead::Ok) {
+        WriteSysRecord(QStringLiteral("Table file not loaded, the table stays as it was: ") + problem);
+        Notice::information(this, QStringLiteral("NO"),
+                            (read == ConfigRead::Missing ? QStringLiteral("Can not find TableData.txt!\n")
+                                                         : QStringLiteral("Can not read TableData.txt!\n"))
+                                + problem);
+        return false;
+    }
+
+    // Both columns or neither: a table with the new X beside the old Y could
+    // be downloaded as if it were one.
+    QStringList x, y, problems;
+    bool whole = false;
+    const auto parse = [&] { whole = ParseTableText(text, x, y, &problems); };
+    if (keepResponsive)
+        RunWhileResponsive(parse);
+    else
+        parse();
+    if (!whole) {
+        WriteSysRecord(QStringLiteral("Table file refused, the table stays as it was: ")
+                       + problems.join(QLatin1Char(' ')));
+        Notice::information(this, QStringLiteral("NO"),
+                            problems.join(QLatin1Char('\n'))
+                                + QStringLiteral("\nTableData.txt is not taken; the table stays as it was."));
+        return false;
+    }
+    XList = x;
+    YList = y;
+    {
+        const QSignalBlocker block(TableData);
+        for (int row = 0; row < Rows; ++row) {
+            TableData->item(row, ColX)->setText(XList.at(row));
+            TableData->item(row, ColY)->setText(YList.at(row));
+        }
+    }
+    WriteSysRecord(QStringLiteral("Loaded %1: %2 X/Y pairs")
+                       .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()))
+                       .arg(Rows));
+    return true;
 }
 
 double CDownTable::ScaledValue(const QString &text)
@@ -192,7 +245,6 @@ bool CDownTable::ConvertTable(QString *badCell)
             }
             allFit = false;
         }
-        WriteSysRecord(QString());
     }
     return allFit;
 }
@@ -207,7 +259,26 @@ void CDownTable::on_PbDownLoad_clicked()
 
 void CDownTable::on_PbLoadDataCfg_clicked()
 {
-    LoadTableFile();
+    if (m_loading)
+        return;
+    m_loading = true;
+    QToolButton *button = toolButton(QStringLiteral("PbLoadDataCfg"));
+    if (button)
+        button->setEnabled(false);
+    LoadTableFile(true);
+    if (button)
+        button->setEnabled(true);
+    m_loading = false;
+}
+
+void CDownTable::CellEdited(QTableWidgetItem *item)
+{
+    if (!item || (item->column() != ColX && item->column() != ColY))
+        return;
+    WriteSysRecord(QStringLiteral("Table row %1 %2 edited: %3")
+                       .arg(item->row())
+                       .arg(item->column() == ColX ? QStringLiteral("X") : QStringLiteral("Y"))
+                       .arg(item->text()));
 }
 
 void CDownTable::on_PbDataCfg_clicked()
@@ -268,7 +339,7 @@ void CDownTable::DealComm()
             WriteSysRecord(QStringLiteral("DownLoading "));
             DownState = DownWait;
         } else {
-            Notice::critical(this, QStringLiteral("Error"), QStringLiteral("通讯协议错误"));
+            Notice::critical(this, QStringLiteral("Error"), withCause(QStringLiteral("通讯协议错误")));
             StopDownload();
         }
         return;
@@ -277,7 +348,7 @@ void CDownTable::DealComm()
         if (!pComDis->IsIdle())
             return;
         if (!pComDis->IsCommOk()) {
-            Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Connect fail"));
+            Notice::critical(this, QStringLiteral("ERROR"), withCause(QStringLiteral("Connect fail")));
             WriteSysRecord(QStringLiteral("DownLoad Fail"));
         } else if (pComDis->IsErrorFrame()) {
             // Cleared once reported: the worker never clears it, and a flag

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 class QToolButton;
 
@@ -27,9 +28,14 @@ public:
 
     explicit CDownTable(QWidget *parent = nullptr);
 
-    // Reads TableData.txt into the X and Y columns; a missing file or a
-    // section without exactly 12 items leaves its column as it was.
-    void LoadTableFile();
+    // Reads TableData.txt into the X and Y columns, both or neither: a
+    // missing file or a section without exactly 12 items leaves the whole
+    // table as it was.  keepResponsive reads on a thread of its own while
+    // the window goes on painting.
+    bool LoadTableFile(bool keepResponsive = false);
+    // The two sections of a table file's text; true when both hold exactly
+    // 12 items.  Otherwise *problems says what is wrong, one line each.
+    static bool ParseTableText(const QString &text, QStringList &x, QStringList &y, QStringList *problems);
 
     // A cell's text in units of 0.1: truncate(10 * x + 0.1) with x read as a
     // single-precision number (0 when it is not one).  False when the result
@@ -51,6 +57,9 @@ public slots:
     void on_PbLoadDataCfg_clicked();
     void DealComm();
 
+private slots:
+    void CellEdited(QTableWidgetItem *item);
+
 private:
     void InitToolBox();
     void InitTable();
@@ -68,4 +77,5 @@ private:
     qint32 XValues[2 * Rows] = {};
     qint32 *const YValues = XValues + Rows;
     bool m_editing = false;
+    bool m_loading = false;
 };

@@ -9,14 +9,14 @@
 // Polls until the transaction ends (anything but "not yet"); counts calls.
 inline int finishTransaction(CModbus &link, ModbusCtx *ctx, int cycleMs = 2, int *calls = nullptr)
 {
-    int result = CModbus::NotYet;
+    int result = modbus::ReplyIncomplete;
     int n = 0;
     // The link ends every transaction with -4 at the latest; the bound only
     // guards the test against a link that never does.
-    while (result == CModbus::NotYet && n < 100000) {
+    while (result == modbus::ReplyIncomplete && n < 100000) {
         result = link.poll_reply(ctx);
         ++n;
-        if (result == CModbus::NotYet)
+        if (result == modbus::ReplyIncomplete)
             QThread::msleep(cycleMs);
     }
     if (calls)
@@ -27,10 +27,10 @@ inline int finishTransaction(CModbus &link, ModbusCtx *ctx, int cycleMs = 2, int
 // Polls until at least `bytes` of the reply are in, or the transaction ends.
 inline int pollUntilReceived(CModbus &link, ModbusCtx *ctx, int bytes)
 {
-    int result = CModbus::NotYet;
-    for (int n = 0; n < 100000 && result == CModbus::NotYet && link.received() < bytes; ++n) {
+    int result = modbus::ReplyIncomplete;
+    for (int n = 0; n < 100000 && result == modbus::ReplyIncomplete && link.received() < bytes; ++n) {
         result = link.poll_reply(ctx);
-        if (result == CModbus::NotYet && link.received() < bytes)
+        if (result == modbus::ReplyIncomplete && link.received() < bytes)
             QThread::msleep(2);
     }
     return result;

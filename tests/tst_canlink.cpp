@@ -19,7 +19,11 @@ private slots:
     void cleanup();
     void readStoresValue_data();
     void readStoresValue();
-    void openTwiceCloses();
+    void readOfSeveral();
+    void readPastTheGroupIsRefusedByDrive();
+    void writeIsAcknowledged();
+    void openTwiceReopens();
+    void adapterErrorsAreReported();
     void openFailures_data();
     void openFailures();
     void transmitFailureLeavesReadIdle();
@@ -42,7 +46,7 @@ namespace {
 // The simulation's own entry points, from the library the link loaded.
 #define SIMCAN_FUNCTIONS(X)                                                                                            \
     X(NextReplyError) X(NextReplyWriteAck) X(NextReplyOther) X(NextReplyNone) X(SetFailures) X(HoldTransmit) X(Reset) X(IsOpen)     \
-        X(FramesReceived) X(FramesDelivered) X(LastFrame) X(InitConfig) X(CallCount)
+        X(FramesReceived) X(FramesDelivered) X(LastFrame) X(InitConfig) X(CallCount) X(SetErrorInfo) X(ParameterValue)
 struct SimCan {
 #define SIMCAN_MEMBER(name) decltype(&SimCan_##name) name = nullptr;
     SIMCAN_FUNCTIONS(SIMCAN_MEMBER)
@@ -143,7 +147,7 @@ void TstCanLink::readStoresValue()
     AutoCan can;
     QVERIFY(can.Open());
     quint32 values[2] = {Untouched, Untouched};
-    QVERIFY(can.ReadPara(quint8(group), quint8(index), values, 5));
+    QVERIFY(can.ReadPara(quint8(group), quint8(index), values, 1));
 
     VCI_CAN_OBJ sent;
     QVERIFY(sim.LastFrame(&sent));
@@ -156,13 +160,82 @@ void TstCanLink::readStoresValue()
     QCOMPARE(dataOf(sent), request);
 
     QTRY_VERIFY(can.IsIdle());
+    QVERIFY(can.IsCommOk());
     QCOMPARE(values[0], value);
-    // One request, one value, whatever count the caller gave.
     QCOMPARE(values[1], Untouched);
-    QVERIFY2(rawLog().contains(" :" + logEntry + '\n'), qPrintable(rawLog()));
+    // The entry's own line end makes no empty line in the log.
+    QVERIFY2(rawLog().contains(" :" + logEntry) && !rawLog().contains("\n\n"), qPrintable(rawLog()));
 }
 
-void TstCanLink::openTwiceCloses()
+// A read of n parameters is n requests, each sent when the previous reply
+// is in; the values reach the caller together, once the read is over.
+void TstCanLink::readOfSeveral()
+{
+    AutoCan can;
+    QVERIFY(can.Open());
+    quint32 values[5] = {Untouched, Untouched, Untouched, Untouched, Untouched};
+    QVERIFY(can.ReadPara(3, 6, values, 4));
+    QVERIFY(waitIdle(can, 5000));
+    QVERIFY(can.IsCommOk());
+    QVERIFY(!can.IsErrorFrame());
+    QCOMPARE(QVector<quint32>(values, values + 5), (QVector<quint32>{16, 123456, 4000000000u, 19, Untouched}));
+    QCOMPARE(sim.FramesReceived(), 4u);
+    VCI_CAN_OBJ last;
+    QVERIFY(sim.LastFrame(&last));
+    QCOMPARE(dataOf(last), QByteArray::fromHex("1000090300000000"));
+    QVERIFY(can.LastFailure().isEmpty());
+}
+
+// The drive refuses the third parameter (group 3 ends at index 9): the read
+// ends there as an error frame and gives the caller none of its values.
+void TstCanLink::readPastTheGroupIsRefusedByDrive()
+{
+    Notice::Recorder notices;
+    AutoCan can;
+    QVERIFY(can.Open());
+    quint32 values[3] = {Untouched, Untouched, Untouched};
+    QVERIFY(can.ReadPara(3, 8, values, 3));
+    QVERIFY(waitIdle(can, 5000));
+    QVERIFY(can.IsErrorFrame());
+    QVERIFY(can.IsCommOk());
+    QCOMPARE(can.LastException(), int(SimCanNoSuchParameter));
+    QCOMPARE(can.LastFailure(), QStringLiteral("the drive refused group 3 index 10 with error code 2"));
+    QCOMPARE(QVector<quint32>(values, values + 3), (QVector<quint32>{Untouched, Untouched, Untouched}));
+    QTRY_COMPARE(notices.messages().size(), 1);
+    QCOMPARE(notices.messages()[0].text, QStringLiteral("Error Code is 2 Group is 3 Index is 10 Command is 10 "));
+}
+
+void TstCanLink::writeIsAcknowledged()
+{
+    Notice::Recorder notices;
+    AutoCan can;
+    QVERIFY(can.Open());
+    QVERIFY(can.WritePara(3, 2, 0x01020304));
+    VCI_CAN_OBJ sent;
+    QVERIFY(sim.LastFrame(&sent));
+    QCOMPARE(int(sent.dataLength), 8);
+    QCOMPARE(dataOf(sent), QByteArray::fromHex("4100020304030201"));
+    QVERIFY(waitIdle(can, 5000));
+    QVERIFY(can.IsCommOk());
+    QVERIFY(!can.IsErrorFrame());
+    // Read back from the drive itself, not through the link.
+    quint32 held = 0;
+    QVERIFY(sim.ParameterValue(3, 2, &held));
+    QCOMPARE(held, 0x01020304u);
+    QCOMPARE(readOnce(can, 3, 2), 0x01020304u);
+    // Our own write's acknowledgement is no news to the user.
+    QTest::qWait(50);
+    QVERIFY(notices.messages().isEmpty());
+
+    // A parameter the drive lacks: refused, nothing stored.
+    QVERIFY(can.WritePara(9, 1, 5));
+    QVERIFY(waitIdle(can, 5000));
+    QVERIFY(can.IsErrorFrame());
+}
+
+// A second OK in the settings applies them again: the adapter is closed and
+// opened, and works.
+void TstCanLink::openTwiceReopens()
 {
     AutoCan can;
     QVERIFY(can.Open());
@@ -189,44 +262,81 @@ void TstCanLink::openTwiceCloses()
     // A quiet bus: each empty receive is followed by a look at the error state.
     QTRY_VERIFY(sim.CallCount("VCI_ReadErrInfo") > 0);
 
-    QVERIFY(!can.Open());
+    QVERIFY(can.Open());
+    QVERIFY(sim.IsOpen());
+    QVERIFY(can.isRunning());
+    QCOMPARE(int(sim.CallCount("VCI_CloseDevice")), 1);
+    QCOMPARE(int(sim.CallCount("VCI_OpenDevice")), 2);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
+
+    can.Close();
     QVERIFY(!sim.IsOpen());
-    QVERIFY(!can.isRunning());
     quint32 value = Untouched;
     QVERIFY(!can.ReadPara(3, 7, &value, 1));
     QVERIFY(can.IsIdle());
-    QCOMPARE(sim.FramesReceived(), 0u);
+    QCOMPARE(can.LastFailure(), QStringLiteral("the CAN adapter is not open"));
+}
 
+// What the adapter says about its bus reaches the run log once, and the
+// cause of a failed request.
+void TstCanLink::adapterErrorsAreReported()
+{
+    AutoCan can;
     QVERIFY(can.Open());
+    sim.SetErrorInfo(0x0100);
+    QTRY_VERIFY(TestDir::logTexts().contains("CAN adapter error 0x0100 (passive 00 00 00, arbitration lost 00)"));
+    const int receives = int(sim.CallCount("VCI_ReadErrInfo"));
+    QTRY_VERIFY(int(sim.CallCount("VCI_ReadErrInfo")) > receives + 2);
+    QCOMPARE(TestDir::logTexts().count("CAN adapter error 0x0100 (passive 00 00 00, arbitration lost 00)"), 1);
+
+    sim.SetFailures(SimCanFailTransmit);
+    quint32 value = Untouched;
+    QVERIFY(!can.ReadPara(3, 7, &value, 1));
+    QCOMPARE(can.LastFailure(),
+             QStringLiteral("the CAN adapter did not send the request: adapter error 0x0100 (passive 00 00 00, "
+                            "arbitration lost 00)"));
+    sim.SetFailures(0);
+    sim.SetErrorInfo(0);
     QCOMPARE(readOnce(can, 3, 7), 123456u);
+    QVERIFY(can.LastFailure().isEmpty());
 }
 
 void TstCanLink::openFailures_data()
 {
     QTest::addColumn<quint32>("failures");
-    QTest::addColumn<bool>("opened");
+    QTest::addColumn<quint32>("errorCode");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<int>("closeCalls");
+    QTest::addColumn<QString>("failure");
 
-    QTest::newRow("no adapter") << quint32(SimCanFailOpen) << false << "Open ZLG CAN fail!" << 0;
-    QTest::newRow("init refused closes again") << quint32(SimCanFailInit) << false << "Init CAN fail!" << 1;
-    // The link carries on; the adapter will refuse to send.
-    QTest::newRow("start refused is only logged") << quint32(SimCanFailStart) << true << "VCI_StartCAN fail!" << 0;
+    QTest::newRow("no adapter") << quint32(SimCanFailOpen) << 0u << "Open ZLG CAN fail!" << 0 << "Open ZLG CAN fail!";
+    QTest::newRow("init refused closes again")
+        << quint32(SimCanFailInit) << 0u << "Init CAN fail!" << 1 << "Init CAN fail!";
+    // A channel that does not start would turn every request into a time-out.
+    QTest::newRow("start refused closes again")
+        << quint32(SimCanFailStart) << 0u << "VCI_StartCAN fail!" << 1 << "VCI_StartCAN fail!";
+    QTest::newRow("the adapter's own error information")
+        << quint32(SimCanFailStart) << 0x0800u << "CAN adapter error 0x0800 (passive 00 00 00, arbitration lost 00)"
+        << 1 << "VCI_StartCAN fail! adapter error 0x0800 (passive 00 00 00, arbitration lost 00)";
 }
 
 void TstCanLink::openFailures()
 {
     QFETCH(quint32, failures);
-    QFETCH(bool, opened);
+    QFETCH(quint32, errorCode);
     QFETCH(QString, logLine);
     QFETCH(int, closeCalls);
+    QFETCH(QString, failure);
 
     AutoCan can;
     sim.SetFailures(failures);
-    QCOMPARE(can.Open(), opened);
+    sim.SetErrorInfo(errorCode);
+    QVERIFY(!can.Open());
     QVERIFY(TestDir::logTexts().contains(logLine));
-    QCOMPARE(bool(sim.IsOpen()), opened);
-    QCOMPARE(can.isRunning(), opened);
+    QCOMPARE(can.LinkFailure(), failure);
+    QCOMPARE(can.LastFailure(), failure);
+    QVERIFY(!sim.IsOpen());
+    QVERIFY(!can.isRunning());
     QCOMPARE(int(sim.CallCount("VCI_CloseDevice")), closeCalls);
 }
 

@@ -24,13 +24,22 @@ void TstCanLoader::linkWithoutLibrary()
         QVERIFY(!probe.load());
         expected = probe.errorString();
         QVERIFY2(expected.contains("ControlCAN"), qPrintable(expected));
+    } else if (which == "beside") {
+        // Nothing on the search path: only the copy beside this program.
+        QVERIFY(!probe.load());
+        TestDir dir;
+        AutoCan can;
+        QVERIFY(can.IsLibraryLoaded());
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libControlCAN.so");
+        QVERIFY2(TestDir::logTexts().contains("Load ControlCAN OK! " + beside), qPrintable(TestDir::logTexts().join('\n')));
+        return;
     } else if (which == "incomplete") {
         QVERIFY2(probe.load(), qPrintable(probe.errorString()));
         QVERIFY(probe.resolve("VCI_OpenDevice"));
         QVERIFY(!probe.resolve("VCI_Transmit"));
         expected = QStringLiteral("ZlgUsblib Error");
     } else {
-        QFAIL("KT_CANLIB_CASE must be missing or incomplete");
+        QFAIL("KT_CANLIB_CASE must be missing, beside or incomplete");
     }
 
     TestDir dir;
@@ -41,6 +50,8 @@ void TstCanLoader::linkWithoutLibrary()
 
     QVERIFY(!can.Open());
     QVERIFY(TestDir::logTexts().contains("Open ZLG CAN fail!"));
+    // The user is told why, in the loader's words.
+    QCOMPARE(can.LastFailure(), "no CAN adapter library: " + expected);
     QVERIFY(!can.isRunning());
     quint32 value = 7;
     QVERIFY(!can.ReadPara(3, 7, &value, 1));

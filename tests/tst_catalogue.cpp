@@ -122,8 +122,21 @@ void TstCatalogue::indexPastItsGroupReachesTheNext()
     QCOMPARE(m_cat->GetOrgValueText(0, 12), QStringLiteral("120"));
     QCOMPARE(m_cat->GetParaRow(0, -1), -1);
     QCOMPARE(m_cat->GetParaName(1, -1), QString());
+
+    // What a file or a user names is looked up strictly: past its group's
+    // end a parameter is absent, not the next group's.
+    QCOMPARE(m_cat->FindParaRow(0, 9), 9);
+    QCOMPARE(m_cat->FindParaRow(0, 10), -1);
+    QCOMPARE(m_cat->FindParaRow(0, 12), -1);
+    QCOMPARE(m_cat->FindParaRow(1, 0), 10);
+    QCOMPARE(m_cat->FindParaRow(2, 4), 34);
+    QCOMPARE(m_cat->FindParaRow(2, 5), -1);
+    QCOMPARE(m_cat->FindParaRow(0, -1), -1);
+    QCOMPARE(m_cat->FindParaRow(3, 0), -1);
 }
 
+// Asked for every group on every showing of a window; echoing each answer
+// into the run log buried the lines that matter there.
 void TstCatalogue::displayedGroupsAndTheirLogLines()
 {
     // [DisGroup] {1, 0, 2}: only exactly 1 shows a group.
@@ -131,11 +144,8 @@ void TstCatalogue::displayedGroupsAndTheirLogLines()
     QVERIFY(!m_cat->IsGroupDisplayed(1));
     QVERIFY(!m_cat->IsGroupDisplayed(2));
     QVERIFY(!m_cat->IsGroupDisplayed(3));
-    TestDir::clearLog();
-
     QCOMPARE(m_cat->GetDisGroupNames(), QStringList{QStringLiteral("F00 Basic")});
-    QCOMPARE(TestDir::logTexts(), (QStringList{"VGroupDis.at(groupOffset) 1", "VGroupDis.at(groupOffset) 0", "false",
-                                               "VGroupDis.at(groupOffset) 2", "false"}));
+    QVERIFY(TestDir::logTexts().isEmpty());
 }
 
 void TstCatalogue::groupsOf100AndAboveAreNeverListed()

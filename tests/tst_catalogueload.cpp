@@ -17,6 +17,7 @@ private slots:
     void logLinesOfALoad();
     void secondSeriesLeavesNothingOfTheFirst();
     void missingFileKeepsThePreviousCatalogue();
+    void tooBigFileIsRefused();
     void refusedFile_data();
     void refusedFile();
     void parseCfgFileAloneIsAtomicToo();
@@ -66,7 +67,8 @@ void TstCatalogueLoad::logLinesOfALoad()
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("example"), dialog));
     QCOMPARE(TestDir::logTexts(),
-             (QStringList{"NumGroup is :0,1,2,", "TotalFunc is :35", "CalGroupBaseIndex is :0,10,30,"}));
+             (QStringList{"NumGroup is :0,1,2,", "TotalFunc is :35", "CalGroupBaseIndex is :0,10,30,",
+                          "Loaded " + QDir::toNativeSeparators(m_dir->file("example.cfg")) + ": 35 parameters in 3 groups"}));
     QVERIFY(notices.messages().isEmpty());
     QCOMPARE(cat.VGroupBaseIndex, (QVector<qint32>{0, 10, 30}));
     QCOMPARE(cat.LFuncCodeName.size(), 35);
@@ -76,7 +78,10 @@ void TstCatalogueLoad::secondSeriesLeavesNothingOfTheFirst()
 {
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("example")));
+    const quint64 first = cat.generation();
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    // Rows now mean other parameters: holders of per-row values must see it.
+    QVERIFY(cat.generation() != first);
 
     QCOMPARE(cat.GetTotalFunc(), 5);
     QCOMPARE(cat.VGroupBaseIndex, (QVector<qint32>{0, 3}));
@@ -97,7 +102,9 @@ void TstCatalogueLoad::missingFileKeepsThePreviousCatalogue()
     Notice::Recorder notices;
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    const quint64 loaded = cat.generation();
     QVERIFY(!cat.LoadCfgFile(QStringLiteral("KT999"), dialog));
+    QCOMPARE(cat.generation(), loaded);
 
     const auto messages = notices.messages();
     QCOMPARE(messages.size(), 1);
@@ -107,6 +114,26 @@ void TstCatalogueLoad::missingFileKeepsThePreviousCatalogue()
     QCOMPARE(notices.parentedCount(), 1);
     QCOMPARE(cat.GetTotalFunc(), 5);
     QCOMPARE(cat.GetParaName(5, 0), QStringLiteral("Base frequency"));
+}
+
+// A file picked by mistake (a 200 MB one froze the window for 10 s and took
+// 700 MB) is refused before it is read.
+void TstCatalogueLoad::tooBigFileIsRefused()
+{
+    QFile big(m_dir->file("HUGE.cfg"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(200 * 1024 * 1024));
+    big.close();
+    Catalogue cat;
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
+    Notice::Recorder notices;
+    QVERIFY(!cat.LoadCfgFile(QStringLiteral("HUGE"), dialog));
+    const auto messages = notices.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, "HUGE.cfg file is error!\n" + QDir::toNativeSeparators(m_dir->file("HUGE.cfg"))
+                                   + " is 200.0 MB; configuration files above 16 MB are refused.");
+    QCOMPARE(cat.GetTotalFunc(), 5);
+    QVERIFY(TestDir::logTexts().last().startsWith("Can not load "));
 }
 
 // Each case edits example.cfg in one place.  The run log must name the

@@ -5,6 +5,9 @@
 #include "ptypair.h"
 #include "testdir.h"
 
+#include "serialport.h"
+
+#include <QSignalSpy>
 #include <QtTest>
 
 // The dispatcher routes each request by protocol onto the drive's register map.
@@ -20,7 +23,10 @@ private slots:
     void unknownProtocolRefusesEverything();
     void tableDownloadReachesDrive();
     void tableDownloadNeedsAddressAndModbus();
-    void canReadGoesToAdapter();
+    void canAnswersForItself();
+    void switchingClosesTheLinkLeftBehind();
+    void refusedRequestLeavesWorkerIdle();
+    void linkStateFollowsTheLink();
     void exceptionTexts_data();
     void exceptionTexts();
 
@@ -77,8 +83,10 @@ void TstComDis::refusalsByProtocol()
     ComDis dis;
     QVERIFY(dis.SetProtocal(keypad.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
     QVERIFY(!dis.WritePara(0, 0, 1));
+    QCOMPARE(dis.LastFailure(), QStringLiteral("parameters cannot be written over the keypad bus"));
     quint32 value = 0;
     QVERIFY(!dis.ReadPara(0, 0, &value, 1));
+    QCOMPARE(dis.LastFailure(), QStringLiteral("parameters cannot be read over the keypad bus"));
     QVERIFY(dis.StartScope(3));
     QVERIFY(dis.StopScope());
 
@@ -86,7 +94,6 @@ void TstComDis::refusalsByProtocol()
     dis.OpenCan();
     QCOMPARE(dis.protocol(), int(ComDis::CanProtocol));
     QVERIFY(!dis.serialWorker().isRunning());
-    QVERIFY(!dis.WritePara(0, 0, 1));
     TestDir::clearLog();
     QVERIFY(!dis.StartScope(2));
     QCOMPARE(TestDir::logTexts(), QStringList());
@@ -147,19 +154,114 @@ void TstComDis::tableDownloadNeedsAddressAndModbus()
     QCOMPARE(drive.read(9 + 96).left(7), QByteArray::fromHex("05108f00003060"));
 }
 
-void TstComDis::canReadGoesToAdapter()
+// In CAN mode every question is the CAN link's: a serial session that
+// ended without an answer does not fail the first CAN read.
+void TstComDis::canAnswersForItself()
 {
     if (qEnvironmentVariableIsEmpty("DRIVESIM_CATALOGUE"))
         QSKIP("runs with the simulated adapter library on the path (see tests/CMakeLists.txt)");
+    PtyPair silent;
     ComDis dis;
+    dis.serialWorker().SetSamplingTime(10);
+    QVERIFY(dis.SetProtocal(silent.slaveName().toLocal8Bit(), 115200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    quint32 lost = 0;
+    QVERIFY(dis.ReadPara(0, 0, &lost, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 30000);
+    QVERIFY(!dis.IsCommOk());
+    QCOMPARE(dis.LastFailure(), QStringLiteral("no answer from station 5 after 10 tries"));
+
+    QVERIFY(dis.OpenCan());
+    quint32 values[5] = {0, 0, 0, 0, 0xBEEF};
+    QVERIFY(dis.ReadPara(3, 6, values, 4));
+    QSignalSpy ended(&dis, &ComDis::TransactionEnded);
+    QVERIFY(ended.wait(5000));
+    // By the time the signal arrives the values are in place.
+    QCOMPARE(QVector<quint32>(values, values + 5), (QVector<quint32>{16, 123456, 4000000000u, 19, 0xBEEF}));
+    QVERIFY(dis.IsIdle());
+    QVERIFY(dis.IsCommOk());
+    QVERIFY(dis.LastFailure().isEmpty());
+
+    QVERIFY(dis.WritePara(3, 1, 99));
+    QTRY_VERIFY(dis.IsIdle());
+    QVERIFY(dis.IsCommOk());
+    QVERIFY(!dis.IsErrorFrame());
+    quint32 back = 0;
+    QVERIFY(dis.ReadPara(3, 1, &back, 1));
+    QTRY_VERIFY(dis.IsIdle());
+    QCOMPARE(back, 99u);
+    QVERIFY(!dis.StartScope(2));
+}
+
+// Modbus-RTU and the keypad bus share a port; each switch closes the link
+// left behind, and CAN lets go of the port altogether.
+void TstComDis::switchingClosesTheLinkLeftBehind()
+{
+    PtyPair port;
+    const QByteArray name = port.slaveName().toLocal8Bit();
+    ComDis dis;
+    QVERIFY(dis.SetProtocal(name, 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QVERIFY(dis.SetProtocal(name, 19200, 'E', 8, 1, 5, ComDis::KeyBusProtocol, 5));
+    QVERIFY(dis.SetProtocal(name, 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QVERIFY(m_notices->messages().isEmpty());
+    quint32 value = 0;
+    QVERIFY(dis.ReadPara(0, 0, &value, 1));
+    QCOMPARE(port.read(8).left(6), QByteArray::fromHex("050380000002"));
+
     dis.OpenCan();
-    quint32 value[2] = {0, 0xBEEF};
-    QVERIFY(dis.ReadPara(3, 7, value, 5));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.canWorker().IsIdle(), 5000);
-    // One value per CAN request, whatever the count.
-    QCOMPARE(value[0], 123456u);
-    QCOMPARE(value[1], 0xBEEFu);
-    QVERIFY(!dis.WritePara(3, 7, 1));
+    QVERIFY(!dis.serialWorker().isRunning());
+    // Another program may have the port now.
+    auto other = SerialPort::createSystemPort();
+    QVERIFY2(other->open(port.slaveName()), qPrintable(other->errorString()));
+    other->close();
+}
+
+// A request the link cannot send leaves the worker idle: the previous
+// request is not sent again in its name, and nothing lands in either buffer.
+void TstComDis::refusedRequestLeavesWorkerIdle()
+{
+    PtyPair drive;
+    ComDis dis;
+    QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    quint32 first[2] = {0xDEAD, 0xDEAD};
+    QVERIFY(dis.ReadPara(0, 0, first, 2));
+    QCOMPARE(drive.read(8).size(), 8);
+    quint8 reply[5 + 8] = {5, 0x03, 8, 0, 0, 0, 1, 0, 0, 0, 2};
+    QVERIFY(drive.write(QByteArray(reinterpret_cast<char *>(reply), modbus::appendCrc(reply, 11))));
+    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
+    QCOMPARE(first[0], 1u);
+
+    quint32 refused[70];
+    std::fill(std::begin(refused), std::end(refused), 0xDEADu);
+    QVERIFY(!dis.ReadPara(0, 0, refused, 70)); // 140 registers: more than a read may ask
+    QVERIFY(dis.IsIdle());
+    QVERIFY(dis.LastFailure().contains("70 parameters"));
+    QCOMPARE(drive.drain(300), QByteArray());
+    QCOMPARE(refused[0], 0xDEADu);
+}
+
+void TstComDis::linkStateFollowsTheLink()
+{
+    PtyPair drive;
+    ComDis dis;
+    QSignalSpy changed(&dis, &ComDis::LinkStateChanged);
+    QCOMPARE(dis.LinkStatusText(), QStringLiteral("not connected"));
+    QVERIFY(!dis.SetProtocal("ttyNOPE0", 9600, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QCOMPARE(dis.linkState(), ComDis::LinkPortError);
+    QVERIFY(dis.LinkStatusText().startsWith("Modbus-RTU ttyNOPE0 9600 8N1, station 5: port error: port ttyNOPE0: "));
+    QVERIFY(dis.LastFailure().startsWith("port ttyNOPE0: "));
+
+    dis.serialWorker().SetSamplingTime(10);
+    QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 115200, 'E', 8, 1, 7, ComDis::ModbusRtuProtocol, 5));
+    QCOMPARE(dis.LinkStatusText(),
+             QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: connected").arg(drive.slaveName()));
+    QVERIFY(dis.LastFailure().isEmpty());
+    quint32 value = 0;
+    QVERIFY(dis.ReadPara(0, 0, &value, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(dis.linkState(), ComDis::LinkNoAnswer, 30000);
+    QCOMPARE(dis.LinkStatusText(), QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: no answer: no answer from "
+                                                  "station 7 after 10 tries")
+                                       .arg(drive.slaveName()));
+    QVERIFY(changed.count() >= 3);
 }
 
 QTEST_GUILESS_MAIN(TstComDis)

@@ -9,6 +9,7 @@
 #include "testdir.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTest>
@@ -173,15 +174,10 @@ void TstDownTable::initialTableWithoutFile()
     QCOMPARE(column(CDownTable::ColX), items(DefaultX));
     QCOMPARE(column(CDownTable::ColY), items(DefaultY));
 
-    // The missing file, then each section reported by the reader and by the window.
-    const QString info = QString::number(int(Notice::Kind::Information));
-    QCOMPARE(notices(), QStringList({info + "|NO|Can not find TableData.txt!",
-                                     info + "|NO LoadStringList|[XData] Item is not find!",
-                                     info + "|NO|Can not find XData Or XData size error!",
-                                     info + "|NO LoadStringList|[YData] Item is not find!",
-                                     info + "|NO|Can not find YData Or YData size error!"})
-                            .join('\n'));
-    QCOMPARE(m_notices->parentedCount(), 3); // the reader's own boxes have no parent
+    // One box for the missing file, not one for each section as well.
+    QCOMPARE(notices(), QString::number(int(Notice::Kind::Information)) + "|NO|Can not find TableData.txt!\n"
+                            + QDir::toNativeSeparators(m_dir->file("TableData.txt")) + " does not exist.");
+    QCOMPARE(m_notices->parentedCount(), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));
     QVERIFY(!m_window->downTimer()->isActive());
     QCOMPARE(TestDir::logTexts().last(), QStringLiteral("Init Down Table "));
@@ -242,23 +238,25 @@ void TstDownTable::loadTableFile_data()
         << QByteArray("[YData]\n{ 0, 0.6, 1.2, 1.8,\n 2.3, 3.3, 4.3, 5.2,\n 6, 7.6, 9.1, 10.5 }\n"
                       "; the X points\n[XData]\n{\n0,0.5,1,1.5,2,3,4,5,6,8,10,12\n}\n")
         << GoodX << GoodY << QStringList{};
+    // A table is taken whole or not at all: the old X beside a new Y could be
+    // downloaded as if it were one table.
+    const QString kept = "\nTableData.txt is not taken; the table stays as it was.";
     QTest::newRow("X has 11 items")
-        << tableFile("0, 0.5, 1, 1.5, 2, 3, 4, 5, 6, 8, 10", GoodY) << DefaultX << GoodY
-        << QStringList{"NO|Can not find XData Or XData size error!"};
+        << tableFile("0, 0.5, 1, 1.5, 2, 3, 4, 5, 6, 8, 10", GoodY) << DefaultX << DefaultY
+        << QStringList{"NO|[XData] has 11 items, not 12.\nCan not find XData Or XData size error!" + kept};
     QTest::newRow("Y has 13 items")
-        << tableFile(GoodX, GoodY + ", 11") << GoodX << DefaultY
-        << QStringList{"NO|Can not find YData Or YData size error!"};
-    QTest::newRow("no Y section") << QByteArray("[XData]\n{ " + GoodX.toUtf8() + " }\n") << GoodX << DefaultY
-                                  << QStringList{"NO LoadStringList|[YData] Item is not find!",
-                                                 "NO|Can not find YData Or YData size error!"};
+        << tableFile(GoodX, GoodY + ", 11") << DefaultX << DefaultY
+        << QStringList{"NO|[YData] has 13 items, not 12.\nCan not find YData Or YData size error!" + kept};
+    QTest::newRow("no Y section") << QByteArray("[XData]\n{ " + GoodX.toUtf8() + " }\n") << DefaultX << DefaultY
+                                  << QStringList{"NO|[YData] Item is not find!\nCan not find YData Or YData size error!"
+                                                 + kept};
     QTest::newRow("X block not closed")
-        << QByteArray("[YData]\n{ " + GoodY.toUtf8() + " }\n[XData]\n{ 1, 2, 3\n") << DefaultX << GoodY
-        << QStringList{"NO LoadStringList|[XData]} is not find!", "NO|Can not find XData Or XData size error!"};
+        << QByteArray("[YData]\n{ " + GoodY.toUtf8() + " }\n[XData]\n{ 1, 2, 3\n") << DefaultX << DefaultY
+        << QStringList{"NO|[XData]} is not find!\nCan not find XData Or XData size error!" + kept};
     QTest::newRow("empty file") << QByteArray() << DefaultX << DefaultY
-                                << QStringList{"NO LoadStringList|[XData] Item is not find!",
-                                               "NO|Can not find XData Or XData size error!",
-                                               "NO LoadStringList|[YData] Item is not find!",
-                                               "NO|Can not find YData Or YData size error!"};
+                                << QStringList{"NO|[XData] Item is not find!\nCan not find XData Or XData size error!\n"
+                                               "[YData] Item is not find!\nCan not find YData Or YData size error!"
+                                               + kept};
 }
 
 void TstDownTable::loadTableFile()
@@ -292,22 +290,35 @@ void TstDownTable::loadButtonReadsAgain()
 
     writeFile("TableData.txt", tableFile(GoodX, "1, 2"));
     m_window->toolButton("PbLoadDataCfg")->click();
-    QCOMPARE(column(CDownTable::ColX), items(GoodX));
+    QStringList x = items(DefaultX);
+    x[2] = "7.5";
     QStringList y = items(DefaultY);
+    QCOMPARE(column(CDownTable::ColX), x);
     QCOMPARE(column(CDownTable::ColY), y);
     QCOMPARE(m_window->table()->item(2, CDownTable::ColId)->text(), QStringLiteral("edited"));
     QCOMPARE(m_notices->messages().size(), 1);
-    QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("Can not find YData Or YData size error!"));
+    QVERIFY(m_notices->messages().at(0).text.contains("Can not find YData Or YData size error!"));
 
     m_notices->clear();
+    writeFile("TableData.txt", tableFile(GoodX, GoodY));
+    m_window->toolButton("PbLoadDataCfg")->click();
+    QCOMPARE(column(CDownTable::ColX), items(GoodX));
+    QCOMPARE(column(CDownTable::ColY), items(GoodY));
+    QVERIFY(m_notices->messages().isEmpty());
+    QVERIFY(m_window->toolButton("PbLoadDataCfg")->isEnabled());
+    QVERIFY(TestDir::logTexts().contains("Loaded " + QDir::toNativeSeparators(m_dir->file("TableData.txt"))
+                                         + ": 12 X/Y pairs"));
+
     QVERIFY(QFile::remove("TableData.txt"));
     m_window->table()->item(4, CDownTable::ColY)->setText("9");
+    QVERIFY(TestDir::logTexts().contains("Table row 4 Y edited: 9"));
     m_window->toolButton("PbLoadDataCfg")->click();
+    y = items(GoodY);
     y[4] = "9";
     QCOMPARE(column(CDownTable::ColX), items(GoodX));
     QCOMPARE(column(CDownTable::ColY), y);
-    QCOMPARE(m_notices->messages().size(), 5);
-    QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("Can not find TableData.txt!"));
+    QCOMPARE(m_notices->messages().size(), 1);
+    QVERIFY(m_notices->messages().at(0).text.startsWith("Can not find TableData.txt!\n"));
 }
 
 void TstDownTable::conversion_data()
@@ -402,19 +413,18 @@ void TstDownTable::downloadToDrive()
     QCOMPARE(notices(), QString::number(int(Notice::Kind::Information)) + "|OK|Download OK");
     QCOMPARE(m_notices->parentedCount(), 1);
 
-    // Three lines per row, then the request and its result.
+    // Two lines per row (no empty ones), then the request and its result.
     const QStringList log = TestDir::logTexts();
-    const QStringList rows = log.mid(0, 36);
-    QCOMPARE(rows.size(), 36);
+    const QStringList rows = log.mid(0, 24);
+    QCOMPARE(rows.size(), 24);
     for (int row = 0; row < 12; ++row) {
-        QVERIFY2(rows[3 * row].startsWith("Xdata is ") && rows[3 * row].contains(" Ydata is "),
-                 qPrintable(rows[3 * row]));
-        QCOMPARE(rows[3 * row + 1], QStringLiteral("Xdata is %1 Ydata is %2")
+        QVERIFY2(rows[2 * row].startsWith("Xdata is ") && rows[2 * row].contains(" Ydata is "),
+                 qPrintable(rows[2 * row]));
+        QCOMPARE(rows[2 * row + 1], QStringLiteral("Xdata is %1 Ydata is %2")
                                         .arg(m_window->values()[row])
                                         .arg(m_window->values()[12 + row]));
-        QCOMPARE(rows[3 * row + 2], QString());
     }
-    QCOMPARE(log.at(36), QStringLiteral("DownLoading "));
+    QCOMPARE(log.at(24), QStringLiteral("DownLoading "));
     QVERIFY(log.contains("Download OK"));
     QCOMPARE(log.last(), QStringLiteral("CommIDLE"));
 }
@@ -426,11 +436,15 @@ void TstDownTable::downloadFailures_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("logged"); // a line the run log must hold
 
-    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail" << "DownLoad Fail";
+    // The box keeps its text and says the link's cause beneath it.
+    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 10 tries"
+                               << "DownLoad Fail";
     QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error" << "Response Error";
-    QTest::newRow("no table address") << "notable" << "Error" << QStringLiteral("通讯协议错误")
+    QTest::newRow("no table address") << "notable" << "Error"
+                                      << QStringLiteral("通讯协议错误\nthe series catalogue gives no [TableAddr]")
                                       << "DownloadTable: the series catalogue gives no [TableAddr]";
-    QTest::newRow("CAN, not Modbus") << "can" << "Error" << QStringLiteral("通讯协议错误")
+    QTest::newRow("CAN, not Modbus") << "can" << "Error"
+                                     << QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")
                                      << "DownloadTable: the table goes to the drive over Modbus-RTU only";
 }
 
@@ -463,7 +477,7 @@ void TstDownTable::downloadFailures()
     const QStringList log = TestDir::logTexts();
     QVERIFY2(log.contains(logged), qPrintable(log.join('\n')));
     // The rows are logged before every attempt, also a refused one.
-    QCOMPARE(log.count(QString()), 12);
+    QCOMPARE(log.filter(QRegularExpression("^Xdata is -?\\d+ Ydata is -?\\d+$")).size(), 12);
     QVERIFY(!demo.drive->output().contains("table X:"));
     QVERIFY(!pComDis->IsErrorFrame());
 }
@@ -527,13 +541,15 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
         loop.exec();
         return int(Notice::Ok);
     });
-    // Not Modbus: every request is refused at once.
+    // Not Modbus: every request is refused at once.  (No adapter library
+    // here: opening it fails with a box of its own.)
     pComDis->OpenCan();
+    shown.clear();
     m_window.reset(new CDownTable);
     m_window->toolButton("PbDownLoad")->click();
     QTest::qWait(400);
     Notice::setPresenter(previous);
-    QCOMPARE(shown, QStringList{QStringLiteral("通讯协议错误")});
+    QCOMPARE(shown, QStringList{QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")});
     // The rows were logged once: the request was made once.
     QCOMPARE(TestDir::logTexts().count(QStringLiteral("Xdata is 0 Ydata is 0")), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));

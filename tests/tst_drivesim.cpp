@@ -124,11 +124,11 @@ void TstDriveSim::unheldAddressesAreRefused()
 {
     startSim();
     quint32 v[4] = {7, 7, 7, 7};
-    QCOMPARE(read(0, 3, 2, v), int(CModbus::ErrorFrame)); // group 0 ends at index 3
-    QCOMPARE(read(2, 0, 1, v), int(CModbus::ErrorFrame)); // no group 2
+    QCOMPARE(read(0, 3, 2, v), int(modbus::ReplyRejected)); // group 0 ends at index 3
+    QCOMPARE(read(2, 0, 1, v), int(modbus::ReplyRejected)); // no group 2
     QCOMPARE(v[0], 7u);
-    QCOMPARE(write(99, 0, 1), int(CModbus::ErrorFrame)); // a live value
-    QCOMPARE(write(0, 4, 1), int(CModbus::ErrorFrame));
+    QCOMPARE(write(99, 0, 1), int(modbus::ReplyRejected)); // a live value
+    QCOMPARE(write(0, 4, 1), int(modbus::ReplyRejected));
     // A refused write changes nothing.
     QCOMPARE(read(0, 3, 1, v), 2);
     QCOMPARE(v[0], 7u);
@@ -152,7 +152,7 @@ void TstDriveSim::scopeValuesCarryTheirScaling()
     // No channel: an empty sample that still completes.
     QCOMPARE(scope({}, s), 0);
     // A parameter the drive does not hold.
-    QCOMPARE(scope({0x0200}, s), int(CModbus::ErrorFrame));
+    QCOMPARE(scope({0x0200}, s), int(modbus::ReplyRejected));
 }
 
 void TstDriveSim::motorModelRamps()
@@ -228,7 +228,7 @@ void TstDriveSim::otherSlaveAddressIsIgnored()
     startSim();
     quint32 v[2] = {};
     QCOMPARE(m_link.set_slave(m_ctx, 6), 0);
-    QCOMPARE(read(0, 1, 2, v), int(CModbus::TimedOut));
+    QCOMPARE(read(0, 1, 2, v), int(modbus::ReplyTimedOut));
     QCOMPARE(m_link.set_slave(m_ctx, 5), 0);
     QCOMPARE(read(0, 1, 2, v), 4);
     QCOMPARE(v[0], 100000u);
@@ -262,7 +262,7 @@ void TstDriveSim::tableDownloadIsPrinted()
                                  "Y: -1 -2 -3 -4 -5 -6 -7 -8 -9 -10 -11 -12\n"));
     // Anything but the whole table is refused.
     QCOMPARE(m_link.write_registers(m_ctx, 0x9000, 46, regs), 46);
-    QCOMPARE(finishTransaction(m_link, m_ctx, CycleMs), int(CModbus::ErrorFrame));
+    QCOMPARE(finishTransaction(m_link, m_ctx, CycleMs), int(modbus::ReplyRejected));
 }
 
 void TstDriveSim::stopsAndRemovesItsLink()

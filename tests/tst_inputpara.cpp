@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -29,6 +30,7 @@ private slots:
     void bitRowsStayOpposite();
     void decValueScales_data();
     void decValueScales();
+    void showsCodeDefaultAndUnit();
     void unknownFormSendsZero();
     void closeEmitsNothing();
 
@@ -52,14 +54,15 @@ void TstInputPara::initTestCase()
     settings.close();
     QFile catalogue("EDIT.cfg");
     QVERIFY(catalogue.open(QIODevice::WriteOnly | QIODevice::Text));
-    // Group 2: 0 HEX, 1 DEC, 2 BIT, 3 DEC_VALUE with 1 decimal, 4 with 2.
-    catalogue.write("[NumGroup]\n{2}\n[DisGroup]\n{1}\n[NumFunc]\n{0, 5}\n"
-                    "[ParaAttribute]\n{0, 0, 0, 0x42, 0x44}\n[OrgValue]\n{0, 0, 0, 0, 0}\n"
+    // Group 2: 0 HEX, 1 DEC, 2 BIT, 3 DEC_VALUE with 1 decimal, 4 with 2 (Hz),
+    // 5 without decimals.
+    catalogue.write("[NumGroup]\n{2}\n[DisGroup]\n{1}\n[NumFunc]\n{0, 6}\n"
+                    "[ParaAttribute]\n{0, 0, 0, 0x42, 0x44, 0}\n[OrgValue]\n{0, 0, 0, 0, 5000, 1024}\n"
                     "[FuncCodeName]\n{Mode<0:A0;1:A1;2:A2;3:A3;b:Ab;><0:B0;1:B1;2:B2;3:B3;><0:C0;1:C1;2:C2;3:C3;>"
                     "<0:D0;1:D1;2:D2;3:D3;>,\n"
                     "Choice</DEC/><13:Thirteen;1:One;3:Three;>,\n"
                     "Flags</BIT/><Off;On;><Clear;Set;>,\n"
-                    "Speed,\nRamp\n}\n[GroupName]\n{F02 Edit}\n");
+                    "Speed,\nRamp,\nPulses\n}\n[GroupName]\n{F02 Edit}\n");
     catalogue.close();
     m_cfg.reset(new SysCfg);
     pSysCfg = m_cfg.get();
@@ -168,6 +171,12 @@ void TstInputPara::decValueScales_data()
     QTest::newRow("2 decimals") << 4 << 0.0 << 12.34 << 1234u;
     QTest::newRow("negative, two's complement") << 4 << 0.0 << -1.5 << 4294967146u;
     QTest::newRow("unchanged stored value") << 4 << -250.0 << qQNaN() << uint(-250);
+    // The whole signed 32-bit register, in the parameter's units.
+    QTest::newRow("past 9999") << 5 << 0.0 << 10000.0 << 10000u;
+    QTest::newRow("largest register value") << 5 << 0.0 << 2147483647.0 << 2147483647u;
+    QTest::newRow("2 decimals, largest") << 4 << 0.0 << 21474836.47 << 2147483647u;
+    QTest::newRow("2 decimals, beyond is held at the end") << 4 << 0.0 << 3e7 << 2147483647u;
+    QTest::newRow("2 decimals, most negative") << 4 << 0.0 << -21474836.48 << 0x80000000u;
 }
 
 void TstInputPara::decValueScales()
@@ -178,11 +187,23 @@ void TstInputPara::decValueScales()
     QFETCH(uint, sent);
     m_dialog->ShowPara(2, uint(index), stored);
     auto *spin = m_dialog->findChild<QDoubleSpinBox *>("dSBDecValue");
-    QCOMPARE(spin->value(), stored / (index == 3 ? 10 : 100));
+    QCOMPARE(spin->value(), stored / (index == 3 ? 10 : index == 4 ? 100 : 1));
     if (!qIsNaN(entered))
         spin->setValue(entered);
     pressOk();
     QCOMPARE(m_sent, sent);
+}
+
+void TstInputPara::showsCodeDefaultAndUnit()
+{
+    m_dialog->ShowPara(2, 4, 0);
+    QCOMPARE(m_dialog->findChild<QLabel *>("lbCode")->text(), QStringLiteral("02:04"));
+    QCOMPARE(m_dialog->findChild<QLineEdit *>("lEFuncName")->text(), QStringLiteral("Ramp"));
+    QCOMPARE(m_dialog->findChild<QLabel *>("lbDefault")->text(), QStringLiteral("Default: 50.00 Hz"));
+    QCOMPARE(m_dialog->findChild<QLabel *>("lbUnit")->text(), QStringLiteral("Hz"));
+    m_dialog->ShowPara(2, 0, 0);
+    QCOMPARE(m_dialog->findChild<QLabel *>("lbDefault")->text(), QStringLiteral("Default: 0:A0, 0:B0, 0:C0, 0:D0"));
+    m_dialog->hide();
 }
 
 void TstInputPara::unknownFormSendsZero()

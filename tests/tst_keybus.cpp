@@ -4,6 +4,8 @@
 #include "testdir.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 // Listening to the keypad bus: frame assembly across polls, the checksum, and
 // the seven-segment characters turned back into the number on the display.
@@ -21,6 +23,8 @@ private slots:
     void badChecksumIsLogged();
     void encodeRoundTrip_data();
     void encodeRoundTrip();
+    void encodeRefusesWhatDoesNotFit_data();
+    void encodeRefusesWhatDoesNotFit();
     void newRtuRules();
     void listensToSimulatedKeypad();
 
@@ -157,6 +161,27 @@ void TstKeyBus::encodeRoundTrip()
     quint8 chars[5];
     QVERIFY(KeyBusFrame::encodeValue(value, 2, chars));
     QCOMPARE(KeyBusFrame::decodeDisplay(chars), shown);
+}
+
+// Converting these to an integer digit string was undefined behaviour; the
+// simulated drive takes its --keybus-value through here.
+void TstKeyBus::encodeRefusesWhatDoesNotFit_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::newRow("NaN") << std::nan("");
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    QTest::newRow("minus infinite") << -std::numeric_limits<double>::infinity();
+    QTest::newRow("1e300") << 1e300;
+    QTest::newRow("-1e19") << -1e19;
+    QTest::newRow("100000") << 100000.0;
+    QTest::newRow("-10000: no room for the sign") << -10000.0;
+}
+
+void TstKeyBus::encodeRefusesWhatDoesNotFit()
+{
+    QFETCH(double, value);
+    quint8 chars[5] = {1, 2, 3, 4, 5};
+    QVERIFY(!KeyBusFrame::encodeValue(value, 2, chars));
 }
 
 void TstKeyBus::newRtuRules()

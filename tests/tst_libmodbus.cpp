@@ -93,7 +93,7 @@ void TstLibModbus::ourLinkAgainstLibmodbusSlave()
     // Past the end of its mapping libmodbus answers exception 02.
     QCOMPARE(link.read_registers(ctx, 0x800E, 4, v), 4);
     QVERIFY(slave.serveOne());
-    QCOMPARE(finishTransaction(link, ctx, 5), int(CModbus::ErrorFrame));
+    QCOMPARE(finishTransaction(link, ctx, 5), int(modbus::ReplyRejected));
     QCOMPARE(v[0], 100000u);
 
     link.free(ctx);

@@ -1,7 +1,9 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
 #include "mainwindow.h"
+#include "globalcomdis.h"
 #include "globals.h"
+#include "flycutwin.h"
 #include "notice.h"
 #include "syscfg.h"
 #include "testdir.h"
@@ -30,8 +32,10 @@ private slots:
     void setttingShowsOrRaisesSettings();
     void parametersTogglesFramelessSubWindow();
     void tableDownShowsOrRaisesTableWindow();
+    void scopeTogglesScopeWindow();
 
 private:
+    GlobalComDis m_comDis; // the scope windows set the worker's sampling period
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<MainWindow> m_window;
 };
@@ -51,11 +55,22 @@ void TstMainWindow::cleanup()
 void TstMainWindow::startupLogLines()
 {
     static const QRegularExpression prefix(R"(^\d\d:\d\d:\d\d\.\d{3} :)");
-    const QStringList lines = TestDir::logLines();
-    for (const QString &line : lines)
+    // The never-shown scope window built on the way sets the sampling period
+    // (one entry of two lines).
+    QStringList own;
+    for (const QString &line : TestDir::logLines()) {
+        if (line == " Set ModOverTimeCount is 1")
+            continue;
         QVERIFY2(prefix.match(line).hasMatch(), qPrintable(line));
-    QCOMPARE(TestDir::logTexts(), (QStringList{"Start construct comdis,syscfg,midipara,invmon", "Start InitToolBar",
-                                               "Start CreateSubWin", "Start QStatusBar"}));
+        const QString text = line.mid(14);
+        if (text.startsWith("Set SamplingTime is 10"))
+            QCOMPARE(own.size(), 1);
+        else
+            own << text;
+    }
+    QCOMPARE(own, (QStringList{"Start construct comdis,syscfg,midipara,invmon", "Start InitToolBar",
+                               "Start CreateSubWin", "Start QStatusBar"}));
+    QVERIFY(pFlycutWin && pFlycutWin->isHidden());
 }
 
 void TstMainWindow::toolbar()
@@ -178,6 +193,26 @@ void TstMainWindow::parametersTogglesFramelessSubWindow()
     QVERIFY(TestDir::logTexts().contains("MDIPara::InitUI() "));
     button->click();
     QVERIFY(sub->isHidden());
+}
+
+void TstMainWindow::scopeTogglesScopeWindow()
+{
+    PlotWin scope(m_window.data());
+    pPlotWin = &scope;
+    QVERIFY(scope.isWindow());
+    QVERIFY(scope.isHidden());
+    QToolButton *button = nullptr;
+    for (QToolButton *b : m_window->findChildren<QToolButton *>())
+        if (b->text() == " Scope " && b->parent()->parent() == m_window.data())
+            button = b;
+    QVERIFY(button);
+    button->click();
+    QVERIFY(!scope.isHidden());
+    button->click();
+    QVERIFY(scope.isHidden());
+    button->click();
+    QVERIFY(!scope.isHidden());
+    pPlotWin = nullptr;
 }
 
 QTEST_MAIN(TstMainWindow)

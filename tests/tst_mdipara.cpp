@@ -1,6 +1,7 @@
 // The parameter window against the demo catalogue and the simulated drive:
-// the group tree and table, colouring, edits, and upload and download
-// through the real dispatcher.
+// the group tree and table, colouring, edits and their marking, and upload
+// and download through the real dispatcher.  After every download the drive's
+// values are read back past the window.
 
 #include "demodrive.h"
 #include "globalcomdis.h"
@@ -8,6 +9,8 @@
 #include "mdipara.h"
 #include "notice.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -32,15 +35,21 @@ private slots:
     void treeClickShowsGroupOrKeepsTable();
     void cellTextSetsRowHeight_data();
     void cellTextSetsRowHeight();
-    void editStoresValueAndGreysRow();
+    void editMarksRowUntilWritten();
     void doubleClickOpensDialogForRow();
     void toolButtonsAreEnabled();
     void uploadReadsEveryDisplayedGroup();
-    void downloadWritesShownGroupAndReadsBack();
+    void downloadWithNothingReadWritesNothing();
+    void downloadWritesOnlyChosenRows();
+    void savingKeepsTheViewAndDownloadWritesShownGroup();
+    void uploadAsksBeforeReplacingEdits();
     void buttonsIgnoredWhileSequenceRuns();
 
 private:
     QString status() const { return m_window->statusBar()->currentMessage(); }
+    void edit(int group, int index, quint32 value) { m_window->getInputData(uint(group), uint(index), value); }
+    int slot(int group, int index) const { return pSysCfg->GetParaRow(group, index); }
+    bool rowMarked(int tableRow) const;
     QTableWidget *table() const { return m_window->table(); }
     int rowOfCode(const QString &code) const;
 
@@ -54,6 +63,8 @@ void TstMdiPara::initTestCase()
 {
     m_demo.reset(new DemoDrive);
     QVERIFY2(m_demo->connect(), "the demo directory does not connect to drivesim");
+    // The scope window sets this period at start-up in the program.
+    QVERIFY(pComDis->serialWorker().SetSamplingTime(10));
 }
 
 void TstMdiPara::cleanupTestCase()
@@ -75,6 +86,17 @@ void TstMdiPara::cleanup()
     m_notices.reset();
 }
 
+bool TstMdiPara::rowMarked(int tableRow) const
+{
+    const QTableWidgetItem *code = table()->item(tableRow, MDIPara::ColCode);
+    const bool bold = code->font().bold() && table()->item(tableRow, MDIPara::ColMemory)->font().bold();
+    const bool icon = !code->icon().isNull();
+    // The marker and the bold text come and go together.
+    if (bold != icon)
+        qWarning("row %d: bold %d, marker %d", tableRow, bold, icon);
+    return bold && icon;
+}
+
 int TstMdiPara::rowOfCode(const QString &code) const
 {
     for (int row = 0; row < table()->rowCount(); ++row) {
@@ -89,14 +111,21 @@ void TstMdiPara::startsEmpty()
     QCOMPARE(table()->rowCount(), 95);
     QCOMPARE(table()->columnCount(), 5);
     QCOMPARE(table()->horizontalHeaderItem(3)->text(), QStringLiteral("Memory"));
+    // Nothing was read: no value is shown, not even 0.
     for (int row : {0, 94}) {
-        QCOMPARE(table()->item(row, MDIPara::ColMemory)->text(), QStringLiteral("0.00"));
+        QCOMPARE(table()->item(row, MDIPara::ColMemory)->text(), QString());
         QVERIFY(table()->item(row, MDIPara::ColMemory)->textAlignment() & Qt::AlignRight);
     }
     QVERIFY(m_window->progressBar()->isHidden());
     QCOMPARE(m_window->commState(), int(MDIPara::CommIdle));
-    for (int slot = 0; slot < MDIPara::ValueSlots; ++slot)
-        QCOMPARE(m_window->paraValues()[slot], 0);
+
+    // One slot per catalogue row, none of them known.
+    m_window->InitUI();
+    const ParaStore &store = m_window->store();
+    QCOMPARE(store.size(), pSysCfg->GetTotalFunc());
+    for (int slot = 0; slot < store.size(); ++slot)
+        QVERIFY(!store.known(slot));
+    QCOMPARE(m_window->pendingLabel()->text(), QString());
 }
 
 void TstMdiPara::initShowsDisplayedGroupsAndFirstGroup()
@@ -115,7 +144,9 @@ void TstMdiPara::initShowsDisplayedGroupsAndFirstGroup()
     QCOMPARE(table()->item(0, MDIPara::ColName)->text(), pSysCfg->GetParaName(1, 0));
     QCOMPARE(table()->item(0, MDIPara::ColDefault)->text(), pSysCfg->GetOrgValueText(1, 0));
     QCOMPARE(table()->item(0, MDIPara::ColUnit)->text(), pSysCfg->GetParaUnit(1, 0));
-    QCOMPARE(table()->item(0, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(pSysCfg->GetParaRow(1, 0), 0));
+    QCOMPARE(table()->item(0, MDIPara::ColMemory)->text(), QString());
+    // A value never read is no difference from the default.
+    QCOMPARE(table()->item(0, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
     QVERIFY(!(table()->item(0, MDIPara::ColName)->flags() & Qt::ItemIsEditable));
 
     const QStringList log = TestDir::logTexts();
@@ -177,27 +208,41 @@ void TstMdiPara::cellTextSetsRowHeight()
     QCOMPARE(bool(alignment & Qt::AlignRight), !leftAligned);
 }
 
-void TstMdiPara::editStoresValueAndGreysRow()
+void TstMdiPara::editMarksRowUntilWritten()
 {
     m_window->InitUI();
     m_window->ShowGroupPara(2);
-    const int row = pSysCfg->GetParaRow(2, 1);
+    const int row = slot(2, 1);
     const quint32 def = pSysCfg->catalogue().VOrgValue.at(row);
-    m_window->getInputData(2, 1, def);
+    QVERIFY(!rowMarked(1));
+    edit(2, 1, def);
     QCOMPARE(table()->item(1, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
+    QVERIFY(rowMarked(1));
 
-    m_window->getInputData(2, 1, 255);
+    TestDir::clearLog();
+    edit(2, 1, 255);
     QCOMPARE(status(), QStringLiteral("Get Input data is Group is 2 Index is 1 Data is 255 0Xff"));
-    QCOMPARE(m_window->paraValues()[row], 255);
+    QCOMPARE(m_window->store().value(row), 255);
+    QCOMPARE(m_window->store().origin(row), ParaStore::Origin::Edited);
     QCOMPARE(table()->item(1, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(row, 255));
     for (int column = 0; column < MDIPara::ColumnCount; ++column)
         QCOMPARE(table()->item(1, column)->background().color(), QColor(Qt::lightGray));
+    QVERIFY(rowMarked(1));
+    QVERIFY(!rowMarked(0));
+    QCOMPARE(m_window->pendingLabel()->text(), QStringLiteral("1 row(s) wait for a download"));
+    QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Edit 02:01")).size(), 1);
     // Only a download writes the drive.
     QVERIFY(pComDis->IsIdle());
 
-    // A parameter outside the catalogue is ignored.
-    m_window->getInputData(42, 0, 7);
+    // A parameter outside the catalogue is ignored, and so is an index past
+    // its group's end: it must not land on the next group's first rows.
+    const int f0106 = slot(1, 6);
+    QCOMPARE(pSysCfg->GetParaRow(0, 30), f0106);
+    edit(42, 0, 7);
     QCOMPARE(status(), QStringLiteral("Get Input data is Group is 42 Index is 0 Data is 7 0X7"));
+    edit(0, 30, 777);
+    QVERIFY(!m_window->store().known(f0106));
+    QCOMPARE(m_window->store().unwrittenCount(), 1);
 }
 
 void TstMdiPara::doubleClickOpensDialogForRow()
@@ -237,63 +282,150 @@ void TstMdiPara::uploadReadsEveryDisplayedGroup()
     QVERIFY(m_window->progressBar()->isHidden());
     QVERIFY(!m_window->commTimer()->isActive());
 
-    // drivesim starts every parameter at its default.
-    const QVector<quint32> &defaults = pSysCfg->catalogue().VOrgValue;
+    // Every value as the drive holds it, read past the window.
+    const ParaStore &store = m_window->store();
     for (int group = 0; group <= 7; ++group) {
-        for (int index = 0; index < pSysCfg->GetGroupFuncNum(group); ++index) {
-            const int row = pSysCfg->GetParaRow(group, index);
-            QCOMPARE(quint32(m_window->paraValues()[row]), defaults.at(row));
+        const int n = pSysCfg->GetGroupFuncNum(group);
+        const QVector<quint32> held = DemoDrive::driveValues(group, n);
+        QCOMPARE(held.size(), n);
+        for (int index = 0; index < n; ++index) {
+            const int row = slot(group, index);
+            QCOMPARE(store.origin(row), ParaStore::Origin::Drive);
+            // The live monitor group moves on its own.
+            if (group != 7)
+                QCOMPARE(quint32(store.value(row)), held.at(index));
         }
     }
     // The hidden group 8 is not read.
-    QCOMPARE(m_window->paraValues()[pSysCfg->GetParaRow(8, 0)], 0);
+    QVERIFY(!store.known(slot(8, 0)));
     for (int row = 0; row < table()->rowCount(); ++row) {
         QCOMPARE(table()->item(row, MDIPara::ColMemory)->text(), table()->item(row, MDIPara::ColDefault)->text());
         QCOMPARE(table()->item(row, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
     }
 }
 
-void TstMdiPara::downloadWritesShownGroupAndReadsBack()
+void TstMdiPara::downloadWithNothingReadWritesNothing()
+{
+    // Group 0 is written by no test: the drive holds its defaults.
+    m_window->InitUI();
+    m_window->ShowGroupPara(0);
+    const int n = pSysCfg->GetGroupFuncNum(0);
+    m_window->toolButton("PbDownLoad")->click();
+    QCOMPARE(m_window->commState(), int(MDIPara::CommIdle));
+    QCOMPARE(status(), QStringLiteral("Upload parameters first, or open a parameters file"));
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("Upload parameters first, or open a parameters file"));
+    m_notices->clear();
+
+    const QVector<quint32> held = DemoDrive::driveValues(0, n);
+    QCOMPARE(held.size(), n);
+    for (int index = 0; index < n; ++index)
+        QCOMPARE(held.at(index), pSysCfg->catalogue().VOrgValue.at(slot(0, index)));
+}
+
+void TstMdiPara::downloadWritesOnlyChosenRows()
 {
     m_window->InitUI();
     m_window->ShowGroupPara(5);
-    const int first = pSysCfg->GetParaRow(5, 0);
     const int rows = table()->rowCount();
-    // Group 5 was never uploaded in this window: zeros, except one edit.
-    m_window->getInputData(5, 2, 1234);
+    // Group 5 was never uploaded in this window: one edit is all it knows.
+    edit(5, 2, 1234);
+    QVERIFY(rowMarked(2));
     m_window->toolButton("PbDownLoad")->click();
     QCOMPARE(m_window->commState(), int(MDIPara::CommDownload));
     // The first tick, run before the event loop gets a chance to.
     m_window->DealComm();
-    QCOMPARE(status(), QStringLiteral("Write Group is 5 Index is 0 Data is 0 i is 1"));
+    QCOMPARE(status(), QStringLiteral("Write Group is 5 Index is 2 Data is 1234 i is 3"));
     QVERIFY(!m_window->progressBar()->isHidden());
     QCOMPARE(m_window->progressBar()->maximum(), int(rows * 1.5));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
-    QCOMPARE(status(), QStringLiteral("Download OK"));
-    QCOMPARE(table()->item(2, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(first + 2, 1234));
-
-    // What the drive now holds, read past the window.
-    QVector<quint32> held(rows, 0xDEADBEEF);
-    for (int index = 0; index < rows; index += MDIPara::ChunkSize) {
-        QTRY_VERIFY(pComDis->IsIdle());
-        QVERIFY(pComDis->ReadPara(5, quint8(index), held.data() + index, qMin(MDIPara::ChunkSize, rows - index)));
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(pComDis->IsIdle(), 5000);
-    QVERIFY(pComDis->IsCommOk());
+    QCOMPARE(status(), QStringLiteral("Download OK, %1 row(s) never read were not written").arg(rows - 1));
+    QCOMPARE(table()->item(2, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(slot(5, 2), 1234));
+    QVERIFY(!rowMarked(2));
+    QCOMPARE(m_window->pendingLabel()->text(), QString());
+    // The read-back made the whole group known.
     for (int index = 0; index < rows; ++index)
-        QCOMPARE(held.at(index), index == 2 ? 1234u : 0u);
+        QCOMPARE(m_window->store().origin(slot(5, index)), ParaStore::Origin::Drive);
+
+    const QVector<quint32> held = DemoDrive::driveValues(5, rows);
+    QCOMPARE(held.size(), rows);
+    for (int index = 0; index < rows; ++index)
+        QCOMPARE(held.at(index), index == 2 ? 1234u : pSysCfg->catalogue().VOrgValue.at(slot(5, index)));
+}
+
+void TstMdiPara::savingKeepsTheViewAndDownloadWritesShownGroup()
+{
+    m_window->InitUI();
+    m_window->ShowGroupPara(3);
+    edit(3, 1, 2);
+    for (const char *button : {"PbSavetoFile", "PbSavetoData"}) {
+        const QString name = m_demo->dir.file(QLatin1String(button) + QStringLiteral(".txt"));
+        m_window->setFileNameAsker([name](bool, const QString &) { return name; });
+        m_window->toolButton(QLatin1String(button))->click();
+        QVERIFY(QFile::exists(name));
+        // Tree and table show the group they showed before.
+        QCOMPARE(table()->item(0, MDIPara::ColCode)->text(), QStringLiteral("03:00"));
+        QCOMPARE(table()->rowCount(), pSysCfg->GetGroupFuncNum(3));
+        QCOMPARE(m_window->groupTree()->currentItem()->text(0), QStringLiteral("F03 Output terminals"));
+    }
+    QCOMPARE(m_notices->messages().size(), 2);
+    m_notices->clear();
+
+    m_window->toolButton("PbDownLoad")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
+    QVERIFY2(status().startsWith(QStringLiteral("Download OK")), qPrintable(status()));
+    QCOMPARE(DemoDrive::driveValues(3, 2).value(1), 2u);
+    // The factory group the reports passed through keeps its values.
+    const int n8 = pSysCfg->GetGroupFuncNum(8);
+    const QVector<quint32> held = DemoDrive::driveValues(8, n8);
+    QCOMPARE(held.size(), n8);
+    for (int index = 0; index < n8; ++index)
+        QCOMPARE(held.at(index), pSysCfg->catalogue().VOrgValue.at(slot(8, index)));
+}
+
+void TstMdiPara::uploadAsksBeforeReplacingEdits()
+{
+    m_window->InitUI();
+    m_window->ShowGroupPara(2);
+    const int row = slot(2, 3);
+    edit(2, 3, 4321);
+    {
+        Notice::Recorder keep(Notice::Cancel);
+        m_window->toolButton("pbReadAll")->click();
+        QCOMPARE(keep.messages().size(), 1);
+        QCOMPARE(keep.messages().at(0).kind, Notice::Kind::Question);
+        QVERIFY(keep.messages().at(0).text.startsWith(QStringLiteral("1 edited or loaded value(s)")));
+    }
+    QCOMPARE(m_window->commState(), int(MDIPara::CommIdle));
+    QCOMPARE(status(), QStringLiteral("Upload cancelled: the unwritten values are kept"));
+    QCOMPARE(m_window->store().value(row), 4321);
+    QVERIFY(rowMarked(3));
+
+    {
+        Notice::Recorder replace(Notice::Yes);
+        m_window->toolButton("pbReadAll")->click();
+        QCOMPARE(replace.messages().size(), 1);
+    }
+    QCOMPARE(m_window->commState(), int(MDIPara::CommUpload));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
+    QCOMPARE(status(), QStringLiteral("Upload OK"));
+    QCOMPARE(quint32(m_window->store().value(row)), DemoDrive::driveValues(2, 4).value(3));
+    QVERIFY(!rowMarked(3));
+    QCOMPARE(m_window->store().unwrittenCount(), 0);
 }
 
 void TstMdiPara::buttonsIgnoredWhileSequenceRuns()
 {
     m_window->InitUI();
     m_window->ShowGroupPara(6);
+    edit(6, 0, 1);
     m_window->toolButton("PbDownLoad")->click();
     m_window->toolButton("pbReadAll")->click();
     m_window->toolButton("PbDownLoad")->click();
     QCOMPARE(m_window->commState(), int(MDIPara::CommDownload));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
-    QCOMPARE(status(), QStringLiteral("Download OK"));
+    QCOMPARE(status(), QStringLiteral("Download OK, 7 row(s) never read were not written"));
+    QCOMPARE(DemoDrive::driveValues(6, 1).value(0), 1u);
 }
 
 QTEST_MAIN(TstMdiPara)

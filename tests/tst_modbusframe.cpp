@@ -17,6 +17,8 @@ private slots:
     void replies_data();
     void replies();
     void expectedLengths();
+    void exceptionCodes_data();
+    void exceptionCodes();
 };
 
 using U32s = QVector<quint32>;
@@ -93,8 +95,14 @@ void TstModbusFrame::replies_data()
                                        << Doubles{};
     QTest::newRow("exception 83/02, good CRC") << read4 << QByteArray::fromHex("0583028130") << -2 << U32s{}
                                                << Doubles{};
-    QTest::newRow("exception 83/02, bad CRC") << read4 << QByteArray::fromHex("0583020000") << -2 << U32s{}
+    // Length, then CRC: a damaged refusal is sent again like any damaged reply.
+    QTest::newRow("exception 83/02, bad CRC") << read4 << QByteArray::fromHex("0583020000") << -3 << U32s{}
                                               << Doubles{};
+    // A shared line: station 6 answers someone else with the same layout.
+    QTest::newRow("valid reply from another station") << read4 << QByteArray::fromHex("060308000186a00000002a8103")
+                                                      << -5 << U32s{} << Doubles{};
+    QTest::newRow("exception from another station") << read4 << QByteArray::fromHex("0683027130") << -5 << U32s{}
+                                                    << Doubles{};
     QTest::newRow("exception, 3 of 5 bytes") << read4 << QByteArray::fromHex("058302") << -1 << U32s{} << Doubles{};
     QTest::newRow("byte count does not match") << read4 << QByteArray::fromHex("050306000186a00000002ac227") << -2
                                                << U32s{} << Doubles{};
@@ -161,3 +169,23 @@ void TstModbusFrame::expectedLengths()
 
 QTEST_GUILESS_MAIN(TstModbusFrame)
 #include "tst_modbusframe.moc"
+
+void TstModbusFrame::exceptionCodes_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("code");
+    QTest::newRow("02 kept") << QByteArray::fromHex("0583028130") << 2;
+    QTest::newRow("04 kept") << QByteArray::fromHex("0583040132") << 4;
+    QTest::newRow("unnamed code kept by number") << QByteArray::fromHex("05830b4136") << 0x0B;
+    QTest::newRow("bad CRC: no code") << QByteArray::fromHex("0583020000") << 0;
+    QTest::newRow("another station: no code") << QByteArray::fromHex("0683027130") << 0;
+    QTest::newRow("a normal reply: no code") << QByteArray::fromHex("050308000186a00000002a8e47") << 0;
+}
+
+void TstModbusFrame::exceptionCodes()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, code);
+    const QByteArray read4 = QByteArray::fromHex("050380010004");
+    QCOMPARE(modbus::exceptionCode(bytes(read4), read4.size(), bytes(reply), reply.size()), code);
+}

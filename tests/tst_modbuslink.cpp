@@ -24,6 +24,7 @@ private slots:
     void gathering_data();
     void gathering();
     void timeoutCountsCycles();
+    void otherStationIsPassedOver();
     void staleBytesAreNotTakenForTheReply();
     void farSideClosingMidReply();
     void openFailuresAreLogged();
@@ -150,8 +151,10 @@ void TstModbusLink::gathering_data()
         << 4 << U32s{100000, 42};
     QTest::newRow("exception reply ends after five bytes")
         << Chunks{QByteArray::fromHex("0583"), QByteArray::fromHex("028130")} << -2 << U32s{};
+    // Damaged, so not to be believed: sent again like any damaged reply.
     QTest::newRow("exception reply with a broken CRC")
-        << Chunks{QByteArray::fromHex("058302"), QByteArray::fromHex("ffff")} << -2 << U32s{};
+        << Chunks{QByteArray::fromHex("058302"), QByteArray::fromHex("ffff")} << -3 << U32s{};
+
     QTest::newRow("wrong CRC") << Chunks{QByteArray::fromHex("050308000186a0"), QByteArray::fromHex("0000002a8e00")}
                                << -3 << U32s{};
 }
@@ -169,7 +172,7 @@ void TstModbusLink::gathering()
     for (int i = 0; i < chunks.size() - 1; ++i) {
         QVERIFY(m_pty->write(chunks.at(i)));
         sent += chunks.at(i).size();
-        QCOMPARE(pollUntilReceived(*m_link, m_ctx, sent), int(CModbus::NotYet));
+        QCOMPARE(pollUntilReceived(*m_link, m_ctx, sent), int(modbus::ReplyIncomplete));
         QCOMPARE(m_link->received(), sent);
         // Nothing is decoded before the last byte.
         QCOMPARE(dest[0], 7u);
@@ -181,7 +184,7 @@ void TstModbusLink::gathering()
         QCOMPARE(dest[k], k < values.size() ? values.at(k) : 7u);
     // A finished reply is not decoded a second time.
     dest[0] = 7;
-    QCOMPARE(m_link->poll_reply(m_ctx), int(CModbus::NotYet));
+    QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyIncomplete));
     QCOMPARE(dest[0], 7u);
 }
 
@@ -196,9 +199,9 @@ void TstModbusLink::timeoutCountsCycles()
     QCOMPARE(m_link->timeoutCount(), 4);
     for (int round = 0; round < 2; ++round) {
         for (int call = 1; call <= 5; ++call)
-            QCOMPARE(m_link->poll_reply(m_ctx), int(CModbus::NotYet));
-        QCOMPARE(m_link->poll_reply(m_ctx), int(CModbus::TimedOut));
-        QCOMPARE(m_link->poll_reply(m_ctx), int(CModbus::TimedOut));
+            QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyIncomplete));
+        QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyTimedOut));
+        QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyTimedOut));
         // A re-send starts the count afresh.
         QVERIFY(m_link->resend_request(m_ctx) > 0);
     }
@@ -206,6 +209,20 @@ void TstModbusLink::timeoutCountsCycles()
     // A period of 0 would divide by zero; it is not taken.
     m_link->set_sampling_time(0);
     QCOMPARE(m_link->samplingTime(), 100);
+}
+
+// On a shared RS-485 line another drive's valid reply must not be taken for
+// ours; ours, coming after it, still is.
+void TstModbusLink::otherStationIsPassedOver()
+{
+    quint32 dest[2] = {7, 7};
+    QCOMPARE(m_link->read_registers(m_ctx, 0x8001, 4, dest), 4);
+    QCOMPARE(m_pty->read(8).size(), 8);
+    QVERIFY(m_pty->write(QByteArray::fromHex("060308000186a00000002a8103")));
+    QVERIFY(m_pty->write(QByteArray::fromHex("0503080000001100000009bce2")));
+    QCOMPARE(finishTransaction(*m_link, m_ctx), 4);
+    QCOMPARE(dest[0], 0x11u);
+    QCOMPARE(dest[1], 9u);
 }
 
 // Bytes left on the line by an earlier transaction (a late reply, noise)
@@ -229,12 +246,12 @@ void TstModbusLink::farSideClosingMidReply()
     QCOMPARE(m_link->read_registers(m_ctx, 0x8001, 4, dest), 4);
     QCOMPARE(m_pty->read(8).size(), 8);
     QVERIFY(m_pty->write(QByteArray::fromHex("050308000186")));
-    QCOMPARE(pollUntilReceived(*m_link, m_ctx, 6), int(CModbus::NotYet));
+    QCOMPARE(pollUntilReceived(*m_link, m_ctx, 6), int(modbus::ReplyIncomplete));
     m_pty->closeMaster();
 
     // The port is reopened (and fails: the terminal is gone) every cycle
     // until the time-out count ends the transaction.
-    QCOMPARE(finishTransaction(*m_link, m_ctx), int(CModbus::TimedOut));
+    QCOMPARE(finishTransaction(*m_link, m_ctx), int(modbus::ReplyTimedOut));
     QCOMPARE(dest[0], 7u);
     const QStringList log = TestDir::logTexts();
     QVERIFY(log.contains(" ser_select Some kind of error"));

@@ -1,10 +1,15 @@
-// Upload and download when the drive misbehaves: requests it leaves
-// unanswered, requests it answers with an error, and a drive that goes away.
+// Upload and download when the drive misbehaves or cannot serve: requests it
+// leaves unanswered, requests and rows it refuses, a drive that goes away, a
+// link that carries no parameters, and a series larger than the design's
+// thousand values.
 
 #include "demodrive.h"
 #include "globalcomdis.h"
 #include "mdipara.h"
 #include "notice.h"
+#include "testdir.h"
+
+#include <QFile>
 
 #include <QProgressBar>
 #include <QStatusBar>
@@ -12,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 class TstParaLink : public QObject
 {
@@ -21,8 +27,17 @@ private slots:
     void faultEndsSequence_data();
     void faultEndsSequence();
     void driveGoneDuringUpload();
+    void refusedRowsAreNamed();
+    void uploadNamesGroupsItCannotRead();
+    void keyBusCarriesNoParameters();
+    void largeSeriesReadsEveryRow();
 
 private:
+    // Connects to a drive that plays the demo catalogue with group 6 one
+    // parameter short: it lacks 06:07.
+    static bool connectDriveWithout0607(DemoDrive &demo);
+    static bool sampleEvery10ms() { return pComDis->serialWorker().SetSamplingTime(10); }
+
     GlobalComDis m_comDis;
 };
 
@@ -32,12 +47,16 @@ void TstParaLink::faultEndsSequence_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("tableRefreshed");
+    QTest::addColumn<int>("boxes");
 
-    QTest::newRow("unanswered upload") << "drop:1" << "pbReadAll" << "Connect Error!" << false;
-    QTest::newRow("unanswered download") << "drop:1" << "PbDownLoad" << "Connect Error" << false;
-    // Group 6 of the demo catalogue takes 8 writes and 2 reads.
+    QTest::newRow("unanswered upload") << "drop:1" << "pbReadAll" << "Connect Error!" << false << 0;
+    QTest::newRow("unanswered download") << "drop:1" << "PbDownLoad" << "Connect Error" << false << 0;
+    // One known row of group 6 is written, then the group's 8 rows are read
+    // back in two requests; the refused row keeps the value it was to get.
     QTest::newRow("error answers in a download")
-        << "exception:1" << "PbDownLoad" << "Download finished, the drive refused 10 request(s)" << true;
+        << "exception:1" << "PbDownLoad"
+        << "Download finished, the drive refused 1 row(s): 06:00 refused: device failure (04) (read-back refused 2 time(s))"
+        << true << 1;
 }
 
 void TstParaLink::faultEndsSequence()
@@ -46,6 +65,7 @@ void TstParaLink::faultEndsSequence()
     QFETCH(QString, button);
     QFETCH(QString, status);
     QFETCH(bool, tableRefreshed);
+    QFETCH(int, boxes);
 
     DemoDrive demo;
     QVERIFY(demo.connect({"--fault", fault}));
@@ -54,15 +74,15 @@ void TstParaLink::faultEndsSequence()
     window.InitUI();
     window.ShowGroupPara(6);
     const int row = pSysCfg->GetParaRow(6, 0);
-    window.paraValues()[row] = 77;
+    window.store().set(row, 77, ParaStore::Origin::Drive);
     window.toolButton(button)->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(window.statusBar()->currentMessage(), status);
     QVERIFY(window.progressBar()->isHidden());
     QVERIFY(!window.commTimer()->isActive());
     QCOMPARE(window.table()->item(0, MDIPara::ColMemory)->text() == pSysCfg->FormatValue(row, 77), tableRefreshed);
-    // Reported in the status bar only: no box interrupts the user.
-    QCOMPARE(notices.messages().size(), 0);
+    // A lost link is told in the status bar; refused rows also in a box.
+    QCOMPARE(notices.messages().size(), boxes);
 }
 
 void TstParaLink::driveGoneDuringUpload()
@@ -84,6 +104,138 @@ void TstParaLink::driveGoneDuringUpload()
     QCOMPARE(window.commState(), int(MDIPara::CommUpload));
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Connect Error!"));
+}
+
+bool TstParaLink::connectDriveWithout0607(DemoDrive &demo)
+{
+    if (!demo.loadCatalogue())
+        return false;
+    QFile in(QStringLiteral(KT_DEMO_DIR "/KT100.cfg"));
+    QFile out(QStringLiteral("SHORT.cfg"));
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text) || !out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QByteArray text = in.readAll();
+    const QByteArray counts = "{8,24,17,20,13,15,9,8,17,7}";
+    if (!text.contains(counts))
+        return false;
+    out.write(text.replace(counts, "{8,24,17,20,13,15,9,7,17,7}"));
+    out.close();
+    return demo.connect({}, QStringLiteral("SHORT.cfg")) && sampleEvery10ms();
+}
+
+void TstParaLink::refusedRowsAreNamed()
+{
+    DemoDrive demo;
+    QVERIFY(connectDriveWithout0607(demo));
+    Notice::Recorder notices;
+    MDIPara window;
+    window.InitUI();
+    window.ShowGroupPara(6);
+    window.getInputData(6, 1, 3);
+    window.getInputData(6, 6, 4);
+    window.getInputData(6, 7, 9);
+    TestDir::clearLog();
+    window.toolButton("PbDownLoad")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
+
+    const QString refused = QStringLiteral("06:07 refused: illegal data address (02)");
+    QVERIFY2(window.statusBar()->currentMessage().contains(refused), qPrintable(window.statusBar()->currentMessage()));
+    QCOMPARE(notices.messages().size(), 1);
+    QCOMPARE(notices.messages().at(0).kind, Notice::Kind::Warning);
+    QVERIFY2(notices.messages().at(0).text.contains(refused), qPrintable(notices.messages().at(0).text));
+    QVERIFY(!notices.messages().at(0).text.contains(QStringLiteral("06:01")));
+    QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Download: ") + refused).size(), 1);
+
+    // The drive took what it holds; the refused row still waits, marked.
+    const QVector<quint32> held = DemoDrive::driveValues(6, 7);
+    QCOMPARE(held.size(), 7);
+    QCOMPARE(held.at(1), 3u);
+    QCOMPARE(held.at(6), 4u);
+    const int row = pSysCfg->GetParaRow(6, 7);
+    QCOMPARE(window.store().value(row), 9);
+    QCOMPARE(window.store().origin(row), ParaStore::Origin::Edited);
+    QCOMPARE(window.store().unwrittenCount(), 1);
+    QVERIFY(window.table()->item(7, MDIPara::ColCode)->font().bold());
+    QVERIFY(!window.table()->item(1, MDIPara::ColCode)->font().bold());
+}
+
+void TstParaLink::uploadNamesGroupsItCannotRead()
+{
+    DemoDrive demo;
+    QVERIFY(connectDriveWithout0607(demo));
+    Notice::Recorder notices;
+    MDIPara window;
+    window.InitUI();
+    TestDir::clearLog();
+    window.toolButton("pbReadAll")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
+
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Upload incomplete, not read: F06 PID control"));
+    QCOMPARE(notices.messages().size(), 1);
+    QVERIFY2(notices.messages().at(0).text.contains(
+                 QStringLiteral("F06 PID control: 06:05-06:07 refused: illegal data address (02)")),
+             qPrintable(notices.messages().at(0).text));
+    QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Upload: F06 PID control not read")).size(), 1);
+    // What could be read was read; the rest stays unknown, not 0.
+    const ParaStore &store = window.store();
+    QVERIFY(store.known(pSysCfg->GetParaRow(6, 4)));
+    QVERIFY(!store.known(pSysCfg->GetParaRow(6, 5)));
+    QVERIFY(store.known(pSysCfg->GetParaRow(7, 0)));
+}
+
+void TstParaLink::keyBusCarriesNoParameters()
+{
+    DemoDrive demo;
+    QVERIFY(demo.connect());
+    Notice::Recorder notices;
+    // The keypad bus on the same port; whatever opening it says, the
+    // dispatcher now speaks KeyBus.
+    pComDis->SetProtocal("ttySIM0", 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5);
+    QCOMPARE(pComDis->protocol(), int(ComDis::KeyBusProtocol));
+    notices.clear();
+    MDIPara window;
+    window.InitUI();
+    window.getInputData(1, 0, 1);
+    for (const char *button : {"pbReadAll", "PbDownLoad"}) {
+        window.toolButton(QLatin1String(button))->click();
+        QCOMPARE(window.commState(), int(MDIPara::CommIdle));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Parameters are not reachable over the keypad bus"));
+    }
+    QCOMPARE(window.store().unwrittenCount(), 1);
+}
+
+// More rows than the design's 1000-value store: every one read into its own
+// slot, checked against what the drive holds.
+void TstParaLink::largeSeriesReadsEveryRow()
+{
+    DemoDrive demo;
+    QVERIFY(WriteBigCatalogue(QStringLiteral("BIG.cfg"), 30, 50));
+    QVERIFY(demo.loadSeries(QStringLiteral("BIG")));
+    QCOMPARE(pSysCfg->GetTotalFunc(), 1500);
+    QVERIFY(demo.connect({}, QStringLiteral("BIG.cfg")));
+    QVERIFY(sampleEvery10ms());
+    Notice::Recorder notices;
+    MDIPara window;
+    window.InitUI();
+    QCOMPARE(window.groupTree()->topLevelItemCount(), 30);
+    window.toolButton("pbReadAll")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 120000);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Upload OK"));
+    QCOMPARE(notices.messages().size(), 0);
+
+    for (int group = 0; group < 30; ++group) {
+        const QVector<quint32> held = DemoDrive::driveValues(group, 50);
+        QCOMPARE(held.size(), 50);
+        for (int index = 0; index < 50; ++index) {
+            const int row = pSysCfg->GetParaRow(group, index);
+            QCOMPARE(window.store().origin(row), ParaStore::Origin::Drive);
+            QCOMPARE(quint32(window.store().value(row)), held.at(index));
+        }
+    }
+    QCOMPARE(quint32(window.store().value(pSysCfg->GetParaRow(29, 48))), BigDefault(29, 48));
+    // The last group shows its values like any other.
+    window.ShowGroupPara(29);
+    QCOMPARE(window.table()->item(48, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(1498, BigDefault(29, 48)));
 }
 
 QTEST_MAIN(TstParaLink)

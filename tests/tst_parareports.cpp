@@ -1,12 +1,14 @@
 // The parameter window's reports on a small catalogue: what the parameters
-// and data reports hold, how saving fails, and reading a data report back.
+// and data reports hold, how saving fails, and reading either report back.
 //
-// Catalogue: no group 0; group 3 shown with a scaled value (Hz), a choice and
-// a per-bit parameter; group 5 not shown in the tree; group 7 with 99 parameters, which the
-// window refuses to show.
+// Catalogue: no group 0; group 3 shown with a scaled value (Hz), a choice, a
+// per-bit and a per-digit parameter; group 5 not shown in the tree; group 7
+// with 101 parameters, more than a two-digit code can show.
 
+#include "globalcomdis.h"
 #include "globals.h"
 #include "mdipara.h"
+#include "parafile.h"
 #include "notice.h"
 #include "syscfg.h"
 #include "testdir.h"
@@ -34,7 +36,10 @@ private slots:
     void unwritableFileIsReported_data();
     void unwritableFileIsReported();
     void reportsWaitForRunningSequence();
-    void openReadsDataReportBack();
+    void openReadsEitherReportBack_data();
+    void openReadsEitherReportBack();
+    void displayTextsReadBack_data();
+    void displayTextsReadBack();
     void openRefusesWhatItCannotRead_data();
     void openRefusesWhatItCannotRead();
 
@@ -43,8 +48,9 @@ private:
     void answerFileName(const QString &name);
     static QString readAll(const QString &fileName);
     static void writeFile(const QString &fileName, const QByteArray &content);
-    qint32 &value(int group, int index) { return m_window->paraValues()[pSysCfg->GetParaRow(group, index)]; }
-    void setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0500);
+    qint32 value(int group, int index) const { return m_window->store().value(pSysCfg->GetParaRow(group, index)); }
+    // As if read from the drive.
+    void setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0303, qint32 f0500);
     // Files and directories the tests made, the run log aside.
     QStringList madeHere() const
     {
@@ -56,6 +62,7 @@ private:
     }
     QString shownCode() const { return m_window->table()->item(0, MDIPara::ColCode)->text(); }
 
+    GlobalComDis m_comDis;
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<SysCfg> m_cfg;
     std::unique_ptr<Notice::Recorder> m_notices;
@@ -89,22 +96,24 @@ void TstParaReports::initTestCase()
                             "[Rs485DataFormate]\n{8N1-8-1-N}\n[Rs485Port]\n{COM1}\n");
     QStringList bigNames;
     QStringList zeros;
-    for (int i = 0; i < 99; ++i) {
+    for (int i = 0; i < 101; ++i) {
         bigNames << QStringLiteral("Big %1").arg(i);
         zeros << QStringLiteral("0");
     }
     const QByteArray big0 = zeros.join(',').toLatin1();
-    writeFile("REP.cfg", "[NumGroup]\n{3,5,7}\n[DisGroup]\n{1,0,1}\n[NumFunc]\n{2,3,1,99}\n"
-                         "[ParaAttribute]\n{0x44,0,0,0," + big0 + "}\n"
-                         "[OrgValue]\n{5000,1,2,1," + big0 + "}\n"
+    writeFile("REP.cfg", "[NumGroup]\n{3,5,7}\n[DisGroup]\n{1,0,1}\n[NumFunc]\n{2,4,1,101}\n"
+                         "[ParaAttribute]\n{0x44,0,0,0,0," + big0 + "}\n"
+                         "[OrgValue]\n{5000,1,2,16,1," + big0 + "}\n"
                          "[FuncCodeName]\n{Max frequency,\nRun mode</DEC/><0:Stop;1:Run;>,\n"
-                         "Fault mask</BIT/><Off;On;><Clear;Trip;>,\nComm address,\n" +
+                         "Fault mask</BIT/><Off;On;><Clear;Trip;>,\n"
+                         "Start mode<0:Direct;1:Brake;><0:Linear;1:S-curve;>,\nComm address,\n" +
                          bigNames.join(",\n").toLatin1() +
                          "\n}\n[GroupName]\n{F03 Settings,\nF05 Hidden,\nF07 Large}\n");
     m_cfg.reset(new SysCfg);
     pSysCfg = m_cfg.get();
     QVERIFY(m_cfg->LoadCfgFile());
-    QCOMPARE(m_cfg->GetGroupFuncNum(7), 99);
+    QCOMPARE(m_cfg->GetGroupFuncNum(7), 101);
+    QCOMPARE(m_cfg->GetFormType(3, 3), QStringLiteral("HEX"));
     QCOMPARE(m_cfg->GetParaName(5, 0), QStringLiteral("Comm address"));
     QCOMPARE(m_notices->messages().size(), 0);
 }
@@ -146,12 +155,12 @@ void TstParaReports::answerFileName(const QString &name)
     });
 }
 
-void TstParaReports::setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0500)
+void TstParaReports::setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0303, qint32 f0500)
 {
-    value(3, 0) = f0300;
-    value(3, 1) = f0301;
-    value(3, 2) = f0302;
-    value(5, 0) = f0500;
+    const QPair<int, qint32> values[] = {{0, f0300}, {1, f0301}, {2, f0302}, {3, f0303}};
+    for (const auto &v : values)
+        m_window->store().set(pSysCfg->GetParaRow(3, v.first), v.second, ParaStore::Origin::Drive);
+    m_window->store().set(pSysCfg->GetParaRow(5, 0), f0500, ParaStore::Origin::Drive);
 }
 
 void TstParaReports::saveWritesReport_data()
@@ -165,11 +174,13 @@ void TstParaReports::saveWritesReport_data()
                          "F03:00.Max frequency  50.00     -0.01,Hz \n"
                          "F03:01.Run mode  1:Run     0:Stop,  \n"
                          "F03:02.Fault mask  Off\nTrip\n     On\nClear\n,  \n"
+                         "F03:03.Start mode  0:Direct\n1:S-curve\n     1:Brake\n0:Linear\n,  \n"
                          "F05:00.Comm address  1     7,  \n";
     const QString data = "MDI Data as below \n"
                          "F03:00.Max frequency  -1\n"
                          "F03:01.Run mode  0\n"
                          "F03:02.Fault mask  1\n"
+                         "F03:03.Start mode  1\n"
                          "F05:00.Comm address  7\n";
     QByteArray longer;
     for (int i = 0; i < 50; ++i)
@@ -189,7 +200,7 @@ void TstParaReports::saveWritesReport()
     QFETCH(QString, expected);
     const QString name = m_dir->file("report with spaces.txt");
     writeFile(name, oldContent);
-    setValues(-1, 0, 1, 7);
+    setValues(-1, 0, 1, 1, 7);
     answerFileName(name);
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -213,9 +224,10 @@ void TstParaReports::saveWritesReport()
     QCOMPARE(messages.at(0).text, QStringLiteral("Save all para to ") + name);
     QCOMPARE(messages.at(0).buttons, int(Notice::Ok));
     QCOMPARE(m_notices->parentedCount(), 0);
-    // The table is left on the highest group written: 5, as 7 is refused.
-    QCOMPARE(shownCode(), QStringLiteral("05:00"));
-    QCOMPARE(m_window->table()->rowCount(), 1);
+    // Saving does not change what the window shows.
+    QCOMPARE(shownCode(), QStringLiteral("03:00"));
+    QCOMPARE(m_window->table()->rowCount(), 4);
+    QCOMPARE(m_window->shownGroup(), 3);
 }
 
 void TstParaReports::cancelledSaveWritesNothing_data()
@@ -229,7 +241,7 @@ void TstParaReports::cancelledSaveWritesNothing_data()
 void TstParaReports::cancelledSaveWritesNothing()
 {
     QFETCH(QString, button);
-    setValues(1, 1, 1, 1);
+    setValues(1, 1, 1, 1, 1);
     answerFileName(QString());
     m_window->toolButton(button)->click();
     QCOMPARE(m_asked.size(), 1);
@@ -288,31 +300,83 @@ void TstParaReports::reportsWaitForRunningSequence()
     m_window.reset();
 }
 
-void TstParaReports::openReadsDataReportBack()
+void TstParaReports::openReadsEitherReportBack_data()
 {
-    const QString name = m_dir->file("InvData.txt");
-    setValues(-1, 0, 1, 7);
-    answerFileName(name);
-    m_window->toolButton("PbSavetoData")->click();
-    QCOMPARE(m_notices->messages().size(), 1);
-    m_window->ShowGroupPara(3);
+    QTest::addColumn<QString>("button");
+    QTest::newRow("parameters report") << "PbSavetoFile";
+    QTest::newRow("data report") << "PbSavetoData";
+}
 
-    setValues(5, 5, 5, 5);
+void TstParaReports::openReadsEitherReportBack()
+{
+    QFETCH(QString, button);
+    const QString name = m_dir->file("saved.txt");
+    setValues(-1, 0, 1, 0x01, 7);
+    // F03:00 was never read: saved without a value, and so not loaded.
+    m_window->store().set(pSysCfg->GetParaRow(3, 0), 0, ParaStore::Origin::NeverRead);
+    answerFileName(name);
+    m_window->toolButton(button)->click();
+    QCOMPARE(m_notices->messages().size(), 1);
+
+    setValues(5, 5, 5, 5, 5);
     m_notices->clear();
     m_window->toolButton("PbOpenFile")->click();
     QCOMPARE(m_asked.size(), 2);
     QCOMPARE(m_asked.at(1).first, false);
-    QCOMPARE(value(3, 0), -1);
+    QCOMPARE(value(3, 0), 5);
     QCOMPARE(value(3, 1), 0);
     QCOMPARE(value(3, 2), 1);
+    QCOMPARE(value(3, 3), 0x01);
     QCOMPARE(value(5, 0), 7);
     const QList<Notice::Message> messages = m_notices->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).title, QStringLiteral("Yes"));
     QCOMPARE(messages.at(0).text, QStringLiteral("Load 4 para from ") + name);
-    // The table shows the values read at once.
-    QCOMPARE(m_window->table()->item(0, MDIPara::ColMemory)->text(), QStringLiteral("-0.01"));
+    // Loaded values wait for a download, marked as such.
+    const ParaStore &store = m_window->store();
+    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 1)), ParaStore::Origin::File);
+    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 0)), ParaStore::Origin::Drive);
+    QCOMPARE(store.unwrittenCount(), 4);
+    QVERIFY(m_window->table()->item(1, MDIPara::ColMemory)->font().bold());
+    QVERIFY(!m_window->table()->item(0, MDIPara::ColMemory)->font().bold());
     QCOMPARE(m_window->table()->item(1, MDIPara::ColMemory)->text(), QStringLiteral("0:Stop"));
+    QCOMPARE(m_window->table()->item(3, MDIPara::ColMemory)->text(), QStringLiteral("1:Brake\n0:Linear\n"));
+}
+
+// Every display form read back from the text the table shows; texts no raw
+// value produces are refused.
+void TstParaReports::displayTextsReadBack_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint32>("raw");
+
+    QTest::newRow("scaled") << 0 << "50.00" << true << 5000;
+    QTest::newRow("scaled negative") << 0 << "-0.01" << true << -1;
+    QTest::newRow("scaled, wrong decimals") << 0 << "50.0" << false << 0;
+    QTest::newRow("scaled, not a number") << 0 << "fast" << false << 0;
+    QTest::newRow("choice") << 1 << "1:Run" << true << 1;
+    QTest::newRow("choice without an item") << 1 << "No define. Data is 9" << true << 9;
+    QTest::newRow("choice with another label") << 1 << "1:Jog" << false << 0;
+    QTest::newRow("bits, both texts") << 2 << "On\nTrip\n" << true << 3;
+    QTest::newRow("bits, none set") << 2 << "Off\nClear\n" << true << 0;
+    QTest::newRow("bits, a line missing") << 2 << "On\n" << false << 0;
+    QTest::newRow("digits") << 3 << "1:Brake\n1:S-curve\n" << true << 0x11;
+    QTest::newRow("digit without an item") << 3 << "1:Brake\nNo define. Data is f\n" << true << 0xf1;
+    QTest::newRow("digits, unknown key") << 3 << "x:Brake\n0:Linear\n" << false << 0;
+}
+
+void TstParaReports::displayTextsReadBack()
+{
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qint32, raw);
+    qint32 got = 0;
+    QCOMPARE(ParaFile::ParseDisplay(pSysCfg->catalogue(), 3, index, text, &got), ok);
+    if (ok)
+        QCOMPARE(got, raw);
 }
 
 void TstParaReports::openRefusesWhatItCannotRead_data()
@@ -320,16 +384,25 @@ void TstParaReports::openRefusesWhatItCannotRead_data()
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::addColumn<int>("taken");          // -1: refused, nothing taken
     QTest::addColumn<qint32>("f0500");
+    QTest::addColumn<QString>("why");        // part of the refusal
 
-    const QByteArray header = "Sun Dec 13 02:50:00 2026\nMDI Data as below \n";
-    QTest::newRow("no such file") << QByteArray() << -1 << 5;
-    QTest::newRow("a parameters report")
-        << QByteArray("Sun Dec 13 02:50:00 2026\nMDI Para as below \nF05:00.Comm  address  1     7,  \n") << -1 << 5;
-    QTest::newRow("a line that is not a data line") << header + "F05:00.Comm  address  7\nrubbish\n" << -1 << 5;
-    QTest::newRow("a value beyond 32 bits") << header + "F05:00.Comm  address  4294967295\n" << -1 << 5;
-    QTest::newRow("unknown parameters and empty lines are passed over")
-        << header + "F42:00.Elsewhere  3\n\nF05:00.Comm  address  -7\n\n\n" << 1 << -7;
-    QTest::newRow("a line without a value") << header + "F05:00.Comm  address" << 0 << 5;
+    const QByteArray data = "Sun Dec 13 02:50:00 2026\nMDI Data as below \n";
+    const QByteArray para = "Sun Dec 13 02:50:00 2026\nMDI Para as below \n";
+    QTest::newRow("no such file") << QByteArray() << -1 << 5 << "";
+    QTest::newRow("not a report") << QByteArray("F05:00.Comm address  7\n") << -1 << 5 << "line 2";
+    QTest::newRow("a line that is not a parameter line") << data + "F05:00.Comm  address  7\nrubbish\n" << -1 << 5
+                                                       << "line 4";
+    QTest::newRow("a value beyond 32 bits") << data + "F05:00.Comm  address  4294967295\n" << -1 << 5 << "line 3";
+    QTest::newRow("a group the catalogue lacks") << data + "F05:00.Comm  address  7\nF42:00.Elsewhere  3\n" << -1 << 5
+                                                 << "line 4: F42:00 is not a parameter";
+    // Index 5 of group 3 would be the first row of group 7.
+    QTest::newRow("an index past its group") << para + "F05:00.Comm address  1     7,  \nF03:05.Past  0     777,  \n"
+                                             << -1 << 5 << "line 4: F03:05 is not a parameter";
+    QTest::newRow("a text the parameter cannot show")
+        << para + "F05:00.Comm address  1     7,  \nF03:01.Run mode  1:Run     7:Jog,  \n" << -1 << 5 << "line 4";
+    QTest::newRow("empty lines are passed over") << data + "\nF05:00.Comm  address  -7\n\n\n" << 1 << -7 << "";
+    QTest::newRow("a line without a value") << data + "F05:00.Comm  address" << 0 << 5 << "";
+    QTest::newRow("a parameters line") << para + "F05:00.Comm address  1     7,  \n" << 1 << 7 << "";
 }
 
 void TstParaReports::openRefusesWhatItCannotRead()
@@ -337,20 +410,28 @@ void TstParaReports::openRefusesWhatItCannotRead()
     QFETCH(QByteArray, content);
     QFETCH(int, taken);
     QFETCH(qint32, f0500);
+    QFETCH(QString, why);
     const QString name = m_dir->file("InvData.txt");
     writeFile(name, content);
-    setValues(5, 5, 5, 5);
-    QCOMPARE(m_window->LoadDataReport(name), taken);
-    QCOMPARE(value(5, 0), f0500);
-    QCOMPARE(value(3, 0), 5);
-
+    setValues(5, 5, 5, 5, 5);
     answerFileName(name);
     m_window->toolButton("PbOpenFile")->click();
+    QCOMPARE(value(5, 0), f0500);
+    QCOMPARE(value(3, 0), 5);
+    // Nothing spilled into the group after group 3.
+    QVERIFY(!m_window->store().known(pSysCfg->GetParaRow(7, 0)));
+    QCOMPARE(m_window->store().unwrittenCount(), taken < 0 ? 0 : taken);
+
     const QList<Notice::Message> messages = m_notices->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).title, taken < 0 ? QStringLiteral("NO") : QStringLiteral("Yes"));
-    QCOMPARE(messages.at(0).text, taken < 0 ? QStringLiteral("Can not read data file ") + name + "!"
-                                            : QStringLiteral("Load %1 para from ").arg(taken) + name);
+    if (taken < 0) {
+        QVERIFY2(messages.at(0).text.startsWith(QStringLiteral("Can not read parameters file ") + name),
+                 qPrintable(messages.at(0).text));
+        QVERIFY2(messages.at(0).text.contains(why), qPrintable(messages.at(0).text));
+    } else {
+        QCOMPARE(messages.at(0).text, QStringLiteral("Load %1 para from ").arg(taken) + name);
+    }
 }
 
 QTEST_MAIN(TstParaReports)

@@ -347,13 +347,14 @@ void TstScope::channelAndPeriodLimits()
     QCOMPARE(worker.samplingTime(), 100);
     QVERIFY(worker.SetSamplingTime(10));
     QVERIFY(worker.SetSamplingTime(20));
-    // One entry over two lines: the second line has no time of its own.
+    // One entry over two lines: each line gets a time of its own.
     const QStringList lines = TestDir::logLines();
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[0].endsWith(" :Set SamplingTime is 10"));
-    QCOMPARE(lines[1], QStringLiteral(" Set ModOverTimeCount is 1"));
+    QVERIFY(lines[1].endsWith(" : Set ModOverTimeCount is 1"));
+    QCOMPARE(lines[1].left(12), lines[0].left(12));
     QVERIFY(lines[2].endsWith(" :Set SamplingTime is 20"));
-    QCOMPARE(lines[3], QStringLiteral(" Set ModOverTimeCount is 0"));
+    QVERIFY(lines[3].endsWith(" : Set ModOverTimeCount is 0"));
     double row[5];
     QVERIFY(!worker.PopSample(row));
 }

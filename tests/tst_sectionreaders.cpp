@@ -18,6 +18,7 @@ private slots:
     void failures();
     void firstOccurrenceAndAnyOrder();
     void gbkAndUtf8GiveSameText();
+    void readConfigText();
 };
 
 using U32s = QVector<quint32>;
@@ -120,6 +121,18 @@ void TstSectionReaders::failures()
     QCOMPARE(messages[0].buttons, int(Notice::Ok));
     QCOMPARE(messages[1].title, QStringLiteral("NO LoadStringList"));
     QCOMPARE(messages[1].text, listText);
+
+    // The quiet readers say the same in words and show nothing.
+    QString problem;
+    numbers = {1};
+    QVERIFY(!basefun::ReadVectorData(in, QStringLiteral("[NumGroup]"), numbers, &problem));
+    QVERIFY(numbers.isEmpty());
+    QCOMPARE(problem, vectorText);
+    texts = QStringList{"a"};
+    QCOMPARE(basefun::ReadStringList(in, QStringLiteral("[NumGroup]"), texts, &problem), -1);
+    QVERIFY(texts.isEmpty());
+    QCOMPARE(problem, listText);
+    QCOMPARE(notices.messages().size(), 2);
 }
 
 void TstSectionReaders::firstOccurrenceAndAnyOrder()
@@ -152,6 +165,35 @@ void TstSectionReaders::gbkAndUtf8GiveSameText()
         QCOMPARE(b.LoadStringList(in, "[GroupName]", names), 2);
         QCOMPARE(names, (QStringList{QStringLiteral("F00 基本功能"), QStringLiteral("F01 电机参数")}));
     }
+}
+
+// Whole-file reading of configuration files: what is refused, and that the
+// problem names the file with its full path.
+void TstSectionReaders::readConfigText()
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("Some.cfg");
+    QString text = QStringLiteral("stale");
+    QString problem;
+    QCOMPARE(basefun::ReadConfigText(name, text, &problem), basefun::ConfigRead::Missing);
+    QCOMPARE(problem, QDir::toNativeSeparators(name) + " does not exist.");
+    QVERIFY(text.isEmpty());
+
+    QCOMPARE(basefun::ReadConfigText(dir.path(), text, &problem), basefun::ConfigRead::Unreadable);
+    QVERIFY2(problem.startsWith(QDir::toNativeSeparators(dir.path()) + " cannot be read: "), qPrintable(problem));
+
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[A]{电机}\n").toUtf8());
+    file.close();
+    QCOMPARE(basefun::ReadConfigText(name, text, &problem), basefun::ConfigRead::Ok);
+    QCOMPARE(text, QStringLiteral("[A]{电机}\n"));
+
+    // Sparse: the limit is checked before anything is read.
+    QVERIFY(file.resize(basefun::ConfigSizeLimit + 1));
+    QCOMPARE(basefun::ReadConfigText(name, text, &problem), basefun::ConfigRead::TooBig);
+    QCOMPARE(problem, QDir::toNativeSeparators(name) + " is 16.0 MB; configuration files above 16 MB are refused.");
+    QVERIFY(text.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstSectionReaders)

@@ -26,6 +26,8 @@ private slots:
     void switchingProtocolResetsChoices();
     void fewerThanFourRatesGiveBaudZero();
     void missingSettingsFile();
+    void incompleteSettings_data();
+    void incompleteSettings();
     void okWithMissingCatalogue();
     void okConnectsAndHides();
     void busyPortIsReported();
@@ -140,9 +142,90 @@ void TstSysCfg::missingSettingsFile()
     const auto messages = m_notices->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("NO"));
-    QCOMPARE(messages[0].text, QStringLiteral("Can not find SysCfg file!"));
+    QCOMPARE(messages[0].text, "Can not find SysCfg file!\n" + QDir::toNativeSeparators(m_dir->file("SysCfg.cfg"))
+                                   + " does not exist.\nThere is no drive series to choose, so OK stays disabled.");
     QCOMPARE(child<QComboBox>(dialog, "cBSerias")->count(), 0);
     QCOMPARE(child<QComboBox>(dialog, "cBProtocal")->currentText(), QStringLiteral("Modbus-RTU"));
+    QVERIFY(!child<QPushButton>(dialog, "pBOK")->isEnabled());
+}
+
+// Settings files that lack something: one message naming the file and all
+// that is missing, no empty entries, no port the file does not list chosen
+// for the user, and OK only with a series and a port.
+void TstSysCfg::incompleteSettings_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("problems"); // after "<path> is incomplete:\n"; empty: no message
+    QTest::addColumn<QString>("port");     // chosen at start
+    QTest::addColumn<bool>("okEnabled");
+
+    const QString rest = "[Rs485BandRate]\n{9600,19200}\n[CanBandRate]\n{250K}\n[Rs485DataFormate]\n{8N1-8-1-N}\n";
+    QTest::newRow("one port") << "[INV_Series]\n{SIMTEST}\n" + rest + "[Rs485Port]\n{COM7}\n" << QString()
+                              << "COM7" << true;
+    QTest::newRow("ports {}") << "[INV_Series]\n{SIMTEST}\n" + rest + "[Rs485Port]\n{}\n"
+                              << "no serial port in [Rs485Port]" << QString() << false;
+    QTest::newRow("no port section") << "[INV_Series]\n{SIMTEST}\n" + rest
+                                     << "no [Rs485Port] section (serial port)" << QString() << false;
+    QTest::newRow("empty entries dropped") << "[INV_Series]\n{,SIMTEST,}\n" + rest + "[Rs485Port]\n{,COM1,,COM2,}\n"
+                                           << QString() << "COM2" << true;
+    QTest::newRow("series {}") << "[INV_Series]\n{}\n" + rest + "[Rs485Port]\n{COM1,COM2}\n"
+                               << "no drive series in [INV_Series]" << "COM2" << false;
+    QTest::newRow("empty file") << QString()
+                                << "no [INV_Series] section (drive series)\nno [Rs485BandRate] section (baud rate)\n"
+                                   "no [CanBandRate] section (CAN baud rate)\nno [Rs485DataFormate] section (data "
+                                   "format)\nno [Rs485Port] section (serial port)"
+                                << QString() << false;
+    QTest::newRow("series block not closed") << "[INV_Series]\n{SIMTEST\n"
+                                             << "[INV_Series]} is not find!\nno [Rs485BandRate] section (baud rate)\n"
+                                                "no [CanBandRate] section (CAN baud rate)\nno [Rs485DataFormate] "
+                                                "section (data format)\nno [Rs485Port] section (serial port)"
+                                             << QString() << false;
+}
+
+void TstSysCfg::incompleteSettings()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, problems);
+    QFETCH(QString, port);
+    QFETCH(bool, okEnabled);
+    QFile f("SysCfg.cfg");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file.toUtf8());
+    f.close();
+
+    SysCfg dialog;
+    const auto messages = m_notices->messages();
+    if (problems.isEmpty()) {
+        QCOMPARE(messages.size(), 0);
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].title, QStringLiteral("NO"));
+        QCOMPARE(messages[0].text, QDir::toNativeSeparators(m_dir->file("SysCfg.cfg")) + " is incomplete:\n" + problems
+                                       + "\nOK stays disabled until a drive series and a port are chosen.");
+    }
+    QComboBox *series = child<QComboBox>(dialog, "cBSerias");
+    QComboBox *ports = child<QComboBox>(dialog, "cBPortName");
+    for (QComboBox *box : {series, ports, child<QComboBox>(dialog, "cBBandRate"), child<QComboBox>(dialog, "cBComFormat")})
+        for (int i = 0; i < box->count(); ++i)
+            QVERIFY2(!box->itemText(i).isEmpty(), qPrintable(box->objectName()));
+    QCOMPARE(ports->currentText(), port);
+    QPushButton *ok = child<QPushButton>(dialog, "pBOK");
+    QCOMPARE(ok->isEnabled(), okEnabled);
+
+    // Pressing a disabled OK opens nothing; CAN needs no port.
+    dialog.show();
+    if (!okEnabled) {
+        ok->click();
+        QCOMPARE(m_notices->messages().size(), messages.size());
+    }
+    child<QComboBox>(dialog, "cBProtocal")->setCurrentIndex(SysCfg::AutoCanItem);
+    QCOMPARE(ok->isEnabled(), series->count() > 0);
+    child<QComboBox>(dialog, "cBProtocal")->setCurrentIndex(SysCfg::ModbusRtuItem);
+    QCOMPARE(ok->isEnabled(), okEnabled);
+    if (ports->count() > 0 && series->count() > 0) {
+        ports->setCurrentIndex(ports->count() - 1);
+        QVERIFY(ok->isEnabled());
+    }
 }
 
 void TstSysCfg::okWithMissingCatalogue()

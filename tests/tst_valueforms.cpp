@@ -16,8 +16,8 @@ private slots:
 
     void formatValue_data();
     void formatValue();
-    void decLookupWritesTheRunLog();
-    void unbalancedBracketsWarnEachTime();
+    void decLookupLogsNothing();
+    void unbalancedBracketsAreLoggedOnceAtLoad();
     void rowsOutsideTheCatalogue();
     void optionList_data();
     void optionList();
@@ -129,29 +129,33 @@ void TstValueForms::formatValue()
     QVERIFY(notices.messages().isEmpty());
 }
 
-void TstValueForms::decLookupWritesTheRunLog()
+// Formatting runs for every cell on every refresh.
+void TstValueForms::decLookupLogsNothing()
 {
     Catalogue cat;
     oneParameter(cat, QStringLiteral("Run mode</DEC/><0:Stop;1:Run;>"));
     QCOMPARE(cat.FormatDecList(0, 1), QStringLiteral("1:Run"));
-    QCOMPARE(TestDir::logTexts(), (QStringList{"Run;>", "1:Run;>", "1:Run"}));
+    QVERIFY(TestDir::logTexts().isEmpty());
 }
 
-void TstValueForms::unbalancedBracketsWarnEachTime()
+// A box from the formatter came up for such a value on every refresh.
+void TstValueForms::unbalancedBracketsAreLoggedOnceAtLoad()
 {
-    QWidget *const dialog = reinterpret_cast<QWidget *>(quintptr(0x1000)); // never dereferenced
     Notice::Recorder notices;
-    Catalogue cat(dialog);
-    oneParameter(cat, QStringLiteral("Bad</DEC/><0:A;<1:B;>"));
+    Catalogue cat;
+    QString file = QStringLiteral("[NumGroup]{0}\n[DisGroup]{1}\n[NumFunc]{0,3}\n[ParaAttribute]{0,0,0}\n"
+                                  "[OrgValue]{0,0,0}\n[FuncCodeName]{Bad</DEC/><0:A;<1:B;>,Good,Worse<0:x;}\n"
+                                  "[GroupName]{F00}\n");
+    QTextStream in(&file);
+    QVERIFY(cat.ParseCfgFile(in));
+    QCOMPARE(TestDir::logTexts().filter("Kt Cfg Error"),
+             QStringList{"Kt Cfg Error: 2 [FuncCodeName] entries with unbalanced < >: row 0 (< is 3 > is 2), "
+                         "row 2 (< is 1 > is 0)"});
+    TestDir::clearLog();
     QCOMPARE(cat.FormatValue(0, 1), QStringLiteral("1:B"));
     QCOMPARE(cat.FormatValue(0, 5), QStringLiteral("No define. Data is 5"));
-
-    const auto messages = notices.messages();
-    QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages[0].kind, Notice::Kind::Information);
-    QCOMPARE(messages[0].title, QStringLiteral("NO"));
-    QCOMPARE(messages[0].text, QStringLiteral("Kt Cfg Error < is 3 > is 2"));
-    QCOMPARE(notices.parentedCount(), 2);
+    QVERIFY(notices.messages().isEmpty());
+    QVERIFY(TestDir::logTexts().isEmpty());
 }
 
 void TstValueForms::rowsOutsideTheCatalogue()

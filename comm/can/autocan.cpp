@@ -1,11 +1,19 @@
 #include "autocan.h"
 #include "notice.h"
 
+#include <algorithm>
+
 namespace {
 
 quint8 byteOf(quint32 word, int n)
 {
     return quint8(word >> (8 * n));
+}
+
+quint32 requestWord(const VCI_CAN_OBJ &frame)
+{
+    return quint32(frame.data[0]) | quint32(frame.data[1]) << 8 | quint32(frame.data[2]) << 16
+           | quint32(frame.data[3]) << 24;
 }
 
 } // namespace
@@ -22,49 +30,120 @@ AutoCan::~AutoCan()
     Shutdown();
 }
 
-bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int count)
+VCI_CAN_OBJ AutoCan::requestFrame(quint8 command, quint8 group, quint8 index, quint32 value)
 {
-    Q_UNUSED(count)
     VCI_CAN_OBJ frame{};
     frame.id = RequestId;
     frame.sendType = 0;
     frame.remoteFlag = 0;
     frame.extendedFlag = 1;
-    frame.dataLength = 4;
-    frame.data[0] = ReadCommand;
+    frame.data[0] = command;
     frame.data[1] = 0x00;
     frame.data[2] = index;
     frame.data[3] = group;
+    if (command == ReadCommand) {
+        frame.dataLength = 4;
+    } else {
+        frame.dataLength = 8;
+        for (int i = 0; i < 4; ++i)
+            frame.data[4 + i] = quint8(value >> (8 * i));
+    }
+    return frame;
+}
+
+bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int count)
+{
+    if (!IsIdle())
+        return false;
+    if (count < 1 || count > MaxValues || index + count - 1 > 255 || !destination) {
+        setLinkFailure(QStringLiteral("a CAN read of %1 parameters from index %2").arg(count).arg(index));
+        return false;
+    }
+    m_deliverTo = destination;
+    m_deliverCount = count;
+    if (start(Reading, group, index, count, 0))
+        return true;
+    m_deliverTo = nullptr;
+    return false;
+}
+
+bool AutoCan::WritePara(quint8 group, quint8 index, quint32 value)
+{
+    return IsIdle() && start(Writing, group, index, 1, value);
+}
+
+bool AutoCan::start(Transaction kind, quint8 group, quint8 index, int count, quint32 value)
+{
+    const VCI_CAN_OBJ frame = requestFrame(kind == Reading ? ReadCommand : WriteCommand, group, index, value);
     {
-        std::lock_guard<std::mutex> lock(m_readLock);
-        if (m_readState != Idle)
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_transaction != NoTransaction)
             return false;
-        // Awaiting before the frame leaves: the drive may answer before
-        // Transmit returns, and that reply must find the read in place.
-        m_readState = AwaitingRead;
-        m_destination = destination;
-        m_request = quint32(frame.data[0]) | quint32(frame.data[1]) << 8 | quint32(index) << 16
-                    | quint32(group) << 24;
+        // In flight before the frame leaves: the drive may answer before
+        // Transmit returns, and that reply must find the request in place.
+        m_transaction = kind;
+        m_group = group;
+        m_first = index;
+        m_count = count;
+        m_done = 0;
+        m_resultReady = false;
+        m_failure.clear();
+        m_request = requestWord(frame);
         m_deadline = Clock::now() + std::chrono::milliseconds(ReadTimeOutMs);
     }
+    m_lastException = 0;
+    setLinkFailure(QString());
+    if (send(frame))
+        return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Refused at once: the caller is told by the answer, not by a report.
+    m_transaction = NoTransaction;
+    m_failure = LinkFailure();
+    return false;
+}
 
+bool AutoCan::send(const VCI_CAN_OBJ &frame)
+{
     const bool sent = Transmit(frame);
     WriteSysRecord(QStringLiteral(" 0x%1 0x%2 0x%3 0x%4\n")
                        .arg(frame.data[0], 0, 16)
                        .arg(frame.data[1], 0, 16)
                        .arg(frame.data[2], 0, 16)
                        .arg(frame.data[3], 0, 16));
-    if (!sent) {
-        std::lock_guard<std::mutex> lock(m_readLock);
-        m_readState = Idle;
-    }
     return sent;
 }
 
 bool AutoCan::IsIdle() const
 {
-    std::lock_guard<std::mutex> lock(m_readLock);
-    return m_readState == Idle;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_transaction != NoTransaction)
+        return false;
+    if (m_deliverTo) {
+        if (m_resultReady)
+            std::copy(m_values, m_values + m_deliverCount, m_deliverTo);
+        m_deliverTo = nullptr;
+    }
+    return true;
+}
+
+QString AutoCan::LastFailure() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_failure.isEmpty())
+            return m_failure;
+    }
+    // The adapter's own: not opened, or an error it reported.
+    return LinkFailure();
+}
+
+void AutoCan::finishLocked(bool commOk, bool errorFrame, int code, const QString &failure)
+{
+    m_transaction = NoTransaction;
+    m_failure = failure;
+    m_commOk = commOk;
+    m_errorFrame = errorFrame;
+    m_lastException = code;
 }
 
 void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
@@ -73,50 +152,96 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
     case ReadCommand: {
         const quint32 value = quint32(frame.data[4]) | quint32(frame.data[5]) << 8 | quint32(frame.data[6]) << 16
                               | quint32(frame.data[7]) << 24;
-        std::lock_guard<std::mutex> lock(m_readLock);
-        // A late reply to an earlier request must not land in this read.
-        if (m_readState != AwaitingRead || frame.data[2] != byteOf(m_request, 2)
-            || frame.data[3] != byteOf(m_request, 3))
+        VCI_CAN_OBJ next;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // A late reply to an earlier request must not land in this read.
+            if (m_transaction != Reading || frame.data[2] != byteOf(m_request, 2)
+                || frame.data[3] != byteOf(m_request, 3))
+                return;
+            m_values[m_done++] = value;
+            if (m_done == m_count) {
+                m_resultReady = true;
+                finishLocked(true, false, 0, QString());
+                break;
+            }
+            next = requestFrame(ReadCommand, m_group, quint8(m_first + m_done), 0);
+            m_request = requestWord(next);
+            m_deadline = Clock::now() + std::chrono::milliseconds(ReadTimeOutMs);
+        }
+        if (send(next))
             return;
-        *m_destination = value;
-        m_readState = Idle;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_transaction != Reading || m_request != requestWord(next))
+                return;
+            finishLocked(false, false, 0, LinkFailure());
+        }
         break;
     }
     case ErrorReport: {
         quint32 request;
+        bool pending;
         {
-            std::lock_guard<std::mutex> lock(m_readLock);
+            std::lock_guard<std::mutex> lock(m_lock);
             request = m_request;
-            m_readState = Idle;
+            pending = m_transaction != NoTransaction;
+            if (pending)
+                finishLocked(true, true, frame.data[1],
+                             QStringLiteral("the drive refused group %1 index %2 with error code %3")
+                                 .arg(byteOf(request, 3))
+                                 .arg(byteOf(request, 2))
+                                 .arg(frame.data[1]));
         }
         const QString text = QStringLiteral("Error Code is ") + QString::number(frame.data[1]) + QLatin1Char(' ')
                              + QStringLiteral("Group is ") + QString::number(byteOf(request, 3)) + QLatin1Char(' ')
                              + QStringLiteral("Index is ") + QString::number(byteOf(request, 2)) + QLatin1Char(' ')
                              + QStringLiteral("Command is ") + QString::number(byteOf(request, 0), 16)
                              + QLatin1Char(' ');
+        WriteSysRecord(text);
         // Handed to the GUI thread; this thread goes on receiving.
         Notice::information(nullptr, QStringLiteral("ERROR"), text);
+        if (!pending)
+            return;
         break;
     }
-    case WriteAck:
+    case WriteAck: {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // The acknowledgement of our write settles it without a box.
+            if (m_transaction == Writing && frame.data[2] == byteOf(m_request, 2)
+                && frame.data[3] == byteOf(m_request, 3)) {
+                finishLocked(true, false, 0, QString());
+                break;
+            }
+        }
         Notice::information(nullptr, QStringLiteral("Tip"), QStringLiteral("write OK"));
-        break;
-    default:
-        break;
+        return;
     }
+    default:
+        return;
+    }
+    emit TransactionEnded();
 }
 
 void AutoCan::AfterReceive()
 {
     quint32 request;
+    const QString adapter = LinkFailure();
     {
-        std::lock_guard<std::mutex> lock(m_readLock);
-        if (m_readState != AwaitingRead || Clock::now() < m_deadline)
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_transaction == NoTransaction || Clock::now() < m_deadline)
             return;
-        m_readState = Idle;
         request = m_request;
+        finishLocked(false, false, 0,
+                     QStringLiteral("no answer from the drive over CAN to group %1 index %2 within %3 ms")
+                         .arg(byteOf(request, 3))
+                         .arg(byteOf(request, 2))
+                         .arg(ReadTimeOutMs)
+                         + (adapter.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(adapter)));
     }
     WriteSysRecord(QStringLiteral("CAN read time-out: Group is %1 Index is %2")
                        .arg(byteOf(request, 3))
                        .arg(byteOf(request, 2)));
+    emit TransactionEnded();
 }

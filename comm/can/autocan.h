@@ -1,6 +1,8 @@
 #pragma once
-// The drive's request/reply protocol on the CAN link: one parameter read at a
-// time, settled by the receive thread.
+// The drive's request/reply protocol on the CAN link: one transaction at a
+// time, a read of several parameters being one request per parameter, each
+// sent as soon as the previous reply is in.  The receive thread settles the
+// requests; the values are handed over on the caller's thread.
 
 #include "canthread.h"
 
@@ -12,42 +14,83 @@ class AutoCan : public canthread
     Q_OBJECT
 
 public:
-    // A read whose reply is lost would otherwise block every later read until
-    // the program is restarted.  The drive answers within milliseconds; one
-    // second also covers a busy bus without freeing a read too early.
+    // A request whose reply is lost would otherwise block every later one
+    // until the program is restarted.  The drive answers within
+    // milliseconds; one second also covers a busy bus without freeing a
+    // request too early.
     static constexpr int ReadTimeOutMs = 1000;
+    // One read asks for at most one group's worth of parameters.
+    static constexpr int MaxValues = 256;
 
     static constexpr quint32 RequestId = 0x18FF0524;
     static constexpr quint8 ReadCommand = 0x10;
+    // A write carries the value in data bytes 4-7, low byte first, and is
+    // acknowledged with the same command byte, group and index.
+    static constexpr quint8 WriteCommand = 0x41;
     static constexpr quint8 ErrorReport = 0x90;
     static constexpr quint8 WriteAck = 0x41;
 
     explicit AutoCan(QObject *parent = nullptr);
     ~AutoCan() override;
 
-    // Sends one read request for (group, index); the value goes to
-    // *destination when the reply comes.  False while a read is pending or
-    // when the request could not be sent.  count is not used: one value per
-    // request.
+    // Reads `count` parameters from (group, index) on; their values reach
+    // destination[0..count) on the caller's thread once the read is over
+    // (see IsIdle).  False while a transaction is in flight, or when the
+    // request could not be sent (the cause is in LastFailure).
     bool ReadPara(quint8 group, quint8 index, quint32 *destination, int count);
-    // No read pending; once true after a read, its value is at the destination.
+    bool WritePara(quint8 group, quint8 index, quint32 value);
+    // No transaction in flight.  The first call that finds a read over
+    // copies its values to the caller's destination.
     bool IsIdle() const;
+    bool IsCommOk() const { return m_commOk.load(); }
+    bool IsErrorFrame() const { return m_errorFrame.load(); }
+    void ClearErrorFrame() { m_errorFrame = false; }
+    // The drive's error code of the last error report that ended a
+    // transaction; 0 when none.
+    int LastException() const { return m_lastException.load(); }
+    QString LastFailure() const;
+
+signals:
+    // Raised on the receive thread (or the caller's, for a refused send)
+    // when a transaction has ended; connect it queued.
+    void TransactionEnded();
 
 protected:
     void DealFrame(const VCI_CAN_OBJ &frame) override;
     void AfterReceive() override;
 
 private:
-    enum ReadState { Idle = 0, AwaitingRead = 1 };
+    enum Transaction { NoTransaction = 0, Reading = 1, Writing = 2 };
     using Clock = std::chrono::steady_clock;
 
-    // Guards the pending read below.  Taken for a few instructions only,
+    static VCI_CAN_OBJ requestFrame(quint8 command, quint8 group, quint8 index, quint32 value);
+    bool start(Transaction kind, quint8 group, quint8 index, int count, quint32 value);
+    bool send(const VCI_CAN_OBJ &frame);
+    // Ends the transaction; called with m_lock held, raises nothing.
+    void finishLocked(bool commOk, bool errorFrame, int code, const QString &failure);
+
+    // Guards the transaction below.  Taken for a few instructions only,
     // never across a library call, a log line or a message.
-    mutable std::mutex m_readLock;
-    int m_readState = Idle;
-    quint32 *m_destination = nullptr;
-    // Data bytes 0-3 of the last request sent, byte 0 in the low byte;
+    mutable std::mutex m_lock;
+    int m_transaction = NoTransaction;
+    quint8 m_group = 0;
+    quint8 m_first = 0;
+    int m_count = 0;
+    int m_done = 0;
+    quint32 m_values[MaxValues] = {};
+    bool m_resultReady = false;
+    QString m_failure;
+    // Data bytes 0-3 of the request in flight, byte 0 in the low byte;
     // replies and error reports are read against it.
     quint32 m_request = 0;
     Clock::time_point m_deadline;
+
+    std::atomic<bool> m_commOk{true};
+    std::atomic<bool> m_errorFrame{false};
+    std::atomic<int> m_lastException{0};
+
+    // The caller's destination of the read in flight: the caller's thread
+    // alone touches these.
+    mutable quint32 *m_deliverTo = nullptr;
+    mutable int m_deliverCount = 0;
 };

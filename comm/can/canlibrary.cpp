@@ -1,5 +1,6 @@
 #include "canlibrary.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 
 #ifdef Q_OS_UNIX
@@ -38,10 +39,24 @@ bool LoadControlCan(ControlCanApi &api, QString &error, QString *fileName)
     api = ControlCanApi();
     // One handle for the whole process, never unloaded: a receive thread may
     // still be inside the library while the program shuts down.
-    static QLibrary library(QString::fromLatin1(ControlCanLibraryName));
-    if (!library.load()) {
-        error = library.errorString();
-        return false;
+    static QLibrary library;
+    if (!library.isLoaded()) {
+        // A library placed beside the program comes first, as users expect
+        // from a program they unpacked with its adapter library; then the
+        // system's search path.
+        QString beside;
+        if (QCoreApplication::instance()) {
+            beside = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                     + QString::fromLatin1(ControlCanLibraryName);
+            library.setFileName(beside);
+        }
+        if (beside.isEmpty() || !library.load()) {
+            library.setFileName(QString::fromLatin1(ControlCanLibraryName));
+            if (!library.load()) {
+                error = library.errorString();
+                return false;
+            }
+        }
     }
 
     ControlCanApi found;

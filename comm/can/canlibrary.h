@@ -16,7 +16,8 @@ struct ControlCanApi {
 };
 
 // The name the loader looks for ("libControlCAN.so" on Linux, "ControlCAN.dll"
-// on Windows), searched where the system searches shared libraries.
+// on Windows): first beside the program, then where the system searches
+// shared libraries.
 extern const char *const ControlCanLibraryName;
 
 // Loads the library once per process and resolves every entry point.  On

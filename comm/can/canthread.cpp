@@ -21,16 +21,27 @@ VCI_INIT_CONFIG initConfig()
     return config;
 }
 
+// The adapter's error record as the user and the run log see it.
+QString errorInfoText(const VCI_ERR_INFO &info)
+{
+    return QStringLiteral("adapter error 0x%1 (passive %2 %3 %4, arbitration lost %5)")
+        .arg(info.errorCode, 4, 16, QLatin1Char('0'))
+        .arg(info.passiveErrorData[0], 2, 16, QLatin1Char('0'))
+        .arg(info.passiveErrorData[1], 2, 16, QLatin1Char('0'))
+        .arg(info.passiveErrorData[2], 2, 16, QLatin1Char('0'))
+        .arg(info.arbitrationLostData, 2, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 canthread::canthread(QObject *parent)
     : QThread(parent)
 {
-    QString error, fileName;
-    if (LoadControlCan(m_api, error, &fileName))
+    QString fileName;
+    if (LoadControlCan(m_api, m_loadError, &fileName))
         WriteSysRecord(QStringLiteral("Load ControlCAN OK! ") + fileName);
     else
-        WriteSysRecord(error);
+        WriteSysRecord(m_loadError);
 }
 
 canthread::~canthread()
@@ -48,41 +59,97 @@ void canthread::Shutdown()
     }
 }
 
+void canthread::Close()
+{
+    if (m_openFlag == 1)
+        WriteSysRecord(QStringLiteral("Close ZLG CAN"));
+    Shutdown();
+}
+
+void canthread::setLinkFailure(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    m_linkFailure = text;
+}
+
+QString canthread::LinkFailure() const
+{
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_linkFailure;
+}
+
+QString canthread::AdapterError()
+{
+    if (!m_api.isLoaded())
+        return QString();
+    VCI_ERR_INFO info{};
+    if (m_api.ReadErrInfo(m_devType, m_devIndex, m_canIndex, &info) != 1 || info.errorCode == 0)
+        return QString();
+    return errorInfoText(info);
+}
+
+bool canthread::openFailed(const QString &step)
+{
+    // The adapter says why, where it can; read before it is closed.
+    const QString adapter = AdapterError();
+    WriteSysRecord(step);
+    if (!adapter.isEmpty())
+        WriteSysRecord(QStringLiteral("CAN ") + adapter);
+    setLinkFailure(adapter.isEmpty() ? step : step + QStringLiteral(" ") + adapter);
+    return false;
+}
+
 bool canthread::Open()
 {
-    if (m_openFlag == 1) {
-        Shutdown();
-        return false;
-    }
-    if (!m_api.isLoaded() || m_api.OpenDevice(m_devType, m_openDevIndex, 0) != 1) {
+    // Opening again applies the settings anew instead of leaving the user
+    // with a closed adapter and no word about it.
+    if (m_openFlag == 1)
+        Close();
+    if (!m_api.isLoaded()) {
         WriteSysRecord(QStringLiteral("Open ZLG CAN fail!"));
+        setLinkFailure(QStringLiteral("no CAN adapter library: ") + m_loadError);
         return false;
     }
+    if (m_api.OpenDevice(m_devType, m_openDevIndex, 0) != 1)
+        return openFailed(QStringLiteral("Open ZLG CAN fail!"));
     WriteSysRecord(tr("Open ZLG CAN OK!"));
 
     const VCI_INIT_CONFIG config = initConfig();
     if (m_api.InitCAN(m_devType, m_openDevIndex, m_canIndex, &config) != 1) {
-        WriteSysRecord(QStringLiteral("Init CAN fail!"));
+        openFailed(QStringLiteral("Init CAN fail!"));
         m_api.CloseDevice(m_devType, m_openDevIndex);
         return false;
     }
     WriteSysRecord(tr("Init CAN OK!"));
+
+    // A channel that did not start sends nothing: carrying on would only
+    // turn every request into a time-out.
+    if (m_api.StartCAN(m_devType, m_devIndex, m_canIndex) != 1) {
+        openFailed(QStringLiteral("VCI_StartCAN fail!"));
+        m_api.CloseDevice(m_devType, m_devIndex);
+        return false;
+    }
+    WriteSysRecord(QStringLiteral("VCI_StartCAN OK! "));
     m_openFlag = 1;
-
-    if (m_api.StartCAN(m_devType, m_devIndex, m_canIndex) == 1)
-        WriteSysRecord(QStringLiteral("VCI_StartCAN OK! "));
-    else
-        WriteSysRecord(QStringLiteral("VCI_StartCAN fail!"));
-
+    setLinkFailure(QString());
     StartThread();
     return true;
 }
 
 bool canthread::Transmit(const VCI_CAN_OBJ &frame)
 {
-    if (m_openFlag != 1)
+    if (m_openFlag != 1) {
+        setLinkFailure(QStringLiteral("the CAN adapter is not open"));
         return false;
-    return m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1;
+    }
+    if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1)
+        return true;
+    const QString adapter = AdapterError();
+    const QString text = QStringLiteral("the CAN adapter did not send the request")
+                         + (adapter.isEmpty() ? QString() : QStringLiteral(": ") + adapter);
+    WriteSysRecord(QStringLiteral("VCI_Transmit fail! ") + adapter);
+    setLinkFailure(text);
+    return false;
 }
 
 void canthread::StartThread()
@@ -123,6 +190,15 @@ void canthread::run()
         } else {
             VCI_ERR_INFO errInfo{};
             m_api.ReadErrInfo(m_devType, m_devIndex, m_canIndex, &errInfo);
+            // Logged when it changes, not every quiet turn of the loop.
+            if (errInfo.errorCode != m_lastErrorCode) {
+                m_lastErrorCode = errInfo.errorCode;
+                if (errInfo.errorCode != 0) {
+                    const QString text = errorInfoText(errInfo);
+                    WriteSysRecord(QStringLiteral("CAN ") + text);
+                    setLinkFailure(text);
+                }
+            }
         }
         AfterReceive();
     }

@@ -9,6 +9,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <mutex>
 
 class canthread : public QThread, public basefun
 {
@@ -18,15 +19,29 @@ public:
     explicit canthread(QObject *parent = nullptr);
     ~canthread() override;
 
-    // Opens, initialises and starts the channel and the receive thread.  On an
-    // adapter that is already open it closes it instead and answers false.
+    // Opens, initialises and starts the channel and the receive thread; an
+    // adapter that is open already is closed and opened again, so a second
+    // OK in the settings applies them anew.  False with the cause in
+    // LinkFailure() when any step fails; the adapter is then closed.
     bool Open();
-    // False unless the channel is open; true when the library queued the frame.
+    // Stops the receive thread and closes the adapter, if open.
+    void Close();
+    bool IsOpen() const { return m_openFlag.load() == 1; }
+    // False unless the channel is open; true when the library queued the
+    // frame.  A refused frame leaves the cause in LinkFailure().  Called from
+    // the GUI thread and, for the follow-on requests of a read, from the
+    // receive thread.
     bool Transmit(const VCI_CAN_OBJ &frame);
     void StartThread();
     void StopThread();
 
     bool IsLibraryLoaded() const { return m_api.isLoaded(); }
+    // Why the adapter could not be opened or refused a frame, with its own
+    // error information; empty while all is well.
+    QString LinkFailure() const;
+    // The adapter's error information in words ("adapter error 0x0100, ...");
+    // empty when it reports none.
+    QString AdapterError();
 
     static constexpr int ReceiveBufferFrames = 50;
     static constexpr int ReceiveWaitMs = 200;
@@ -45,15 +60,22 @@ protected:
     // Stops the receive thread and closes an open adapter; a derived class
     // calls it first thing in its destructor, before its part is gone.
     void Shutdown();
+    void setLinkFailure(const QString &text);
 
 private:
+    bool openFailed(const QString &step);
+
     ControlCanApi m_api;   // set when made, read-only after
+    QString m_loadError;   // set when made, read-only after
     std::atomic<bool> m_stop{true};   // written by the GUI thread, read by the receive thread
     RunEnd m_runEnd;                  // the receive thread marks it on leaving run
-    // Used on the GUI thread only.
-    int m_devType = 3;
-    int m_canIndex = 0;
-    int m_devIndex = 0;
-    int m_openDevIndex = 0;
-    int m_openFlag = 0;
+    // Fixed when made.
+    const int m_devType = 3;
+    const int m_canIndex = 0;
+    const int m_devIndex = 0;
+    const int m_openDevIndex = 0;
+    std::atomic<int> m_openFlag{0};   // GUI thread writes; Transmit reads it on either thread
+    mutable std::mutex m_failureLock;
+    QString m_linkFailure;            // under m_failureLock; either thread writes
+    quint32 m_lastErrorCode = 0;      // receive thread
 };

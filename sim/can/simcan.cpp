@@ -28,6 +28,7 @@ constexpr uint32_t ChannelIndex = 0;
 constexpr uint32_t RequestId = 0x18FF0524;
 constexpr uint32_t ReplyId = 0x18FF1103;
 constexpr uint8_t ReadCommand = 0x10;
+constexpr uint8_t WriteCommand = 0x41;
 constexpr uint8_t ErrorReport = 0x90;
 constexpr uint8_t WriteAck = 0x41;
 
@@ -44,6 +45,8 @@ struct Adapter {
     bool configured = false;
     std::deque<VCI_CAN_OBJ> toHost;
     sim::Catalogue catalogue;
+    // Values written since the adapter was opened, by code.
+    QMap<int, uint32_t> written;
     QElapsedTimer clock;
 
     Reply next = Reply::Normal;
@@ -51,6 +54,7 @@ struct Adapter {
     uint32_t nextGroup = 0;
     uint32_t nextIndex = 0;
     uint32_t failures = 0;
+    uint32_t errorCode = 0;   // what VCI_ReadErrInfo reports
     bool holdTransmit = false;
 
     uint32_t framesReceived = 0;
@@ -98,7 +102,7 @@ bool valueOf(const Adapter &a, uint32_t group, uint32_t index, uint32_t *value)
     const sim::Parameter *parameter = a.catalogue.find(int(group), int(index));
     if (!parameter)
         return false;
-    *value = parameter->value;
+    *value = a.written.value(sim::codeOf(int(group), int(index)), parameter->value);
     return true;
 }
 
@@ -132,7 +136,8 @@ void answer(Adapter &a, const VCI_CAN_OBJ &request)
         return;
     const uint8_t index = request.data[2];
     const uint8_t group = request.data[3];
-    if (request.data[0] != ReadCommand) {
+    const bool write = request.data[0] == WriteCommand && request.dataLength == 8;
+    if (request.data[0] != ReadCommand && !write) {
         a.toHost.push_back(replyFrame(a, ErrorReport, SimCanUnknownCommand, index, group));
         return;
     }
@@ -140,6 +145,18 @@ void answer(Adapter &a, const VCI_CAN_OBJ &request)
     const Reply reply = a.next;
     a.next = Reply::Normal;
     uint32_t value = 0;
+    if (write && reply == Reply::Normal) {
+        // Value low byte first, acknowledged with the parameter it went to.
+        if (valueOf(a, group, index, &value)) {
+            value = uint32_t(request.data[4]) | uint32_t(request.data[5]) << 8 | uint32_t(request.data[6]) << 16
+                    | uint32_t(request.data[7]) << 24;
+            a.written[sim::codeOf(group, index)] = value;
+            a.toHost.push_back(replyFrame(a, WriteAck, 0, index, group));
+        } else {
+            a.toHost.push_back(replyFrame(a, ErrorReport, SimCanNoSuchParameter, index, group));
+        }
+        return;
+    }
     switch (reply) {
     case Reply::Normal:
         if (valueOf(a, group, index, &value)) {
@@ -204,6 +221,7 @@ uint32_t VCI_OpenDevice(uint32_t devType, uint32_t devIndex, uint32_t)
     a.clock.start();
     // Read at every open, so a test or a user can change what the drive holds.
     loadCatalogue(a);
+    a.written.clear();
     return 1;
 }
 
@@ -241,9 +259,11 @@ uint32_t VCI_ReadErrInfo(uint32_t devType, uint32_t devIndex, uint32_t channel, 
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
-    if (!isChannel(devType, devIndex, channel) || !a.open || !errorInfo)
+    // Adapters answer it while the device is open, channel started or not.
+    if (!isChannel(devType, devIndex) || channel != ChannelIndex || !a.open || !errorInfo)
         return 0;
-    std::memset(errorInfo, 0, sizeof *errorInfo);   // a quiet bus has no errors
+    std::memset(errorInfo, 0, sizeof *errorInfo);
+    errorInfo->errorCode = a.errorCode;
     return 1;
 }
 
@@ -369,6 +389,21 @@ uint32_t SimCan_NextReplyNone(void)
     return setNext(Reply::None);
 }
 
+uint32_t SimCan_ParameterValue(uint32_t group, uint32_t index, uint32_t *value)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    return value && valueOf(a, group, index, value) ? 1 : 0;
+}
+
+uint32_t SimCan_SetErrorInfo(uint32_t code)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.errorCode = code;
+    return 1;
+}
+
 uint32_t SimCan_SetFailures(uint32_t failures)
 {
     Adapter &a = adapter();
@@ -391,6 +426,7 @@ uint32_t SimCan_Reset(void)
     std::lock_guard<std::mutex> lock(a.lock);
     a.next = Reply::Normal;
     a.failures = 0;
+    a.errorCode = 0;
     a.holdTransmit = false;
     a.framesReceived = a.framesDelivered = 0;
     a.lastFrame = VCI_CAN_OBJ{};

@@ -7,6 +7,10 @@
 
 extern "C" {
 
+// The drive answers read requests (command 0x10, 4 data bytes) with the
+// value, and write requests (command 0x41, value in data bytes 4-7, low
+// byte first) by storing the value and acknowledging with 0x41.
+//
 // The drive's answer to the next read request; after that one it answers
 // normally again.
 uint32_t SimCan_NextReplyError(uint32_t code);   // error report 0x90 with this code
@@ -22,6 +26,11 @@ enum SimCanFailure : uint32_t {
     SimCanFailTransmit = 8,
 };
 uint32_t SimCan_SetFailures(uint32_t failures);
+// The error code VCI_ReadErrInfo reports from now on (0: none).
+uint32_t SimCan_SetErrorInfo(uint32_t code);
+// What the drive holds for a parameter now (its default, or what was
+// written since the adapter was opened); 0 when it does not hold it.
+uint32_t SimCan_ParameterValue(uint32_t group, uint32_t index, uint32_t *value);
 
 // While on, VCI_Transmit returns only once the host has taken the drive's
 // reply and come back to receive again (waiting 1 s at most): the worst case

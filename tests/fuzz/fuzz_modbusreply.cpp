@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (sent < 0)
         abort();
 
-    int result = CModbus::NotYet;
-    for (int call = 0; call < 5000 && result == CModbus::NotYet; ++call)
+    int result = modbus::ReplyIncomplete;
+    for (int call = 0; call < 5000 && result == modbus::ReplyIncomplete; ++call)
         result = link.poll_reply(ctx);
-    if (result == CModbus::NotYet || result < CModbus::TimedOut || result > modbus::MaxReadQuantity)
+    if (result == modbus::ReplyIncomplete || result < modbus::ReplyTimedOut || result > modbus::MaxReadQuantity)
         abort();
     if (result < 0) {
         for (quint32 r : registers)

@@ -1,0 +1,64 @@
+#pragma once
+// The two parameter reports ("Save parameters file", "Save data file") and
+// the reader that takes either back.  No widgets: the window hands in the
+// catalogue and its value store.
+//
+// Parameters report: per parameter "F" code "." name "  " default "     "
+// current ","  unit " ", the texts as the table shows them (BIT and HEX texts
+// span several lines).  Data report: "F" code "." name "  " raw value as a
+// signed decimal.  A value never read leaves its field empty.
+
+#include "parastore.h"
+
+#include <QString>
+#include <QVector>
+
+class Catalogue;
+
+namespace ParaFile {
+
+enum Layout { ParaLayout, DataLayout };
+
+// A group is shown, saved and compared when its codes fit two digits.
+constexpr int MaxGroupSize = 100;
+constexpr int MaxGroup = 99;
+
+// The groups every report covers: 0 to 99 in order, those the catalogue has
+// and whose parameters fit the two-digit code.
+QVector<int> ReportGroups(const Catalogue &cat);
+
+QString Code(int group, int index);
+// Group and index from a "gg:ii" code; false when it is not one.
+bool ParseCode(const QString &code, int *group, int *index);
+
+// The five texts of a parameter's table row.
+struct RowTexts {
+    QString code, name, deflt, memory, unit;
+};
+RowTexts Texts(const Catalogue &cat, const ParaStore &store, int group, int index);
+// "" when the slot holds nothing known.
+QString MemoryText(const Catalogue &cat, const ParaStore &store, int row);
+
+QString Header(Layout layout);
+QString Line(Layout layout, const RowTexts &texts, const ParaStore &store, int row);
+
+enum class WriteResult { Written, OpenFailed, WriteFailed };
+// Replaces `fileName` only once the whole report is written.
+WriteResult Write(Layout layout, const Catalogue &cat, const ParaStore &store, const QString &fileName,
+                  QString *error);
+
+struct Value {
+    int row;
+    qint32 value;
+};
+// Reads a report of either layout.  The whole file is refused (false, with
+// *error naming the line and the problem) when any line names a parameter
+// the catalogue does not have or holds a value that cannot be read back.
+// Parameters saved without a value are passed over.
+bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error);
+
+// The raw value whose display text (as the table shows it) is `text`; false
+// when no raw value gives exactly that text.
+bool ParseDisplay(const Catalogue &cat, int group, int index, const QString &text, qint32 *raw);
+
+} // namespace ParaFile

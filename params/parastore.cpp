@@ -1,0 +1,30 @@
+#include "parastore.h"
+
+void ParaStore::reset(int slots)
+{
+    slots = qMax(0, slots);
+    m_values.fill(0, slots);
+    m_origins.fill(Origin::NeverRead, slots);
+    m_unwritten = 0;
+}
+
+void ParaStore::setOrigin(int slot, Origin origin)
+{
+    m_unwritten -= unwritten(slot) ? 1 : 0;
+    m_origins[slot] = origin;
+    m_unwritten += unwritten(slot) ? 1 : 0;
+}
+
+void ParaStore::set(int slot, qint32 value, Origin origin)
+{
+    if (!has(slot))
+        return;
+    m_values[slot] = value;
+    setOrigin(slot, origin);
+}
+
+void ParaStore::markRead(int slot, int count)
+{
+    for (int s = qMax(0, slot); s < slot + count && s < m_values.size(); ++s)
+        setOrigin(s, Origin::Drive);
+}

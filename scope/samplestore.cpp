@@ -1,0 +1,222 @@
+#include "samplestore.h"
+
+#include <algorithm>
+#include <cmath>
+
+void SampleStore::appendValue(int channel, double value)
+{
+    if (channel < 0 || channel >= Channels)
+        return;
+    auto &column = m_values[channel];
+    auto &spans = m_spans[channel];
+    const size_t row = column.size();
+    column.append(value);
+    const quint8 at = quint8(row % BlockRows);
+    if (at == 0) {
+        spans.append({value, value, 0, 0});
+    } else {
+        Span &span = spans[spans.size() - 1];
+        if (value < span.low) {
+            span.low = value;
+            span.lowAt = at;
+        }
+        if (value > span.high) {
+            span.high = value;
+            span.highAt = at;
+        }
+    }
+    Span &whole = m_whole[channel];
+    if (row == 0) {
+        whole = {value, value, 0, 0};
+    } else {
+        whole.low = std::min(whole.low, value);
+        whole.high = std::max(whole.high, value);
+    }
+}
+
+void SampleStore::appendTime(double seconds)
+{
+    if (m_time.size() > 0 && seconds < m_time.back())
+        m_timeRises = false;
+    m_time.append(seconds);
+}
+
+void SampleStore::appendRow(double seconds, const double values[Channels])
+{
+    for (int c = 0; c < Channels; ++c)
+        appendValue(c, values[c]);
+    appendTime(seconds);
+}
+
+void SampleStore::clear()
+{
+    m_time.clear();
+    for (int c = 0; c < Channels; ++c) {
+        m_values[c].clear();
+        m_spans[c].clear();
+        m_whole[c] = {};
+    }
+    m_timeRises = true;
+    m_columns = ColumnCache();
+}
+
+size_t SampleStore::rows() const
+{
+    size_t n = m_time.size();
+    for (const auto &column : m_values)
+        n = std::min(n, column.size());
+    return n;
+}
+
+size_t SampleStore::columnSize(int column) const
+{
+    if (column == 0)
+        return m_time.size();
+    if (column >= 1 && column <= Channels)
+        return m_values[column - 1].size();
+    return 0;
+}
+
+size_t SampleStore::lowerBound(double t) const
+{
+    size_t lo = 0;
+    size_t hi = rows();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (m_time[mid] < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void SampleStore::scan(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const
+{
+    const auto &column = m_values[channel];
+    double low = column[*minRow];
+    double high = column[*maxRow];
+    size_t i = from;
+    while (i < to) {
+        size_t count = 0;
+        const double *v = column.run(i, &count);
+        count = std::min(count, to - i);
+        for (size_t k = 0; k < count; ++k) {
+            if (v[k] < low) {
+                low = v[k];
+                *minRow = i + k;
+            }
+            if (v[k] > high) {
+                high = v[k];
+                *maxRow = i + k;
+            }
+        }
+        i += count;
+    }
+}
+
+void SampleStore::extremes(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const
+{
+    *minRow = *maxRow = from;
+    const size_t firstBlock = (from + BlockRows - 1) / BlockRows;
+    const size_t endBlock = to / BlockRows;
+    if (endBlock <= firstBlock + 1) {
+        scan(channel, from + 1, to, minRow, maxRow);
+        return;
+    }
+    // Head and tail rows by value, whole blocks by their summaries; then the
+    // winning block is searched for its row.  Earlier rows win ties.
+    scan(channel, from + 1, firstBlock * BlockRows, minRow, maxRow);
+    const auto &column = m_values[channel];
+    const auto &spans = m_spans[channel];
+    double low = column[*minRow];
+    double high = column[*maxRow];
+    size_t lowBlock = endBlock;
+    size_t highBlock = endBlock;
+    for (size_t b = firstBlock; b < endBlock; ++b) {
+        const Span &span = spans[b];
+        if (span.low < low) {
+            low = span.low;
+            lowBlock = b;
+        }
+        if (span.high > high) {
+            high = span.high;
+            highBlock = b;
+        }
+    }
+    if (lowBlock != endBlock)
+        *minRow = lowBlock * BlockRows + spans[lowBlock].lowAt;
+    if (highBlock != endBlock)
+        *maxRow = highBlock * BlockRows + spans[highBlock].highAt;
+    scan(channel, endBlock * BlockRows, to, minRow, maxRow);
+}
+
+bool SampleStore::range(int channel, double *low, double *high) const
+{
+    if (channel < 0 || channel >= Channels || m_values[channel].size() == 0)
+        return false;
+    *low = m_whole[channel].low;
+    *high = m_whole[channel].high;
+    return true;
+}
+
+size_t SampleStore::bytes() const
+{
+    size_t total = m_time.bytes();
+    for (int c = 0; c < Channels; ++c)
+        total += m_values[c].bytes() + m_spans[c].bytes();
+    return total;
+}
+
+const std::vector<size_t> &SampleStore::pixelColumns(double s1, double s2, double p1, double p2) const
+{
+    const size_t n = rows();
+    ColumnCache &cache = m_columns;
+    if (cache.rows == n && cache.s1 == s1 && cache.s2 == s2 && cache.p1 == p1 && cache.p2 == p2)
+        return cache.starts;
+    cache.rows = n;
+    cache.s1 = s1;
+    cache.s2 = s2;
+    cache.p1 = p1;
+    cache.p2 = p2;
+    cache.starts.clear();
+
+    const double lowT = std::min(s1, s2);
+    const double highT = std::max(s1, s2);
+    const size_t first = lowerBound(lowT);
+    size_t end = lowerBound(std::nextafter(highT, HUGE_VAL));
+    if (first >= end) {
+        cache.starts.push_back(end);
+        return cache.starts;
+    }
+    const double scale = (p2 - p1) / (s2 - s1);
+    const auto column = [&](size_t row) { return std::floor(p1 + (m_time[row] - s1) * scale); };
+    // Rows come at a nearly even pace: the next column's first row is guessed
+    // from the pace and then bracketed, so a view costs a few probes per
+    // column, close to each other, instead of a search over the whole run.
+    const double pace = double(end - first) / std::max(1.0, std::fabs(column(end - 1) - column(first)) + 1.0);
+    size_t i = first;
+    while (i < end) {
+        cache.starts.push_back(i);
+        const double c = column(i);
+        // First row after i whose column is beyond c.
+        size_t step = std::max<size_t>(1, size_t(pace));
+        size_t lo = i + 1; // column(lo - 1) <= c
+        size_t hi = std::min(end, i + step);
+        while (hi < end && column(hi) <= c) {
+            lo = hi + 1;
+            step *= 2;
+            hi = std::min(end, hi + step);
+        }
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (column(mid) <= c)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        i = lo;
+    }
+    cache.starts.push_back(end);
+    return cache.starts;
+}

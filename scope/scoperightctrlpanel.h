@@ -1,0 +1,93 @@
+#pragma once
+// The scope's right-hand panel: per channel whether it records, which drive
+// parameter, and the scale and offset applied to its samples.  One channel at
+// a time is edited; the parameter is chosen in the chooser window.  A
+// channel's parameter lives only in its text, from which group and index are
+// read when a run starts.
+
+#include "basefun.h"
+#include "cparameter.h"
+
+#include <QString>
+#include <QWidget>
+
+class Catalogue;
+class QCheckBox;
+class QDial;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTreeWidgetItem;
+
+class ScopeRightCtrlPanel : public QWidget, public basefun
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Channels = 4;
+
+    explicit ScopeRightCtrlPanel(QWidget *parent = nullptr);
+
+    int GetChannelGroup(int channel) const;
+    int GetChannelIndex(int channel) const;
+    static int GroupOfText(const QString &text);
+    static int IndexOfText(const QString &text);
+
+    QCheckBox *channelBox(int channel) const { return m_infoBoxes[channel]; }
+    QPushButton *channelButton(int channel) const { return m_chButtons[channel]; }
+    QRadioButton *enabledButton() const { return m_enabled; }
+    QLabel *parameterLabel() const { return m_paraLabel; }
+    QDoubleSpinBox *scaleBox() const { return m_scale; }
+    QDoubleSpinBox *offsetBox() const { return m_offset; }
+    QDial *scaleDial() const { return m_scaleDial; }
+    QDial *offsetDial() const { return m_offsetDial; }
+    QPushButton *chooserButton() const { return m_chooserButton; }
+    CParameter &chooser() { return m_chooser; }
+
+    bool ChannelEnable[Channels];
+    double ChannelScale[Channels];
+    double ChannelOffset[Channels];
+    QString ChannelText[Channels];
+    int CurrentChannel = 0;
+
+public slots:
+    void CH1Click();
+    void CH2Click();
+    void CH3Click();
+    void CH4Click();
+    void CHEnClick();
+    void Info1Toggle(bool);
+    void Info2Toggle(bool);
+    void Info3Toggle(bool);
+    void Info4Toggle(bool);
+    void CfgValueChange(double);
+    void CfgOffsetValueChange(double);
+    void DiaScaleValueChanged(int v);
+    void DiaOffsetValueChanged(int v);
+    void DisParaClick();
+    void on_TreeDis_itemClicked(QTreeWidgetItem *item, int column);
+
+private:
+    void chooseChannel(int channel);
+    void showChannel(int channel);
+    void infoToggle(int channel);
+    void refreshChannelList();
+    // The catalogue of the series chosen in the settings dialog; none before.
+    static const Catalogue *catalogue();
+
+    QPushButton *m_chButtons[Channels];
+    QRadioButton *m_enabled;
+    QLabel *m_paraLabel;
+    QDial *m_scaleDial;
+    QDial *m_offsetDial;
+    QDoubleSpinBox *m_scale;
+    QDoubleSpinBox *m_offset;
+    QCheckBox *m_infoBoxes[Channels];
+    QPushButton *m_chooserButton;
+    CParameter m_chooser;
+
+    // Endless dials: shared by every panel.
+    static int s_lastScaleDial;
+    static int s_lastOffsetDial;
+};

@@ -1,0 +1,301 @@
+// The recording and its curves: the reduced drawing must give the picture of
+// every sample, the block summaries must find the same extremes as a scan,
+// and the plot's operations must keep the recording as it is.
+
+#include "plot.h"
+#include "samplestore.h"
+#include "scopecurve.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+#include <qwt_plot_renderer.h>
+
+#include <cmath>
+#include <random>
+
+class TstScopePlot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void extremesMatchScan();
+    void reducedPictureIsEveryPoint_data();
+    void reducedPictureIsEveryPoint();
+    void comparisonSeesAMissingSpike();
+    void clearAndShow();
+    void storageGrowsInChunks();
+};
+
+namespace {
+
+const QSize Canvas(1200, 700);
+
+enum Shape { Spikes, NoisySine, Flat, TimeGoesBack };
+
+// Rows 1 ms apart; single-sample spikes every 997 rows, up and down in turn.
+void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    for (int i = 0; i < rows; ++i) {
+        double t = i * 0.001;
+        if (shape == TimeGoesBack && i % 500 == 499)
+            t -= 0.2;
+        for (int c = 0; c < Plot::Channels; ++c) {
+            double v = 0;
+            switch (shape) {
+            case Spikes:
+                v = 10.0 * c - 15.0;
+                if ((i + 131 * c) % 997 == 0 && i != withoutSpikeAt)
+                    v += (i / 997) % 2 ? 80.0 : -80.0;
+                break;
+            case NoisySine:
+            case TimeGoesBack:
+                v = 50.0 * std::sin(t * (c + 1) * 0.7) + noise(random);
+                break;
+            case Flat:
+                v = 20.0 * c - 30.0;
+                break;
+            }
+            plot.appendValue(v, quint8(c));
+        }
+        plot.appendTime(t);
+    }
+}
+
+QImage render(Plot &plot, bool reduced)
+{
+    for (int c = 0; c < Plot::Channels; ++c)
+        plot.curve(c)->setReduced(reduced);
+    QImage image(plot.canvas()->size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QwtPlotRenderer renderer;
+    renderer.render(&plot, &painter, QRectF(QPointF(0, 0), QSizeF(plot.size())));
+    return image;
+}
+
+// Anti-aliasing makes a line's edge pixels depend on how often the line was
+// drawn over itself: every sample overdraws a pixel column thousands of
+// times, at sub-pixel offsets, and saturates the edges and the neighbouring
+// column; the reduced path draws it three times.  The stated tolerance: a
+// pixel clearly lit (Lit) in one picture matches when the other picture has
+// a pixel that is not dark (Dark) within one pixel of it.  A missing or extra
+// line or spike has no such neighbour.
+constexpr int Lit = 96;
+constexpr int Dark = 24;
+
+// Where curves cross, a saturated line hides more of the one below than a
+// fainter one: each curve is therefore compared on its own.
+int differing(const QImage &a, const QImage &b)
+{
+    const auto level = [](const QImage &image, int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return std::max({qRed(p), qGreen(p), qBlue(p)});
+    };
+    const auto nearLit = [&](const QImage &image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (image.rect().contains(x + dx, y + dy) && level(image, x + dx, y + dy) >= Dark)
+                    return true;
+        return false;
+    };
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if ((level(a, x, y) >= Lit && !nearLit(b, x, y)) || (level(b, x, y) >= Lit && !nearLit(a, x, y)))
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Pixels that differ between the two ways of drawing, curve by curve.
+int differingCurves(Plot &a, bool aReduced, Plot &b, bool bReduced, QImage *worstA = nullptr, QImage *worstB = nullptr)
+{
+    int total = 0;
+    int worst = -1;
+    for (int shown = 0; shown < Plot::Channels; ++shown) {
+        for (int c = 0; c < Plot::Channels; ++c) {
+            a.curve(c)->setVisible(c == shown);
+            b.curve(c)->setVisible(c == shown);
+        }
+        const QImage ia = render(a, aReduced);
+        const QImage ib = render(b, bReduced);
+        const int n = differing(ia, ib);
+        total += n;
+        if (n > worst && worstA) {
+            worst = n;
+            *worstA = ia;
+            *worstB = ib;
+        }
+    }
+    for (int c = 0; c < Plot::Channels; ++c) {
+        a.curve(c)->setVisible(true);
+        b.curve(c)->setVisible(true);
+    }
+    return total;
+}
+
+void setUp(Plot &plot)
+{
+    plot.resize(Canvas);
+    plot.enableAxis(QwtPlot::xBottom, false);
+    plot.enableAxis(QwtPlot::yLeft, false);
+    plot.setAxisScale(QwtPlot::yLeft, -100, 100);
+    plot.setAutoReplot(false);
+}
+
+} // namespace
+
+void TstScopePlot::extremesMatchScan()
+{
+    SampleStore store;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    const size_t rows = 20000;
+    for (size_t i = 0; i < rows; ++i) {
+        const double v[SampleStore::Channels] = {value(random), double(i % 7), -double(i), 5.0};
+        store.appendRow(i * 0.01, v);
+    }
+    std::uniform_int_distribution<size_t> pick(0, rows - 1);
+    for (int k = 0; k < 2000; ++k) {
+        size_t from = pick(random);
+        size_t to = pick(random);
+        if (from > to)
+            std::swap(from, to);
+        ++to;
+        if (k < 40) { // short ranges and block edges
+            from = (k * 61) % rows;
+            to = std::min(rows, from + size_t(k) + 1);
+        }
+        for (int c = 0; c < SampleStore::Channels; ++c) {
+            size_t minRow = 0;
+            size_t maxRow = 0;
+            store.extremes(c, from, to, &minRow, &maxRow);
+            size_t wantMin = from;
+            size_t wantMax = from;
+            for (size_t i = from; i < to; ++i) {
+                if (store.value(c, i) < store.value(c, wantMin))
+                    wantMin = i;
+                if (store.value(c, i) > store.value(c, wantMax))
+                    wantMax = i;
+            }
+            QCOMPARE(minRow, wantMin);
+            QCOMPARE(maxRow, wantMax);
+        }
+    }
+}
+
+void TstScopePlot::reducedPictureIsEveryPoint_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::newRow("spikes, whole run") << int(Spikes) << 200000 << 0.0 << 200.0;
+    QTest::newRow("spikes, 1 % zoom") << int(Spikes) << 200000 << 120.0 << 122.0;
+    QTest::newRow("spikes, fewer rows than pixels") << int(Spikes) << 900 << 0.0 << 1.0;
+    QTest::newRow("noise, whole run") << int(NoisySine) << 200000 << 0.0 << 200.0;
+    QTest::newRow("noise, view past both ends") << int(NoisySine) << 50000 << -10.0 << 60.0;
+    QTest::newRow("noise, view between two rows") << int(NoisySine) << 5000 << 2.0001 << 2.0009;
+    QTest::newRow("flat lines") << int(Flat) << 100000 << 0.0 << 100.0;
+    QTest::newRow("time goes back") << int(TimeGoesBack) << 20000 << 0.0 << 20.0;
+}
+
+void TstScopePlot::reducedPictureIsEveryPoint()
+{
+    QFETCH(int, shape);
+    QFETCH(int, rows);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    Plot plot;
+    setUp(plot);
+    fill(plot, rows, Shape(shape));
+    plot.setTimeWindow(from, to);
+    plot.replot();
+    QCOMPARE(plot.canvas()->size(), Canvas);
+
+    QImage every;
+    QImage reduced;
+    const int bad = differingCurves(plot, false, plot, true, &every, &reduced);
+    if (bad > 0) {
+        every.save(QDir::temp().filePath("scopeplot-every.png"));
+        reduced.save(QDir::temp().filePath("scopeplot-reduced.png"));
+    }
+    QVERIFY2(bad == 0, qPrintable(QStringLiteral("%1 pixels differ; pictures in %2").arg(bad).arg(QDir::tempPath())));
+    // Lines were drawn at all.
+    QImage black(every.size(), every.format());
+    black.fill(Qt::black);
+    QVERIFY(differing(render(plot, false), black) > Canvas.width());
+}
+
+// The comparison is strict enough to see one lost spike.
+void TstScopePlot::comparisonSeesAMissingSpike()
+{
+    Plot with;
+    Plot without;
+    for (Plot *p : {&with, &without}) {
+        setUp(*p);
+        fill(*p, 200000, Spikes, p == &without ? 997 * 41 : -1);
+        p->setTimeWindow(0, 200);
+        p->replot();
+    }
+    const int bad = differingCurves(with, false, without, false);
+    // The spike is 80 of 200 units high on a 700-pixel canvas: 280 pixels.
+    QVERIFY2(bad >= 200, qPrintable(QString::number(bad)));
+}
+
+void TstScopePlot::clearAndShow()
+{
+    Plot plot;
+    setUp(plot);
+    fill(plot, 1000, NoisySine);
+    plot.updateCurves();
+    QCOMPARE(plot.curve(2)->dataSize(), size_t(1000));
+    plot.showCurve(2, false);
+    QVERIFY(!plot.curve(2)->isVisible());
+    QCOMPARE(plot.samples().rows(), size_t(1000));
+    plot.showCurve(2, true);
+    QVERIFY(plot.curve(2)->isVisible());
+    QCOMPARE(plot.curve(2)->sample(999), QPointF(0.999, plot.samples().value(2, 999)));
+    plot.showCurve(7, false); // no such channel: nothing happens
+
+    plot.clearData();
+    for (int column = 0; column <= Plot::Channels; ++column)
+        QCOMPARE(plot.samples().columnSize(column), size_t(0));
+    plot.updateCurves();
+    for (int c = 0; c < Plot::Channels; ++c)
+        QCOMPARE(plot.curve(c)->dataSize(), size_t(0));
+    // An empty recording draws nothing and does not fail.
+    const QImage empty = render(plot, true);
+    QCOMPARE(empty.size(), Canvas);
+}
+
+// A value already recorded never moves while the recording grows; time
+// going back anywhere is noticed.
+void TstScopePlot::storageGrowsInChunks()
+{
+    ChunkedArray<double, 4> array;
+    array.append(1.5);
+    const double *where = &array[0];
+    for (int i = 0; i < 1000; ++i)
+        array.append(i);
+    QCOMPARE(&array[0], where);
+    QCOMPARE(array[0], 1.5);
+    QCOMPARE(array[1000], 999.0);
+
+    SampleStore store;
+    const double v[SampleStore::Channels] = {1, 2, 3, 4};
+    store.appendRow(1.0, v);
+    store.appendRow(1.0, v);
+    QVERIFY(store.timeRises());
+    store.appendRow(0.5, v);
+    QVERIFY(!store.timeRises());
+    store.clear();
+    QVERIFY(store.timeRises());
+}
+
+QTEST_MAIN(TstScopePlot)
+#include "tst_scopeplot.moc"
