@@ -30,7 +30,6 @@ constexpr Qt::ItemFlags CellFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 const QString ReportFilter = QStringLiteral("Txt Documents (*.txt)");
 const QString NothingToDownload = QStringLiteral("Upload parameters first, or open a parameters file");
 const QString KeyBusRefusal = QStringLiteral("Parameters are not reachable over the keypad bus");
-const QString CanWriteRefusal = QStringLiteral("Parameters cannot be written over CAN");
 
 QIcon unwrittenMark()
 {
@@ -422,8 +421,6 @@ bool MDIPara::LinkServesParameters(bool write)
     QString refusal;
     if (pComDis->protocol() == ComDis::KeyBusProtocol)
         refusal = KeyBusRefusal;
-    else if (write && pComDis->protocol() == ComDis::CanProtocol)
-        refusal = CanWriteRefusal;
     if (refusal.isEmpty())
         return true;
     ShowStatus(refusal);

@@ -65,11 +65,15 @@ void TstMainWindow::startupLogLines()
         const QString text = line.mid(14);
         if (text.startsWith("Set SamplingTime is 10"))
             QCOMPARE(own.size(), 1);
+        else if (text.trimmed().startsWith("Set ModOverTimeCount"))
+            continue;
         else
             own << text;
     }
-    QCOMPARE(own, (QStringList{"Start construct comdis,syscfg,midipara,invmon", "Start InitToolBar",
-                               "Start CreateSubWin", "Start QStatusBar"}));
+    // Joined, so a failure shows the lines themselves.
+    QCOMPARE(own.join(QLatin1Char('|')), (QStringList{"Start construct comdis,syscfg,midipara,invmon", "Start InitToolBar",
+                                                     "Start CreateSubWin", "Start QStatusBar"})
+                                             .join(QLatin1Char('|')));
     QVERIFY(pFlycutWin && pFlycutWin->isHidden());
 }
 

@@ -64,7 +64,7 @@ void TstParaCan::uploadThenDownloadAndReadBack()
     for (int group = 0; group <= 7; ++group) {
         for (int index = 0; index < cfg.GetGroupFuncNum(group); ++index, ++compared) {
             const int row = cfg.GetParaRow(group, index);
-            QCOMPARE(quint32(window.paraValues()[row]), defaults.at(row));
+            QCOMPARE(quint32(window.store().value(row)), defaults.at(row));
         }
     }
     QVERIFY(compared > 20);
