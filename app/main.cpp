@@ -110,17 +110,17 @@ int main(int argc, char *argv[])
         return 2;
     // Started from a desktop menu the working directory is the home directory.
     WorkDir::OfferExample(WorkDir::ExampleDir());
+
+    // Marks where this run begins in a log that spans many.
+    basefun().WriteStartRecord();
     const QString icons = QFileInfo(IconFile(QStringLiteral("qrc/myappico.ico"))).absolutePath();
-    basefun().WriteSysRecord(QStringLiteral("Working directory %1, icons from %2").arg(QDir::currentPath(), icons));
+    basefun().WriteSysRecord(QStringLiteral("Icons from ") + QDir::toNativeSeparators(icons));
     basefun().WriteSysRecord(languageLine);
 
     // Image-format and other toolkit plug-ins may sit beside the working directory.
     QApplication::addLibraryPath(QStringLiteral("./plugins"));
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
-
-    // Marks where this run begins in a log that spans many.
-    basefun().WriteStartRecord();
 
     // The order is fixed: later objects find the earlier ones through the globals.
     pComDis = new ComDis;

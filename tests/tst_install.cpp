@@ -123,8 +123,9 @@ void TstInstall::startsOnWorkingDirectory()
     QVERIFY(program.waitForFinished(10000));
 
     const QStringList log = logTexts(work.path());
-    QCOMPARE(log.first(), QStringLiteral("Working directory %1, icons from %2").arg(work.path(), iconDir));
-    QCOMPARE(log.at(1), "Texts in en from " + installed("share/ktsmart/translations"));
+    QVERIFY2(log.first().startsWith("Kt Smart ") && log.first().endsWith(" in " + work.path()), qPrintable(log.first()));
+    QCOMPARE(log.at(1), "Icons from " + iconDir);
+    QCOMPARE(log.at(2), "Texts in en from " + installed("share/ktsmart/translations"));
     QVERIFY2(log.contains("Load ControlCAN OK! " + installed("lib/ktsmart/simcan/libControlCAN.so")),
         qPrintable(log.join('\n')));
     const int construct = log.indexOf("Start construct comdis,syscfg,midipara,invmon");
