@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -132,5 +133,8 @@ int main(int argc, char *argv[])
     pMainWindow->show();
     // At every start the user first sees the settings dialog over the main window.
     pSysCfg->show();
+    // Runs once the event loop has taken the show: the end of start-up, for
+    // the log and the start-up benchmark.
+    QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
     return app.exec();
 }

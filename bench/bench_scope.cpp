@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -168,6 +169,9 @@ struct Figures
     int replies = 0;
     int reopens = 0;
     int gaps = 0; // steps in the time column longer than two periods
+    double stepSum = 0; // of the steps between consecutive row times, ms
+    qint64 steps = 0;
+    double stepMax = 0;
     qint64 gapRows = 0; // rows those steps stand for
     int shortDrains = 0; // drains that stopped with rows still queued
     // Undrained runs only: heap growth over the rows queued meanwhile.
@@ -238,6 +242,11 @@ bool runPeriod(const Options &o, int period, bool drain, Figures *f, QString *er
         while (worker.PopSample(row.data())) {
             ++f->popped;
             const double step = row[ComThread::Channels] - lastTime;
+            if (lastTime >= 0) {
+                f->stepSum += step;
+                ++f->steps;
+                f->stepMax = std::max(f->stepMax, step);
+            }
             if (lastTime >= 0 && step > 2.0 * period) {
                 ++f->gaps;
                 f->gapRows += qRound(step / period) - 1;
@@ -334,8 +343,8 @@ int main(int argc, char *argv[])
                 "%d s per run, queue drained every %d ms\n\n",
                 o.monitorGroup, o.baud, o.faults.isEmpty() ? "" : ", faults ",
                 qPrintable(o.faults.join(QLatin1Char(' '))), o.seconds, DrainPeriodMs);
-    std::printf("%6s %8s %8s %6s %8s %8s %6s %7s %6s %7s %5s %6s\n", "period", "nominal", "rows/s", "ratio",
-                "requests", "replies", "failed", "reopens", "gaps", "missing", "left", "short");
+    std::printf("%6s %8s %8s %6s %8s %8s %6s %7s %6s %7s %5s %6s %9s %8s\n", "period", "nominal", "rows/s", "ratio",
+                "requests", "replies", "failed", "reopens", "gaps", "missing", "left", "short", "mean step", "max step");
     for (int period : o.periods) {
         Figures f;
         QString error;
@@ -343,15 +352,17 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "bench_scope: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("%4d ms %8.1f %8.1f %6.3f %8d %8d %6d %7d %6d %7lld %5lld %6d\n", period, f.nominal(), f.rate(),
-                    f.rate() / f.nominal(), f.requests, f.replies, f.failed(), f.reopens, f.gaps, f.gapRows,
-                    f.left, f.shortDrains);
+        std::printf("%4d ms %8.1f %8.1f %6.3f %8d %8d %6d %7d %6d %7lld %5lld %6d %6.2f ms %5.0f ms\n", period,
+                    f.nominal(), f.rate(), f.rate() / f.nominal(), f.requests, f.replies, f.failed(), f.reopens,
+                    f.gaps, f.gapRows, f.left, f.shortDrains, f.steps ? f.stepSum / f.steps : 0.0, f.stepMax);
         std::fflush(stdout);
     }
     std::printf("\nrows/s: rows appended per second of the run; ratio: to 1000/period.  failed: scope requests on\n"
                 "the line that added no row (the one in flight at the stop not counted); replies: valid replies on\n"
                 "the line.  gaps: steps in the time column over two periods; missing: rows those steps stand for.\n"
-                "left: rows appended after the last drain, never popped; short: drains that ended with rows queued.\n");
+                "left: rows appended after the last drain, never popped; short: drains that ended with rows queued.\n"
+                "mean / max step: between the times of consecutive rows; cycles start on a deadline clock, one\n"
+                "period after the previous cycle started, so the mean step is the period while the line keeps up.\n");
 
     Figures undrained;
     QString error;

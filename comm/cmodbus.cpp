@@ -177,7 +177,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
 {
     const qint64 left = m_deadline - m_now();
     if (!ctx)
-        return m_lastResult = left < 0 ? ReplyTimedOut : ReplyIncomplete;
+        return m_lastResult = left <= 0 ? ReplyTimedOut : ReplyIncomplete;
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     const int wanted = m_expected - m_received;
     // Nothing more to take: no request, or its reply was already handled.
@@ -208,7 +208,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
     }
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     if (m_received < m_expected)
-        return m_lastResult = m_deadline - m_now() < 0 ? ReplyTimedOut : ReplyIncomplete;
+        return m_lastResult = m_deadline - m_now() <= 0 ? ReplyTimedOut : ReplyIncomplete;
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
     if (result == ReplyOtherStation) {
         // Another drive's answer on a shared line: ours may still come.

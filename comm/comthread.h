@@ -1,9 +1,10 @@
 #pragma once
-// The serial worker: keeps the serial link to the drive going.  A fixed-cadence
-// loop sleeps one sampling period and then does one step of the current mode:
-// finish or re-send a parameter transaction, take the next scope sample,
-// listen to the keypad bus, or produce a simulated sample.  Windows never wait
-// on it; they start a transaction and poll the flags.
+// The serial worker: keeps the serial link to the drive going.  It works on
+// a parameter transaction from the moment it is admitted, waiting on the port
+// until the reply is due and re-sending it when it is late; it takes scope
+// samples, listens to the keypad bus or simulates on a deadline clock of one
+// sampling period.  Windows never wait on it: they start a transaction, then
+// hear TransactionEnded or poll the flags.
 
 #include "basefun.h"
 #include "ckeybus.h"

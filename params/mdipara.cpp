@@ -115,10 +115,10 @@ MDIPara::MDIPara(QWidget *parent)
 
     CommTimer = new QTimer(this);
     connect(CommTimer, &QTimer::timeout, this, &MDIPara::DealComm);
-    // The next request goes out as soon as the last one has ended; the timer
-    // only catches what the signal cannot tell (a worker that never ends).
+    // Told when a transaction ends, the window starts the next request at
+    // once; the timer stays as the fallback.
     if (pComDis)
-        connect(pComDis, &ComDis::TransactionEnded, this, &MDIPara::DealComm, Qt::UniqueConnection);
+        connect(pComDis, &ComDis::TransactionEnded, this, &MDIPara::DealComm, Qt::QueuedConnection);
 
     RefreshTimer = new QTimer(this);
     connect(RefreshTimer, &QTimer::timeout, this, &MDIPara::RefUI);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QIcon>
 #include <QTableWidget>
 #include <QTimer>
@@ -55,6 +56,10 @@ CDownTable::CDownTable(QWidget *parent)
 
     DownTimer = new QTimer(this);
     connect(DownTimer, &QTimer::timeout, this, &CDownTable::DealComm);
+    // The end of the download is reported as soon as it comes; the timer
+    // stays as the fallback.
+    if (pComDis)
+        connect(pComDis, &ComDis::TransactionEnded, this, &CDownTable::DealComm, Qt::QueuedConnection);
 
     WriteSysRecord(QStringLiteral("Init Down Table "));
 }
@@ -318,9 +323,12 @@ void CDownTable::StopDownload()
 
 void CDownTable::DealComm()
 {
-    // A box runs an event loop of its own; Qt does not deliver this timer's
-    // next tick while this slot is still running, so the state may change
-    // after the box.
+    // A box runs an event loop of its own: neither this timer's next tick
+    // nor the dispatcher's end signal may start this slot again meanwhile,
+    // so the state may change after the box.
+    if (m_dealing)
+        return;
+    const QScopedValueRollback<bool> dealing(m_dealing, true);
     switch (DownState) {
     case DownSend: {
         if (!pComDis->IsIdle())

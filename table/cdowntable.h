@@ -73,6 +73,9 @@ private:
     QStringList XList;
     QStringList YList;
     int DownState = DownIdle;
+    // Set while DealComm runs: a box's event loop may deliver the end of a
+    // transaction meanwhile, which must not report the download again.
+    bool m_dealing = false;
     // One block: DownloadTable reads 24 values from XValues on.
     qint32 XValues[2 * Rows] = {};
     qint32 *const YValues = XValues + Rows;

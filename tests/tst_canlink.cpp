@@ -24,6 +24,7 @@ private slots:
     void writeIsAcknowledged();
     void openTwiceReopens();
     void adapterErrorsAreReported();
+    void reopenEndsPendingRead();
     void openFailures_data();
     void openFailures();
     void transmitFailureLeavesReadIdle();
@@ -299,6 +300,24 @@ void TstCanLink::adapterErrorsAreReported()
     sim.SetErrorInfo(0);
     QCOMPARE(readOnce(can, 3, 7), 123456u);
     QVERIFY(can.LastFailure().isEmpty());
+}
+
+// A read whose reply can no longer come (the adapter was opened again) ends
+// as unanswered at once instead of blocking every read until its time-out.
+void TstCanLink::reopenEndsPendingRead()
+{
+    AutoCan can;
+    QVERIFY(can.Open());
+    sim.NextReplyNone();
+    quint32 value = Untouched;
+    QVERIFY(can.ReadPara(3, 7, &value, 1));
+    QVERIFY(!can.IsIdle());
+    QVERIFY(can.Open());
+    QVERIFY(can.IsIdle());
+    QVERIFY(!can.IsCommOk());
+    QCOMPARE(can.LastFailure(), QStringLiteral("the CAN adapter was closed"));
+    QCOMPARE(value, Untouched);
+    QCOMPARE(readOnce(can, 3, 7), 123456u);
 }
 
 void TstCanLink::openFailures_data()

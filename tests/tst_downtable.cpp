@@ -414,7 +414,10 @@ void TstDownTable::downloadToDrive()
     QCOMPARE(m_notices->parentedCount(), 1);
 
     // Two lines per row (no empty ones), then the request and its result.
-    const QStringList log = TestDir::logTexts();
+    // The worker's own "OK" may come before or after "DownLoading ": it
+    // finishes the request on its thread as soon as the reply is in.
+    QStringList log = TestDir::logTexts();
+    QCOMPARE(log.removeAll(QStringLiteral("OK")), 1);
     const QStringList rows = log.mid(0, 24);
     QCOMPARE(rows.size(), 24);
     for (int row = 0; row < 12; ++row) {

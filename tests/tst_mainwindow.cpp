@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "flycutwin.h"
 #include "notice.h"
+#include "ptypair.h"
 #include "syscfg.h"
 #include "testdir.h"
 
@@ -34,6 +35,7 @@ private slots:
     void parametersTogglesFramelessSubWindow();
     void tableDownShowsOrRaisesTableWindow();
     void scopeTogglesScopeWindow();
+    void statusBarShowsTheLink();
 
 private:
     GlobalComDis m_comDis; // the scope windows set the worker's sampling period
@@ -224,6 +226,26 @@ void TstMainWindow::scopeTogglesScopeWindow()
     button->click();
     QVERIFY(!scope.isHidden());
     pPlotWin = nullptr;
+}
+
+// After OK the user sees how the tool is connected, and why not.
+void TstMainWindow::statusBarShowsTheLink()
+{
+    auto *label = m_window->statusBar()->findChild<QLabel *>(QStringLiteral("lbLinkState"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("not connected"));
+    PtyPair drive;
+    QVERIFY(pComDis->SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QCOMPARE(label->text(), QStringLiteral("Modbus-RTU %1 19200 8E1, station 5: connected").arg(drive.slaveName()));
+    // Passing messages do not hide it.
+    m_window->statusBar()->showMessage(QStringLiteral("something else"));
+    QVERIFY(!label->isHidden());
+
+    Notice::Recorder notices;
+    QVERIFY(!pComDis->SetProtocal("ttyNOPE0", 9600, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QVERIFY2(label->text().startsWith(
+                 "Modbus-RTU ttyNOPE0 9600 8N1, station 5: port error: port ttyNOPE0: No such file or directory"),
+             qPrintable(label->text()));
 }
 
 QTEST_MAIN(TstMainWindow)

@@ -241,7 +241,7 @@ void TstModbusLink::timeoutEndsTransaction()
     for (int round = 0; round < 2; ++round) {
         for (int call = 0; call < 20; ++call)
             QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
-        g_now += 60833;
+        g_now += 60832;
         QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
         g_now += 1;
         QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyTimedOut));

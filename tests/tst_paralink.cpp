@@ -91,7 +91,9 @@ void TstParaLink::faultEndsSequence()
 void TstParaLink::driveGoneDuringUpload()
 {
     DemoDrive demo;
-    QVERIFY(demo.connect());
+    // A slow drive, so that the upload is still under way when it goes: the
+    // worker takes every reply the moment it is complete.
+    QVERIFY(demo.connect({"--fault", "delay:50"}));
     MDIPara window;
     window.InitUI();
     window.toolButton("pbReadAll")->click();

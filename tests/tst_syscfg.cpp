@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QLibrary>
 #include <QtTest>
 
 // The settings dialog with settings and catalogue files of its own.
@@ -29,6 +30,7 @@ private slots:
     void incompleteSettings_data();
     void incompleteSettings();
     void okWithMissingCatalogue();
+    void okWithCanButNoAdapterLibrary();
     void okConnectsAndHides();
     void dialogStaysAliveButLockedWhileLoading();
     void busyPortIsReported();
@@ -227,6 +229,27 @@ void TstSysCfg::incompleteSettings()
         ports->setCurrentIndex(ports->count() - 1);
         QVERIFY(ok->isEnabled());
     }
+}
+
+// OK used to succeed whatever the adapter did: the user is told why it did
+// not open, and the dialog stays.
+void TstSysCfg::okWithCanButNoAdapterLibrary()
+{
+    if (QLibrary(QStringLiteral("ControlCAN")).load())
+        QSKIP("an adapter library is on this machine's library path");
+    writeSettings("CAN", "COM1,COM2");
+    SysCfg dialog;
+    dialog.show();
+    m_notices->clear();
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(dialog.isVisible());
+    const auto messages = m_notices->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages[0].title, QStringLiteral("Connection failed"));
+    QVERIFY2(messages[0].text.startsWith("Could not open the CAN adapter!\nno CAN adapter library: "),
+             qPrintable(messages[0].text));
+    QCOMPARE(messages[1].text, QStringLiteral("SetComm!"));
+    QCOMPARE(pComDis->linkState(), ComDis::LinkPortError);
 }
 
 void TstSysCfg::okWithMissingCatalogue()

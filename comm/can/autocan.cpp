@@ -30,6 +30,14 @@ AutoCan::~AutoCan()
     Shutdown();
 }
 
+void AutoCan::Close()
+{
+    canthread::Close();
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_transaction != NoTransaction)
+        finishLocked(false, false, 0, QStringLiteral("the CAN adapter was closed"));
+}
+
 VCI_CAN_OBJ AutoCan::requestFrame(quint8 command, quint8 group, quint8 index, quint32 value)
 {
     VCI_CAN_OBJ frame{};

@@ -37,6 +37,8 @@ public:
     // (see IsIdle).  False while a transaction is in flight, or when the
     // request could not be sent (the cause is in LastFailure).
     bool ReadPara(quint8 group, quint8 index, quint32 *destination, int count);
+    // Also ends a transaction in flight: its reply can no longer come.
+    void Close() override;
     bool WritePara(quint8 group, quint8 index, quint32 value);
     // No transaction in flight.  The first call that finds a read over
     // copies its values to the caller's destination.

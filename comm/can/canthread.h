@@ -26,7 +26,7 @@ public:
     // LinkFailure() when any step fails; the adapter is then closed.
     bool Open();
     // Stops the receive thread and closes the adapter, if open.
-    void Close();
+    virtual void Close();
     bool IsOpen() const { return m_openFlag.load() == 1; }
     // False unless the channel is open; true when the library queued the
     // frame.  A refused frame leaves the cause in LinkFailure().  Called from
