@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,6 +59,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
+    InitMenu();
     WriteSysRecord(QStringLiteral("Start CreateSubWin"));
     CreateSubWin();
     WriteSysRecord(QStringLiteral("Start QStatusBar"));
@@ -110,6 +113,15 @@ void MainWindow::InitToolBar()
             m_aboutDialog = new AboutDialog(this);
         connect(button, &QToolButton::clicked, this, def.slot);
     }
+}
+
+void MainWindow::InitMenu()
+{
+    QMenu *menu = menuBar()->addMenu(tr("&Window"));
+    menu->setObjectName(QStringLiteral("menuWindow"));
+    QAction *table = menu->addAction(QIcon(IconFile(QStringLiteral("qrc/paradownload.ico"))), tr("&Table Download"),
+                                     this, &MainWindow::ShowTableDown);
+    table->setObjectName(QStringLiteral("actTableDown"));
 }
 
 void MainWindow::CreateSubWin()

@@ -34,6 +34,8 @@ public slots:
 
 private:
     void InitToolBar();
+    // The windows the designed toolbar has no button for.
+    void InitMenu();
     void CreateSubWin();
 
     QStatusBar *m_statusBar = nullptr;

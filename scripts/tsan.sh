@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the tests of the shared core (serial worker, scope queue, KeyBus
+# Builds the tests of the shared core (serial worker, dispatcher, scope queue, KeyBus
 # listener, CAN link, message service, run log) with ThreadSanitizer and
 # runs them.  Fails on any report that scripts/tsan.supp does not suppress.
 #   scripts/tsan.sh            builds into build-tsan/ (TSAN_BUILD_DIR)
@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(realpath -m "${TSAN_BUILD_DIR:-$root/build-tsan}")
-tests=(tst_comthread tst_scope tst_keybus tst_canlink tst_notice tst_runlog)
+tests=(tst_comthread tst_scope tst_keybus tst_canlink tst_comdis tst_notice tst_runlog)
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DKT_SANITIZE_THREAD=ON >/dev/null

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -159,8 +160,8 @@ void TstMainWindow::setttingShowsOrRaisesSettings()
     pSysCfg = nullptr;
 }
 
-// No control calls ShowTableDown; called directly it shows the table window
-// as a top-level window of its own and never hides it.
+// The Window menu's entry shows the table window as a top-level window of
+// its own and never hides it; ShowTableDown called directly does the same.
 void TstMainWindow::tableDownShowsOrRaisesTableWindow()
 {
     Notice::Recorder notices; // no TableData.txt here: the window says so
@@ -168,8 +169,14 @@ void TstMainWindow::tableDownShowsOrRaisesTableWindow()
     pDownTable = &table;
     QVERIFY(table.isWindow());
     QVERIFY(table.isHidden());
-    m_window->ShowTableDown();
+    auto *entry = m_window->findChild<QAction *>("actTableDown");
+    QVERIFY(entry);
+    QVERIFY(m_window->findChild<QMenu *>("menuWindow")->actions().contains(entry));
+    entry->trigger();
     QVERIFY(!table.isHidden());
+    entry->trigger();
+    QVERIFY(!table.isHidden());
+    table.hide();
     m_window->ShowTableDown();
     QVERIFY(!table.isHidden());
     pDownTable = nullptr;

@@ -1,10 +1,7 @@
 #include "canthread.h"
+#include "canframe.h"
 
 namespace {
-
-// Extended data frames of the drive carry this in the low half of their
-// identifier; everything else on the bus is someone else's traffic.
-constexpr quint32 DriveReplyId = 0x1103;
 
 // 0x01/0x1C on the adapter's controller clock is 250 kbit/s; the mask accepts
 // every identifier.
@@ -68,14 +65,12 @@ void canthread::Close()
 
 void canthread::setLinkFailure(const QString &text)
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    m_linkFailure = text;
+    m_linkFailure.set(text);
 }
 
 QString canthread::LinkFailure() const
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    return m_linkFailure;
+    return m_linkFailure.get();
 }
 
 QString canthread::AdapterError()
@@ -184,7 +179,7 @@ void canthread::run()
             // Never trust a count beyond the buffer the library was given.
             const int count = qMin(received, ReceiveBufferFrames);
             for (int i = 0; i < count; ++i) {
-                if ((frames[i].id & 0xFFFF) == DriveReplyId)
+                if ((frames[i].id & 0xFFFF) == canframe::DriveReplyId)
                     DealFrame(frames[i]);
             }
         } else {
