@@ -89,10 +89,11 @@ int main(int argc, char **argv)
     std::printf("catalogue: %d groups x %d parameters = %d rows; line %d 8N1, paced drive\n", groups, perGroup, rows,
                 baud);
 
-    const long rssStart = residentKiB();
     pComDis = new ComDis;
     SysCfg cfg;
     pSysCfg = &cfg;
+    // From here on what grows is the catalogue's and the window's.
+    const long rssStart = residentKiB();
     QElapsedTimer timer;
     timer.start();
     if (!cfg.LoadCfgFile()) {
@@ -172,16 +173,18 @@ int main(int argc, char **argv)
                                  .arg(QStringLiteral("%1 ms").arg(modelMs / requests, 0, 'f', 2))
                                  .arg(uploadMs / modelMs, 0, 'f', 2));
     print("upload per request", QStringLiteral("%1 ms").arg(uploadMs / requests, 0, 'f', 2));
-    print("RSS at start", QStringLiteral("%1 KiB").arg(rssStart));
+    print("RSS before the catalogue", QStringLiteral("%1 KiB").arg(rssStart));
     print("RSS after catalogue load", QStringLiteral("%1 KiB (+%2, %3 bytes/row)")
                                           .arg(rssCatalogue)
                                           .arg(rssCatalogue - rssStart)
                                           .arg(double(rssCatalogue - rssStart) * 1024 / rows, 0, 'f', 1));
-    print("RSS after window open", QStringLiteral("%1 KiB (+%2)").arg(rssWindow).arg(rssWindow - rssCatalogue));
+    print("RSS after window open", QStringLiteral("%1 KiB (+%2, widgets and the value store)")
+                                       .arg(rssWindow)
+                                       .arg(rssWindow - rssCatalogue));
     print("RSS after upload", QStringLiteral("%1 KiB (+%2)").arg(rssUpload).arg(rssUpload - rssWindow));
     print("value store", QStringLiteral("%1 bytes (%2 bytes/row)")
-                             .arg(window.store().size() * int(sizeof(qint32) + sizeof(ParaStore::Origin)))
-                             .arg(sizeof(qint32) + sizeof(ParaStore::Origin)));
+                             .arg(window.store().size() * ParaStore::BytesPerSlot)
+                             .arg(ParaStore::BytesPerSlot));
     window.close();
     pSysCfg = nullptr;
     return 0;

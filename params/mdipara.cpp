@@ -461,7 +461,14 @@ void MDIPara::on_pbReadAll_clicked()
     if (CommState != CommIdle || !LinkServesParameters(false))
         return;
     SyncStore();
-    const int waiting = ParaValues.unwrittenCount();
+    // Only what the upload reads can be replaced: the groups of the tree.
+    const Catalogue &cat = pSysCfg->catalogue();
+    int waiting = 0;
+    for (int i = 0; i < GroupTreeDis->topLevelItemCount(); ++i) {
+        const int group = GroupOfName(GroupTreeDis->topLevelItem(i)->text(0));
+        for (int index = 0; index < cat.GetGroupFuncNum(group); ++index)
+            waiting += ParaValues.unwritten(cat.FindParaRow(group, index)) ? 1 : 0;
+    }
     if (waiting > 0) {
         const int answer = Notice::question(
             this, tr("Upload parameters"),

@@ -24,7 +24,7 @@ ParaCompare::ParaCompare(MDIPara *window)
 {
     setObjectName(QStringLiteral("ParaCompare"));
     setWindowTitle(tr("Compare with file"));
-    resize(1000, 640);
+    resize(1010, 640);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("lbSummary"));
@@ -37,7 +37,7 @@ ParaCompare::ParaCompare(MDIPara *window)
     m_table->setObjectName(QStringLiteral("CompareTable"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Parameter"), tr("Description"), tr("Drive"), tr("File"),
                                         tr("Default"), tr("Units"), tr("Difference")});
-    const int widths[ColumnCount] = {70, 220, 170, 170, 170, 45, 130};
+    const int widths[ColumnCount] = {70, 200, 150, 150, 150, 45, 150};
     for (int c = 0; c < ColumnCount; ++c)
         m_table->setColumnWidth(c, widths[c]);
     m_table->verticalHeader()->hide();
@@ -138,9 +138,10 @@ void ParaCompare::Fill()
             const bool drive = store.driveKnown(row);
             const auto file = inFile.constFind(row);
             const bool hasFile = file != inFile.constEnd();
+            // Neither side knowing a value is no difference.
             State state = State::Same;
             if (!hasFile)
-                state = State::NotInFile;
+                state = drive ? State::NotInFile : State::Same;
             else if (!drive)
                 state = State::NotRead;
             else if (store.driveValue(row) != file.value())

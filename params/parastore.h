@@ -17,6 +17,9 @@ public:
         File,      // taken from a parameters file, not yet written
     };
 
+    // What one slot costs: value, origin, and the drive's last value.
+    static constexpr int BytesPerSlot = int(2 * sizeof(qint32) + sizeof(Origin) + sizeof(bool));
+
     // Sized to the catalogue: one slot per row.  Everything is forgotten.
     // Never called while a transaction may still fill slots.
     void reset(int slots);

@@ -243,6 +243,16 @@ void TstParaLink::largeSeriesReadsEveryRow()
     // The last group shows its values like any other.
     window.ShowGroupPara(29);
     QCOMPARE(window.table()->item(48, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(1498, BigDefault(29, 48)));
+
+    // The data report carries every row, and reads back whole.
+    QVERIFY(window.SaveReport(ParaFile::DataLayout, QStringLiteral("InvData.txt")));
+    QFile report(QStringLiteral("InvData.txt"));
+    QVERIFY(report.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QList<QByteArray> lines = report.readAll().split('\n');
+    QCOMPARE(lines.value(1501), QByteArray("F29:49.Choice 29.49  0"));
+    QCOMPARE(window.LoadReport(QStringLiteral("InvData.txt")), 1500);
+    // Every value is what the drive holds: nothing waits for a download.
+    QCOMPARE(window.store().unwrittenCount(), 0);
 }
 
 QTEST_MAIN(TstParaLink)
