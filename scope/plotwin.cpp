@@ -156,6 +156,7 @@ PlotWin::PlotWin(QWidget *parent)
     m_measureBar = new QToolBar(this);
     m_measureLabel = new QLabel(m_measureBar);
     m_measureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     m_measureBar->addWidget(m_measureLabel);
     addToolBar(Qt::BottomToolBarArea, m_measureBar);
     m_measureBar->hide();
@@ -756,6 +757,9 @@ QString PlotWin::measureText() const
           << QStringLiteral("B %1 s").arg(std::isnan(b) ? QStringLiteral("-") : num(b));
     if (!std::isnan(a) && !std::isnan(b))
         parts << QStringLiteral("B-A %1 s").arg(num(b - a));
+    // Times on one line, channels on the next: the window stays screen-wide.
+    const QString times = parts.join(QStringLiteral("  |  "));
+    parts.clear();
     for (int c = 0; c < Channels; ++c) {
         if (!m_rightPanel.ChannelEnable[c])
             continue;
@@ -769,7 +773,7 @@ QString PlotWin::measureText() const
             part += QStringLiteral(", B-A %1").arg(num(vb - va));
         parts << part;
     }
-    return parts.join(QStringLiteral("  |  "));
+    return times + QLatin1Char('\n') + parts.join(QStringLiteral("  |  "));
 }
 
 void PlotWin::updateMeasure()
