@@ -336,6 +336,8 @@ void PlotWin::RefreshUI()
             m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
         }
         applyTimeWindow();
+        if (m_measure && taken)
+            updateMeasure(); // a cursor past the newest sample reads a newer one
         changed = true;
     }
     for (int c = 0; c < Channels; ++c) {
