@@ -156,6 +156,7 @@ PlotWin::PlotWin(QWidget *parent)
     m_measureBar = new QToolBar(this);
     m_measureLabel = new QLabel(m_measureBar);
     m_measureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     m_measureBar->addWidget(m_measureLabel);
     addToolBar(Qt::BottomToolBarArea, m_measureBar);
     m_measureBar->hide();
@@ -335,6 +336,8 @@ void PlotWin::RefreshUI()
             m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
         }
         applyTimeWindow();
+        if (m_measure && taken)
+            updateMeasure(); // a cursor past the newest sample reads a newer one
         changed = true;
     }
     for (int c = 0; c < Channels; ++c) {
@@ -756,6 +759,9 @@ QString PlotWin::measureText() const
           << QStringLiteral("B %1 s").arg(std::isnan(b) ? QStringLiteral("-") : num(b));
     if (!std::isnan(a) && !std::isnan(b))
         parts << QStringLiteral("B-A %1 s").arg(num(b - a));
+    // Times on one line, channels on the next: the window stays screen-wide.
+    const QString times = parts.join(QStringLiteral("  |  "));
+    parts.clear();
     for (int c = 0; c < Channels; ++c) {
         if (!m_rightPanel.ChannelEnable[c])
             continue;
@@ -769,7 +775,7 @@ QString PlotWin::measureText() const
             part += QStringLiteral(", B-A %1").arg(num(vb - va));
         parts << part;
     }
-    return parts.join(QStringLiteral("  |  "));
+    return times + QLatin1Char('\n') + parts.join(QStringLiteral("  |  "));
 }
 
 void PlotWin::updateMeasure()

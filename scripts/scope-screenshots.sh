@@ -17,3 +17,6 @@ xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
 DISPLAY=$display "$build/tests/scopetour" "$out"
+if command -v pdftoppm >/dev/null; then
+    pdftoppm -png -r 60 -singlefile "$out/scope-export.pdf" "$out/scope-export-pdf"
+fi

@@ -7,13 +7,16 @@
 #include "drivesimprocess.h"
 #include "globals.h"
 #include "mainwindow.h"
-#include "noticebox.h"
+#include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
 #include "scopechoice.h"
 #include "syscfg.h"
+#include "zoomer.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -78,7 +81,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    Notice::installMessageBoxPresenter();
+    // Boxes are printed, not shown: nobody is there to close them.
+    Notice::setPresenter([](QWidget *, const Notice::Message &m) {
+        std::printf("[%s] %s\n", qPrintable(m.title), qPrintable(m.text));
+        return int(Notice::Ok);
+    });
     // A working directory with the demo files and the program's icons.
     QTemporaryDir work;
     for (const char *name : {"SysCfg.cfg", "KT100.cfg", "TableData.txt"})
@@ -110,6 +117,9 @@ int main(int argc, char *argv[])
     shoot("scope-modbus.png");
     win.toolButton("STOP ")->click();
     shoot("scope-modbus-stopped.png");
+    const QString saved = QDir(work.path()).filePath("motor-ramp.scope");
+    win.setFileNameAsker([saved](bool, const QString &, const QString &) { return saved; });
+    win.toolButton("Save")->click();
 
     // Simulation model over the same link.
     win.timePanel().ckSimulation->setChecked(true);
@@ -134,5 +144,41 @@ int main(int argc, char *argv[])
     wait(10000);
     shoot("scope-keybus.png");
     win.toolButton("STOP ")->click();
+
+    // The saved Modbus recording loaded back, zoomed, then measured.
+    win.toolButton("Load")->click();
+    while (win.isLoading())
+        wait(50);
+    win.timePanel().dSBYMax->setValue(600);
+    win.timePanel().dSBYMin->setValue(-50);
+    for (int c = 1; c < 4; ++c)
+        win.channelPanel().channelBox(c)->setChecked(true);
+    wait(300);
+    shoot("scope-loaded.png");
+    win.toolButton("Zoom")->click();
+    win.zoomer(0)->zoom(QRectF(QPointF(4.0, -10.0), QPointF(7.0, 160.0)));
+    shoot("scope-zoomed.png");
+    win.toolButton("Zoom")->click();
+    win.toolButton("Default")->click();
+    win.toolButton("Measure")->click();
+    win.placeCursor(0, 3.0);
+    win.placeCursor(1, 9.0);
+    shoot("scope-measure.png");
+    win.toolButton("Measure")->click();
+
+    // Exports, for looking at as pictures (the SVG rendered here, the PDF by
+    // the script).
+    for (const char *file : {"scope-export.pdf", "scope-export.svg"}) {
+        const QString target = QDir(outDir).filePath(QString::fromLatin1(file));
+        win.setFileNameAsker([target](bool, const QString &, const QString &) { return target; });
+        win.toolButton("Export")->click();
+    }
+    QSvgRenderer svg(QDir(outDir).filePath("scope-export.svg"));
+    QImage picture(svg.defaultSize(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    svg.render(&painter);
+    painter.end();
+    picture.save(QDir(outDir).filePath("scope-export-svg.png"));
     return 0;
 }

@@ -470,7 +470,7 @@ void TstScopeFiles::measureCursors()
     QVERIFY(std::abs(m_win->cursorTime(1) - 0.7) < 0.002);
     m_win->placeCursor(0, 0.2);
     m_win->placeCursor(1, 0.7);
-    QCOMPARE(m_win->measureText(), QStringLiteral("A 0.2 s  |  B 0.7 s  |  B-A 0.5 s  |  CH1: A 20, B 70, B-A 50  |  "
+    QCOMPARE(m_win->measureText(), QStringLiteral("A 0.2 s  |  B 0.7 s  |  B-A 0.5 s\nCH1: A 20, B 70, B-A 50  |  "
                                                   "CH2: A 40, B 140, B-A 100  |  CH4: A 7, B 7, B-A 0"));
     // Zoom takes the left button back.
     m_win->toolButton("Zoom")->click();
