@@ -1,4 +1,5 @@
 #include "cmodbus.h"
+#include "framelog.h"
 
 #include <cstdio>
 
@@ -121,13 +122,19 @@ int CModbus::resend_request(ModbusCtx *ctx)
 {
     if (!ctx || m_requestLength == 0)
         return -1;
-    return writeStoredRequest(ctx) < 0 ? WriteFailed : m_requestLength + CrcLength;
+    if (writeStoredRequest(ctx) < 0)
+        return WriteFailed;
+    FrameLog::instance().count(FrameLog::Resends);
+    return m_requestLength + CrcLength;
 }
 
 int CModbus::sendRequest(ModbusCtx *ctx, int length)
 {
     m_requestLength = length;
-    return writeStoredRequest(ctx);
+    const int written = writeStoredRequest(ctx);
+    if (written >= 0)
+        FrameLog::instance().count(FrameLog::Requests);
+    return written;
 }
 
 int CModbus::writeStoredRequest(ModbusCtx *ctx)
@@ -143,7 +150,10 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
     port.readCount = 0;
     port.serial->discardInput();
     const int frameLength = appendCrc(m_request, m_requestLength);
-    return port.serial->write(m_request, frameLength) == frameLength ? frameLength : -1;
+    if (port.serial->write(m_request, frameLength) != frameLength)
+        return -1;
+    FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, m_request, frameLength);
+    return frameLength;
 }
 
 void CModbus::prepare_reply()
@@ -164,8 +174,10 @@ void CModbus::reopen(ModbusCtx *ctx)
 
 int CModbus::poll_reply(ModbusCtx *ctx)
 {
-    if (m_waited > m_timeoutCount)
+    if (m_waited > m_timeoutCount) {
+        captureReply(ReplyTimedOut);
         return m_lastResult = ReplyTimedOut;
+    }
     ++m_waited;
     if (!ctx)
         return m_lastResult = ReplyIncomplete;
@@ -195,6 +207,7 @@ int CModbus::poll_reply(ModbusCtx *ctx)
     if (m_received < m_expected)
         return m_lastResult = ReplyIncomplete;
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
+    captureReply(result);
     if (result == ReplyOtherStation) {
         // Another drive's answer on a shared line: ours may still come.
         m_received = 0;
@@ -204,6 +217,27 @@ int CModbus::poll_reply(ModbusCtx *ctx)
     if (result >= 0)
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
     return m_lastResult = result;
+}
+
+void CModbus::captureReply(int result)
+{
+    FrameLog &log = FrameLog::instance();
+    if (!log.capturing())
+        return;
+    // A time-out shows what came of the reply, if anything did.
+    if (m_received > 0)
+        log.record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+    switch (result) {
+    case ReplyTimedOut: log.count(FrameLog::TimeOuts); break;
+    case ReplyBadCrc: log.count(FrameLog::CrcErrors); break;
+    case ReplyOtherStation: log.count(FrameLog::OtherStation); break;
+    default:
+        // From our station with a good CRC: an answer, even a refusal.
+        log.count(FrameLog::Replies);
+        if (exceptionCode(m_request, m_requestLength, m_reply, m_received))
+            log.count(FrameLog::Exceptions);
+        break;
+    }
 }
 
 int CModbus::ser_select(RtuPort *port, int maximum)

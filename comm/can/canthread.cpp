@@ -1,10 +1,13 @@
 #include "canthread.h"
+#include "framelog.h"
 
 namespace {
 
 // Extended data frames of the drive carry this in the low half of their
 // identifier; everything else on the bus is someone else's traffic.
 constexpr quint32 DriveReplyId = 0x1103;
+// First data byte of the drive's report that it refused a request.
+constexpr quint8 DriveErrorReport = 0x90;
 
 // 0x01/0x1C on the adapter's controller clock is 250 kbit/s; the mask accepts
 // every identifier.
@@ -142,8 +145,12 @@ bool canthread::Transmit(const VCI_CAN_OBJ &frame)
         setLinkFailure(QStringLiteral("the CAN adapter is not open"));
         return false;
     }
-    if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1)
+    if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1) {
+        FrameLog &log = FrameLog::instance();
+        log.recordCan(CapturedFrame::Sent, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
+        log.count(FrameLog::Requests);
         return true;
+    }
     const QString adapter = AdapterError();
     const QString text = QStringLiteral("the CAN adapter did not send the request")
                          + (adapter.isEmpty() ? QString() : QStringLiteral(": ") + adapter);
@@ -184,6 +191,7 @@ void canthread::run()
             // Never trust a count beyond the buffer the library was given.
             const int count = qMin(received, ReceiveBufferFrames);
             for (int i = 0; i < count; ++i) {
+                captureReceived(frames[i]);
                 if ((frames[i].id & 0xFFFF) == DriveReplyId)
                     DealFrame(frames[i]);
             }
@@ -202,6 +210,19 @@ void canthread::run()
         }
         AfterReceive();
     }
+}
+
+void canthread::captureReceived(const VCI_CAN_OBJ &frame)
+{
+    FrameLog &log = FrameLog::instance();
+    if (!log.capturing())
+        return;
+    log.recordCan(CapturedFrame::Received, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
+    if ((frame.id & 0xFFFF) != DriveReplyId || frame.dataLength < 1)
+        return;
+    log.count(FrameLog::Replies);
+    if (frame.data[0] == DriveErrorReport)
+        log.count(FrameLog::Exceptions);
 }
 
 void canthread::DealFrame(const VCI_CAN_OBJ &)
