@@ -1,7 +1,9 @@
 #include "cmodbus.h"
 #include "framelog.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace modbus;
 
@@ -77,11 +79,21 @@ int CModbus::set_slave(ModbusCtx *ctx, int slave)
     return 0;
 }
 
-void CModbus::set_sampling_time(int milliseconds)
+qint64 CModbus::steadyMicroseconds()
 {
-    // The period divides the time-out count; a zero would end the process.
-    if (milliseconds > 0)
-        m_samplingTime = milliseconds;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 CModbus::responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength)
+{
+    // A port set to a rate outside the standard list runs at 9600.
+    const qint64 baud = SerialPort::isStandardBaud(port.baud) ? port.baud : 9600;
+    const qint64 bits = 1 + port.dataBits + (port.parity == 'N' ? 0 : 1) + (port.stopBits == 1 ? 1 : 2);
+    // Both frames and the 3.5-character silence before each, in half
+    // characters to stay in integers.
+    const qint64 halfChars = 2 * qint64(requestLength + replyLength) + 2 * 7;
+    return halfChars * bits * 1000000 / (2 * baud) + qint64(TurnaroundMarginMs) * 1000;
 }
 
 int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest)
@@ -141,8 +153,8 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
 {
     // Counters first: a request that cannot be written still runs into its
     // time-out, and the worker sends it again.
-    prepare_reply();
     RtuPort &port = ctx->port;
+    prepare_reply(port);
     if (!port.isOpen())
         return -1;
     // Bytes still waiting belong to an earlier, finished transaction (a late
@@ -156,14 +168,13 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
     return frameLength;
 }
 
-void CModbus::prepare_reply()
+void CModbus::prepare_reply(const RtuPort &port)
 {
     m_received = 0;
-    m_waited = 0;
     m_lastException = 0;
     m_expected = expectedReplyLength(m_request, m_requestLength);
-    // Twelve bit times per byte plus 20 ms of turnaround, in whole cycles.
-    m_timeoutCount = int((12u * unsigned(m_expected) + 20u) / unsigned(m_samplingTime) + 1u);
+    m_timeoutUs = responseTimeoutUs(port, m_requestLength + CrcLength, m_expected);
+    m_deadline = m_now() + m_timeoutUs;
 }
 
 void CModbus::reopen(ModbusCtx *ctx)
@@ -172,40 +183,46 @@ void CModbus::reopen(ModbusCtx *ctx)
     connect(ctx);
 }
 
-int CModbus::poll_reply(ModbusCtx *ctx)
+int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
 {
-    if (m_waited > m_timeoutCount) {
-        captureReply(ReplyTimedOut);
-        return m_lastResult = ReplyTimedOut;
-    }
-    ++m_waited;
+    const qint64 left = m_deadline - m_now();
     if (!ctx)
-        return m_lastResult = ReplyIncomplete;
-
+        return m_lastResult = left < 0 ? ReplyTimedOut : ReplyIncomplete;
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     const int wanted = m_expected - m_received;
     // Nothing more to take: no request, or its reply was already handled.
     if (wanted <= 0)
         return m_lastResult = ReplyIncomplete;
-
-    const int ready = ser_select(&ctx->port, wanted);
+    // Waits until bytes come or the reply is due, whichever is first; the
+    // bytes of a reply that completes just in time are still taken.
+    const int waitMs = int(qBound<qint64>(0, (left + 999) / 1000, qMax(0, waitLimitMs)));
+    const int ready = ctx->port.isOpen() ? ser_select(&ctx->port, wanted, waitMs) : -1;
     if (ready < 0) {
         reopen(ctx);
         WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
-        return m_lastResult = ReplyIncomplete;
+        // A port that stays away must not turn this into a busy loop.
+        if (!ctx->port.isOpen() && waitMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    } else if (ready > 0) {
+        const int taken = rtu_take(ctx->port, m_reply + m_received, wanted);
+        if (taken <= 0) {
+            reopen(ctx);
+        } else {
+            m_received += taken;
+            // A reply under way is given the time its remaining bytes need,
+            // as a master's byte time-out does: a drive that sends in
+            // bursts is slow, not silent.
+            const int rest = replyLength(m_request, m_requestLength, m_reply, m_received) - m_received;
+            m_deadline = qMax(m_deadline, m_now() + responseTimeoutUs(ctx->port, 0, qMax(0, rest)));
+        }
     }
-    if (ready == 0)
-        return m_lastResult = ReplyIncomplete;
-    const int taken = rtu_take(ctx->port, m_reply + m_received, wanted);
-    if (taken <= 0) {
-        reopen(ctx);
-        return m_lastResult = ReplyIncomplete;
-    }
-    m_received += taken;
-
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
-    if (m_received < m_expected)
-        return m_lastResult = ReplyIncomplete;
+    if (m_received < m_expected) {
+        if (m_deadline - m_now() >= 0)
+            return m_lastResult = ReplyIncomplete;
+        captureReply(ReplyTimedOut);
+        return m_lastResult = ReplyTimedOut;
+    }
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
     captureReply(result);
     if (result == ReplyOtherStation) {
@@ -240,7 +257,7 @@ void CModbus::captureReply(int result)
     }
 }
 
-int CModbus::ser_select(RtuPort *port, int maximum)
+int CModbus::ser_select(RtuPort *port, int maximum, int waitMs)
 {
-    return port ? rtu_select(*port, maximum, PollWaitMs, *this) : -1;
+    return port ? rtu_select(*port, maximum, waitMs, *this) : -1;
 }

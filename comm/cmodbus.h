@@ -1,7 +1,11 @@
 #pragma once
 // Master side of Modbus-RTU, split the way the serial worker drives it: a
 // request is written at once and never waited for; the worker then calls
-// poll_reply once per cycle until the reply is complete, refused or late.
+// poll_reply, which waits on the port for at most a short while each time,
+// until the reply is complete, refused or late.  Late is measured in time:
+// the wire time of request and reply at the line's rate plus a margin for
+// the drive to turn round, so a lost reply costs what the line needs and
+// not whatever the caller's cycle happens to be.
 //
 // No event loop and no Qt objects: requests may be written on the GUI
 // thread and replies gathered on the worker.  The worker's transaction
@@ -31,10 +35,17 @@ public:
     static constexpr int WriteFailed = -2;
 
     static constexpr int ReplyBufferSize = modbus::MaxFrameLength;
-    static constexpr int DefaultSamplingTime = 10;
-    static constexpr int DefaultTimeoutCount = 10;
-    // How long one port poll may wait for bytes.
-    static constexpr int PollWaitMs = 1;
+    // What the drive may take to turn a request round, beyond the wire time
+    // (the slowest drives of the family answer within a few milliseconds).
+    static constexpr int TurnaroundMarginMs = 40;
+    // The longest one poll_reply waits on the port, so that whoever waits
+    // for the link (a new link, a stop) is not held up for a whole time-out.
+    static constexpr int PollWaitLimitMs = 20;
+
+    // Microseconds; replaceable so tests and the fuzzer can run the link
+    // on a clock of their own.
+    using ClockFunction = qint64 (*)();
+    static qint64 steadyMicroseconds();
 
     CModbus() = default;
     CModbus(const CModbus &) = delete;
@@ -48,8 +59,11 @@ public:
     // Closes the port if still open and deletes the context.
     void free(ModbusCtx *ctx);
     int set_slave(ModbusCtx *ctx, int slave);
-    // The worker's cycle period, for the time-out counts of later requests.
-    void set_sampling_time(int milliseconds);
+    void set_clock(ClockFunction now) { m_now = now ? now : &CModbus::steadyMicroseconds; }
+
+    // The time-out of a request of `requestLength` bytes whose reply is
+    // `replyLength` bytes long, both with CRC, on the context's line.
+    static qint64 responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength);
 
     // Each returns what it sent (quantity, or bytes for a scope request), -1
     // when refused before anything was stored (see the limits; the previous
@@ -59,25 +73,26 @@ public:
     int request_scope(ModbusCtx *ctx, const int *codes, int count, double *dest);
     int resend_request(ModbusCtx *ctx);
 
-    // One look at the reply: a modbus::ReplyResult, or the quantity of a
-    // complete, valid reply once it is decoded.
-    int poll_reply(ModbusCtx *ctx);
-    int ser_select(RtuPort *port, int maximum);
+    // One look at the reply, waiting on the port until bytes come, the
+    // reply is due or `waitLimitMs` has passed: a modbus::ReplyResult, or
+    // the quantity of a complete, valid reply once it is decoded.
+    int poll_reply(ModbusCtx *ctx, int waitLimitMs = PollWaitLimitMs);
+    int ser_select(RtuPort *port, int maximum, int waitMs = 1);
 
     int lastResult() const { return m_lastResult; }
     int received() const { return m_received; }
     int expected() const { return m_expected; }
-    int timeoutCount() const { return m_timeoutCount; }
+    // The time-out of the request in flight, from its (last) sending.
+    qint64 timeoutUs() const { return m_timeoutUs; }
     // The exception code of the last reply when the drive refused the
     // request (function | 0x80); 0 otherwise.
     int lastException() const { return m_lastException; }
-    int samplingTime() const { return m_samplingTime; }
 
 private:
     static bool isValidSlave(int slave) { return slave >= modbus::MinSlave && slave <= modbus::MaxSlave; }
     int sendRequest(ModbusCtx *ctx, int length);
     int writeStoredRequest(ModbusCtx *ctx);
-    void prepare_reply();
+    void prepare_reply(const RtuPort &port);
     void reopen(ModbusCtx *ctx);
     // Hands the reply gathered so far and its outcome to the monitor.
     void captureReply(int result);
@@ -90,9 +105,9 @@ private:
     int m_requestLength = 0;
     int m_received = 0;
     int m_expected = 0;
-    int m_samplingTime = DefaultSamplingTime;
-    int m_timeoutCount = DefaultTimeoutCount;
-    int m_waited = 0;
+    ClockFunction m_now = &CModbus::steadyMicroseconds;
+    qint64 m_timeoutUs = 0;
+    qint64 m_deadline = 0; // on m_now's clock
     quint32 *m_registerDest = nullptr;
     double *m_scopeDest = nullptr;
 };

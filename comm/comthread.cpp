@@ -48,7 +48,7 @@ void ComThread::connectFailed(const QString &device, const QString &reason)
 bool ComThread::InitModbus(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave,
                            int /*reserved*/)
 {
-    std::lock_guard<std::mutex> lock(m_linkLock);
+    std::unique_lock<std::mutex> lock(m_linkLock);
     WriteSysRecord(QStringLiteral("InitModbus"));
     if (m_modbus) {
         WriteSysRecord(QStringLiteral("close"));
@@ -74,12 +74,13 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
     if (m_link.connect(m_modbus) == -1) {
         const QString reason = m_modbus->port.serial->errorString();
         setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        // The box may wait for the user; the worker must not wait for the box.
+        lock.unlock();
         connectFailed(device, reason);
         return false;
     }
     m_link.set_slave(m_modbus, slave);
     setFailure(QString());
-    m_link.set_sampling_time(m_samplingTime);
     WriteSysRecord(QStringLiteral("ComThread: InitModbus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5 "
                                   "slaveId is %6")
                        .arg(device)
@@ -94,7 +95,7 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
 bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits,
                                 int reserved)
 {
-    std::lock_guard<std::mutex> lock(m_linkLock);
+    std::unique_lock<std::mutex> lock(m_linkLock);
     if (m_keyBus) {
         m_keyBusLink.free(m_keyBus);
         m_keyBus = nullptr;
@@ -109,6 +110,7 @@ bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, in
     if (m_keyBusLink.connect(m_keyBus) == -1) {
         const QString reason = m_keyBus->port.serial->errorString();
         setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        lock.unlock();
         connectFailed(device, reason);
         return false;
     }
@@ -147,25 +149,72 @@ void ComThread::StopThread()
         m_runEnd.joined();
 }
 
-bool ComThread::sleepCycle()
+void ComThread::wake()
 {
-    std::unique_lock<std::mutex> lock(m_sleepLock);
-    m_sleepWake.wait_for(lock, std::chrono::milliseconds(m_samplingTime.load()), [this] { return m_stop.load(); });
-    return !m_stop;
+    // Taken so the change the worker is about to wait for cannot slip in
+    // between its look at the state and its wait.
+    { std::lock_guard<std::mutex> lock(m_sleepLock); }
+    m_sleepWake.notify_all();
 }
 
+bool ComThread::waitUntil(Clock::time_point when, int mode)
+{
+    std::unique_lock<std::mutex> lock(m_sleepLock);
+    return !m_sleepWake.wait_until(lock, when, [&] { return m_stop.load() || m_loopMode.load() != mode; });
+}
+
+bool ComThread::inFlight() const
+{
+    const int state = m_state.load(std::memory_order_acquire);
+    return state == Requested || state == Awaiting;
+}
+
+// Parameter transactions are worked on as soon as they are admitted and
+// then without pause, the link waiting on the port until the reply is due.
+// Sampling, simulation and listening run on a deadline clock: a cycle
+// starts one period after the previous one started, however long its step
+// took, so the step's own time is not added to every period.
 void ComThread::run()
 {
     const RunEnd::Mark end(m_runEnd);
+    int lastMode = -1;
+    Clock::time_point next = Clock::now();
     while (!m_stop) {
-        sleepCycle();
-        ++m_loopCount;
+        const int mode = m_loopMode.load();
+        if (mode != lastMode) {
+            lastMode = mode;
+            next = Clock::now();
+        }
+        if (mode == ParaLoop) {
+            if (!inFlight()) {
+                std::unique_lock<std::mutex> lock(m_sleepLock);
+                m_sleepWake.wait_for(lock, std::chrono::milliseconds(m_samplingTime.load()), [this] {
+                    return m_stop.load() || m_state.load() == Requested || m_loopMode.load() != ParaLoop;
+                });
+            }
+            if (m_stop)
+                return;
+            ++m_loopCount;
+            DealPara();
+            continue;
+        }
+        // A scope cycle ends when its reply is in (or failed); until then
+        // the step goes on at once.
+        if (mode != ScopeLoop || m_state.load() == Idle) {
+            if (!waitUntil(next, mode))
+                continue;
+            const auto period = std::chrono::milliseconds(m_samplingTime.load());
+            next += period;
+            // Fallen behind by more than a period (a time-out, a reopen):
+            // start afresh rather than run the missed cycles in a burst.
+            const auto now = Clock::now();
+            if (next + period < now)
+                next = now;
+        }
         if (m_stop)
             return;
-        switch (m_loopMode.load()) {
-        case ParaLoop:
-            DealPara();
-            break;
+        ++m_loopCount;
+        switch (mode) {
         case SimulateLoop:
             Simulate();
             break;
@@ -208,14 +257,12 @@ void ComThread::deliver() const
 
 void ComThread::setFailure(const QString &text)
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    m_lastFailure = text;
+    m_lastFailure.set(text);
 }
 
 QString ComThread::LastFailure() const
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    return m_lastFailure;
+    return m_lastFailure.get();
 }
 
 bool ComThread::refuse(const QString &why)
@@ -233,6 +280,7 @@ bool ComThread::startTransaction(Send send)
     if (!admit())
         return false;
     m_resultReady = false;
+    m_scopeInFlight = false;
     const int sent = send();
     if (sent == -1) {
         // Nothing was stored: the previous request must not be sent again
@@ -247,6 +295,7 @@ bool ComThread::startTransaction(Send send)
     if (sent == CModbus::WriteFailed)
         WriteSysRecord(QStringLiteral("ComThread: write failed, ") + m_modbus->port.serial->errorString());
     m_state.store(Requested, std::memory_order_release);
+    wake();
     return true;
 }
 
@@ -318,6 +367,11 @@ void ComThread::DealPara()
     // link and made it idle while this step waited for the lock, and a window
     // may already be writing its next request into the new one.
     std::lock_guard<std::mutex> lock(m_linkLock);
+    paraStepLocked();
+}
+
+void ComThread::paraStepLocked()
+{
     const int state = m_state.load(std::memory_order_acquire);
     if (state != Requested && state != Awaiting)
         return;
@@ -325,6 +379,8 @@ void ComThread::DealPara()
         m_state = Awaiting;
         m_paraRetries = 0;
         m_lastException = 0;
+        // A scope request still out when sampling stopped ends here too.
+        m_scopeInFlight = false;
     }
     if (!m_modbus) {
         endTransaction(false, false, QStringLiteral("the serial link is not open"));
@@ -414,36 +470,40 @@ void ComThread::DealScope()
     std::lock_guard<std::mutex> lock(m_linkLock);
     const int state = m_state.load(std::memory_order_acquire);
     if (state == Idle) {
-        // While sampling one scope request is always out, so an idle link
-        // means the chain was cut from outside: StartScope found the previous
-        // request still in flight, and the parameter step finished it after
-        // a quick stop and start; or InitModbus made the link anew.
+        // A new cycle: the worker's loop calls this step once per period
+        // while no request is out.
         if (!m_scopeHalted)
             SendScopeRequest();
         return;
     }
     if (state != Requested && state != Awaiting)
         return;
+    // Between two cycles a window may have started a parameter transaction;
+    // it is finished as such.
+    if (!m_scopeInFlight) {
+        paraStepLocked();
+        return;
+    }
     if (state == Requested)
         m_state = Awaiting;
     if (!m_modbus) {
+        m_scopeInFlight = false;
         m_state = Idle;
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
     if (r == modbus::ReplyIncomplete)
         return;
+    m_scopeInFlight = false;
     if (r >= 0) {
         m_scopeFailures = 0;
         AppendSample();
         m_state.store(Idle, std::memory_order_release);
-        SendScopeRequest();
         return;
     }
     ++m_scopeFailures;
     if (m_scopeFailures < ScopeFailuresBeforeReopen) {
         m_state.store(Idle, std::memory_order_release);
-        SendScopeRequest();
         return;
     }
     // The link stays this step's until the port is open again: a window's
@@ -454,7 +514,6 @@ void ComThread::DealScope()
     m_state.store(Idle, std::memory_order_release);
     if (reopened) {
         WriteSysRecord(QStringLiteral("Open Comm Again"));
-        SendScopeRequest();
         m_scopeFailures = 0;
     } else {
         // Sampling stays stopped until the scope is started again.
@@ -513,10 +572,6 @@ bool ComThread::SetSamplingTime(int milliseconds)
     WriteSysRecord(QStringLiteral("Set SamplingTime is %1\n Set ModOverTimeCount is %2")
                        .arg(milliseconds)
                        .arg(10 / milliseconds));
-    // The link's time-out counts are in cycles of this period.  It is read
-    // by the worker's step, hence under the link lock.
-    std::lock_guard<std::mutex> lock(m_linkLock);
-    m_link.set_sampling_time(milliseconds);
     return true;
 }
 
@@ -540,6 +595,7 @@ bool ComThread::StartScope(int mode)
     // The mode goes last: the worker's scope step may send a request as soon
     // as it sees it, and that request must carry the new channels.
     m_loopMode = mode;
+    wake();
     if (mode == KeyBusLoop) {
         m_state = KeyBusListening;
         WriteSysRecord(QStringLiteral("Start Comm poll with com_Listen"));
@@ -556,6 +612,7 @@ bool ComThread::StopScope()
         m_scopeClock.start();
     }
     m_loopMode = ParaLoop;
+    wake();
     return true;
 }
 
@@ -568,6 +625,7 @@ void ComThread::SendScopeRequest()
     for (int k = 0; k < count; ++k)
         codes[k] = m_channelCodes[k];
     m_link.request_scope(m_modbus, codes, count, m_sample);
+    m_scopeInFlight = true;
     m_state.store(Requested, std::memory_order_release);
 }
 

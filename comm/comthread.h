@@ -10,11 +10,13 @@
 #include "cmodbus.h"
 #include "modbusframe.h"
 #include "runend.h"
+#include "threadtext.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -117,8 +119,13 @@ protected:
     void run() override;
 
 private:
+    using Clock = std::chrono::steady_clock;
     bool admit();
-    bool sleepCycle();
+    // Wakes the worker from its wait between cycles.
+    void wake();
+    // False when the wait was cut short: stop, or a change of loop mode.
+    bool waitUntil(Clock::time_point when, int mode);
+    bool inFlight() const;
     void connectFailed(const QString &device, const QString &reason);
     // Starts a parameter transaction whose request `send` writes; false and
     // idle when the link refuses it.
@@ -129,6 +136,7 @@ private:
     // Ends the parameter transaction on the worker thread.
     void endTransaction(bool commOk, bool errorFrame, const QString &failure);
     void deliver() const;
+    void paraStepLocked();
     QString portFailure() const;
     void closeModbusLocked();
     void closeKeyBusLocked();
@@ -160,8 +168,7 @@ private:
     // thread alone touches these.
     mutable quint32 *m_deliverTo = nullptr;
     mutable int m_deliverCount = 0;
-    mutable std::mutex m_failureLock;
-    QString m_lastFailure; // under m_failureLock; either thread writes
+    ThreadText m_lastFailure; // either thread writes
     quint16 m_tableBuffer[2 * MaxTableValues] = {};
     KeyBusCtx *m_keyBus = nullptr;
     CKeyBus m_keyBusLink;
@@ -183,13 +190,18 @@ private:
     QElapsedTimer m_scopeClock; // under m_queueLock
     std::atomic<bool> m_busy{false};
 
+    // The request in flight is a scope sample's, not a window's.  Set by
+    // whoever sends it (the worker, or StartScope on the GUI thread) before
+    // the state shows the request.
+    std::atomic<bool> m_scopeInFlight{false};
     int m_paraRetries = 0;    // worker
     int m_scopeFailures = 0;  // worker
     // Set by the worker when the port could not be reopened for sampling;
     // cleared by StartScope.
     std::atomic<bool> m_scopeHalted{false};
 
-    // Lets StopThread cut a long sampling sleep short.
+    // Lets StopThread, an admitted request or a change of mode cut the
+    // worker's wait short.
     std::mutex m_sleepLock;
     std::condition_variable m_sleepWake;
     RunEnd m_runEnd; // the worker marks it on leaving run

@@ -1,6 +1,7 @@
 #include "framedecode.h"
 
 #include "autocan.h"
+#include "canframe.h"
 #include "keybusframe.h"
 #include "modbusframe.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 constexpr int ParameterBase = 0x8000;
 constexpr int ParameterGroups = 100;
-// The drive answers on CAN with this in the low half of the identifier.
-constexpr quint32 CanReplyIdLow = 0x1103;
 
 int be16(const quint8 *p)
 {
@@ -224,22 +223,22 @@ QString can(const CapturedFrame &f)
                        + (f.canExtended ? QStringLiteral(" ") : QStringLiteral(" std "));
     const QString tooShort = id + QStringLiteral("broken: %1 data bytes for a %2");
     if (f.direction == CapturedFrame::Sent && f.canId == AutoCan::RequestId && n >= 1) {
-        if (d[0] == AutoCan::ReadCommand)
+        if (d[0] == canframe::ReadCommand)
             return n < 4 ? tooShort.arg(n).arg(QStringLiteral("read request"))
                          : id + QStringLiteral("read %1").arg(groupIndex(d[3], d[2]));
-        if (d[0] == AutoCan::WriteCommand)
+        if (d[0] == canframe::WriteCommand)
             return n < 8 ? tooShort.arg(n).arg(QStringLiteral("write request"))
                          : id + QStringLiteral("write %1 = %2").arg(groupIndex(d[3], d[2])).arg(le32(d + 4));
     }
-    if (f.direction == CapturedFrame::Received && (f.canId & 0xFFFF) == CanReplyIdLow && n >= 1) {
+    if (f.direction == CapturedFrame::Received && (f.canId & 0xFFFF) == canframe::DriveReplyId && n >= 1) {
         switch (d[0]) {
-        case AutoCan::ReadCommand:
+        case canframe::ReadCommand:
             return n < 8 ? tooShort.arg(n).arg(QStringLiteral("read reply"))
                          : id + QStringLiteral("read reply %1 = %2").arg(groupIndex(d[3], d[2])).arg(le32(d + 4));
-        case AutoCan::ErrorReport:
+        case canframe::ErrorReport:
             return n < 2 ? tooShort.arg(n).arg(QStringLiteral("error report"))
                          : id + QStringLiteral("error report, code %1").arg(d[1]);
-        case AutoCan::WriteAck:
+        case canframe::WriteAck:
             return n < 4 ? tooShort.arg(n).arg(QStringLiteral("write acknowledgement"))
                          : id + QStringLiteral("write acknowledged %1").arg(groupIndex(d[3], d[2]));
         default:

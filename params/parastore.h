@@ -33,6 +33,10 @@ public:
         return o == Origin::Edited || o == Origin::File;
     }
     int unwrittenCount() const { return m_unwritten; }
+    // The value the drive last gave or took for the slot, whatever has been
+    // edited or loaded since.
+    bool driveKnown(int slot) const { return has(slot) && m_driveKnown.at(slot); }
+    qint32 driveValue(int slot) const { return driveKnown(slot) ? m_driveValues.at(slot) : 0; }
 
     void set(int slot, qint32 value, Origin origin);
     // The drive answered for `count` slots from `slot`; their values are
@@ -49,5 +53,7 @@ private:
 
     QVector<qint32> m_values;
     QVector<Origin> m_origins;
+    QVector<qint32> m_driveValues;
+    QVector<bool> m_driveKnown;
     int m_unwritten = 0;
 };

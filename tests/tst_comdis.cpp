@@ -8,6 +8,7 @@
 #include "serialport.h"
 
 #include <QSignalSpy>
+#include <memory>
 #include <QtTest>
 
 // The dispatcher routes each request by protocol onto the drive's register map.
@@ -27,6 +28,7 @@ private slots:
     void switchingClosesTheLinkLeftBehind();
     void refusedRequestLeavesWorkerIdle();
     void linkStateFollowsTheLink();
+    void secondOkAndRestartedDrive();
     void exceptionTexts_data();
     void exceptionTexts();
 
@@ -262,6 +264,35 @@ void TstComDis::linkStateFollowsTheLink()
                                                   "station 7 after 10 tries")
                                        .arg(drive.slaveName()));
     QVERIFY(changed.count() >= 3);
+}
+
+// A second OK with a parity format must work, and so must the first read
+// after the drive was restarted (its port went away and came back).
+void TstComDis::secondOkAndRestartedDrive()
+{
+    const QStringList args{"--link", "ttyPAR0", "--format", "8E1", "--baud", "19200", "--pace"};
+    auto drive = std::make_unique<DriveSimProcess>(args);
+    QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    ComDis dis;
+    dis.serialWorker().SetSamplingTime(10);
+    for (int ok = 0; ok < 2; ++ok)
+        QVERIFY2(dis.SetProtocal("ttyPAR0", 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5),
+                 qPrintable(dis.LastFailure()));
+    quint32 value = 0;
+    QVERIFY(dis.ReadPara(0, 1, &value, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
+    QVERIFY(dis.IsCommOk());
+    QCOMPARE(value, 100000u);
+
+    QCOMPARE(drive->stop(), 0);
+    drive = std::make_unique<DriveSimProcess>(args);
+    QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    value = 0;
+    QVERIFY2(dis.ReadPara(0, 1, &value, 1), qPrintable(dis.LastFailure()));
+    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
+    QVERIFY2(dis.IsCommOk(), qPrintable(dis.LastFailure()));
+    QCOMPARE(value, 100000u);
+    QVERIFY(m_notices->messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstComDis)

@@ -142,7 +142,11 @@ void TstComThread::admissionRefusesWhileInFlight()
     QVERIFY(!worker.IsIdle());
     QVERIFY(!worker.ReadPara(0, 1, dest, 1));
     QVERIFY(!worker.WritePara(0, 1, 7));
-    QCOMPARE(silent.drain(200).size(), 8);
+    // Only the admitted request goes out (again, unanswered as it is).
+    const QByteArray sent = silent.drain(200);
+    QVERIFY(!sent.isEmpty() && sent.size() % 8 == 0);
+    for (int k = 0; k < sent.size(); k += 8)
+        QCOMPARE(sent.mid(k, 6).toHex(), QByteArray("050380000002"));
 }
 
 void TstComThread::initTwiceClosesFirst()

@@ -65,7 +65,6 @@ void TstDriveSim::startSim(const QStringList &extra)
     QVERIFY(m_ctx);
     QVERIFY2(m_link.connect(m_ctx) == 0, qPrintable(m_ctx->port.serial->errorString() + " / "
                                                     + TestDir::logTexts().join(" | ") + " / " + m_sim->errors()));
-    m_link.set_sampling_time(1);
 }
 
 int TstDriveSim::read(int group, int index, int count, quint32 *dest)
@@ -237,6 +236,11 @@ void TstDriveSim::otherSlaveAddressIsIgnored()
 void TstDriveSim::pacedRepliesTakeLineTime()
 {
     startSim({"--pace", "--baud", "9600", "--format", "8E1"});
+    // The link's time-outs follow its own line settings: the same as the drive's.
+    m_link.free(m_ctx);
+    m_ctx = m_link.new_rtu("ttySIM0", 9600, 'E', 8, 1, 5);
+    QVERIFY(m_ctx);
+    QCOMPARE(m_link.connect(m_ctx), 0);
     // Request 27 bytes, gap 3.5, reply 47 bytes, 11 bits each at 9600 bit/s:
     // about 89 ms at least, whatever the load.
     double s[4] = {};

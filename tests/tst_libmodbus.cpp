@@ -73,7 +73,6 @@ void TstLibModbus::ourLinkAgainstLibmodbusSlave()
     ModbusCtx *ctx = link.new_rtu(pty.slaveName(), 19200, 'N', 8, 1, 5);
     QVERIFY(ctx);
     QCOMPARE(link.connect(ctx), 0);
-    link.set_sampling_time(1);
 
     quint32 v[2] = {};
     QCOMPARE(link.read_registers(ctx, 0x8002, 4, v), 4);

@@ -23,7 +23,9 @@ private slots:
     void refusedBeforeWriting();
     void gathering_data();
     void gathering();
-    void timeoutCountsCycles();
+    void timeoutFollowsTheLine_data();
+    void timeoutFollowsTheLine();
+    void timeoutEndsTransaction();
     void otherStationIsPassedOver();
     void staleBytesAreNotTakenForTheReply();
     void farSideClosingMidReply();
@@ -49,7 +51,6 @@ void TstModbusLink::init()
     m_ctx = m_link->new_rtu(m_pty->slaveName(), 19200, 'N', 8, 1, 5);
     QVERIFY(m_ctx);
     QCOMPARE(m_link->connect(m_ctx), 0);
-    m_link->set_sampling_time(1);
 }
 
 void TstModbusLink::cleanup()
@@ -188,27 +189,66 @@ void TstModbusLink::gathering()
     QCOMPARE(dest[0], 7u);
 }
 
-void TstModbusLink::timeoutCountsCycles()
+namespace {
+qint64 g_now = 0;
+qint64 fakeNow()
 {
-    // 10 registers expect 25 bytes; at 100 ms a cycle the count is
-    // (12 * 25 + 20) / 100 + 1 = 4: five calls may gather, the sixth is late.
-    m_link->set_sampling_time(100);
+    return g_now;
+}
+} // namespace
+
+void TstModbusLink::timeoutFollowsTheLine_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QString>("format"); // data bits, parity, stop bits
+    QTest::addColumn<int>("request");
+    QTest::addColumn<int>("reply");
+    QTest::addColumn<qint64>("timeoutUs");
+    // Request, reply and a 3.5-character silence before each, at the
+    // line's character time, plus the drive's 40 ms turnaround.
+    QTest::newRow("read 10 at 19200 8N1") << 19200 << "8N1" << 8 << 25 << qint64(20833 + 40000);
+    QTest::newRow("parity adds a bit") << 19200 << "8E1" << 8 << 25 << qint64(22916 + 40000);
+    QTest::newRow("read 125 at 9600 8N2") << 9600 << "8N2" << 8 << 255 << qint64(309375 + 40000);
+    QTest::newRow("115200 8N1") << 115200 << "8N1" << 8 << 25 << qint64(3472 + 40000);
+    QTest::newRow("an odd rate runs at 9600") << 14400 << "8N1" << 8 << 8 << qint64(23958 + 40000);
+}
+
+void TstModbusLink::timeoutFollowsTheLine()
+{
+    QFETCH(int, baud);
+    QFETCH(QString, format);
+    QFETCH(int, request);
+    QFETCH(int, reply);
+    QFETCH(qint64, timeoutUs);
+    RtuPort port;
+    port.baud = baud;
+    port.dataBits = quint8(format.at(0).digitValue());
+    port.parity = format.at(1).toLatin1();
+    port.stopBits = quint8(format.at(2).digitValue());
+    QCOMPARE(CModbus::responseTimeoutUs(port, request, reply), timeoutUs);
+}
+
+// Late is a matter of time on the link's own clock, however often it is
+// asked; a re-send starts the time afresh.
+void TstModbusLink::timeoutEndsTransaction()
+{
+    m_link->set_clock(fakeNow);
+    g_now = 5000000;
     quint32 dest[5];
     QCOMPARE(m_link->read_registers(m_ctx, 0x8307, 10, dest), 10);
     QCOMPARE(m_link->expected(), 25);
-    QCOMPARE(m_link->timeoutCount(), 4);
+    QCOMPARE(m_link->timeoutUs(), qint64(60833));
     for (int round = 0; round < 2; ++round) {
-        for (int call = 1; call <= 5; ++call)
-            QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyIncomplete));
-        QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyTimedOut));
-        QCOMPARE(m_link->poll_reply(m_ctx), int(modbus::ReplyTimedOut));
-        // A re-send starts the count afresh.
+        for (int call = 0; call < 20; ++call)
+            QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
+        g_now += 60833;
+        QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
+        g_now += 1;
+        QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyTimedOut));
+        QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyTimedOut));
         QVERIFY(m_link->resend_request(m_ctx) > 0);
     }
-
-    // A period of 0 would divide by zero; it is not taken.
-    m_link->set_sampling_time(0);
-    QCOMPARE(m_link->samplingTime(), 100);
+    m_link->set_clock(nullptr);
 }
 
 // On a shared RS-485 line another drive's valid reply must not be taken for

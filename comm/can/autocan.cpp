@@ -88,18 +88,18 @@ bool AutoCan::start(Transaction kind, quint8 group, quint8 index, int count, qui
         m_count = count;
         m_done = 0;
         m_resultReady = false;
-        m_failure.clear();
         m_request = requestWord(frame);
         m_deadline = Clock::now() + std::chrono::milliseconds(ReadTimeOutMs);
     }
     m_lastException = 0;
+    m_failure.set(QString());
     setLinkFailure(QString());
     if (send(frame))
         return true;
+    m_failure.set(LinkFailure());
     std::lock_guard<std::mutex> lock(m_lock);
     // Refused at once: the caller is told by the answer, not by a report.
     m_transaction = NoTransaction;
-    m_failure = LinkFailure();
     return false;
 }
 
@@ -129,19 +129,15 @@ bool AutoCan::IsIdle() const
 
 QString AutoCan::LastFailure() const
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (!m_failure.isEmpty())
-            return m_failure;
-    }
-    // The adapter's own: not opened, or an error it reported.
-    return LinkFailure();
+    const QString failure = m_failure.get();
+    // Else the adapter's own: not opened, or an error it reported.
+    return failure.isEmpty() ? LinkFailure() : failure;
 }
 
 void AutoCan::finishLocked(bool commOk, bool errorFrame, int code, const QString &failure)
 {
     m_transaction = NoTransaction;
-    m_failure = failure;
+    m_failure.set(failure);
     m_commOk = commOk;
     m_errorFrame = errorFrame;
     m_lastException = code;
@@ -149,18 +145,17 @@ void AutoCan::finishLocked(bool commOk, bool errorFrame, int code, const QString
 
 void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
 {
-    switch (frame.data[0]) {
-    case ReadCommand: {
-        const quint32 value = quint32(frame.data[4]) | quint32(frame.data[5]) << 8 | quint32(frame.data[6]) << 16
-                              | quint32(frame.data[7]) << 24;
+    using canframe::Kind;
+    const canframe::Reply reply = canframe::decode(frame);
+    switch (reply.kind) {
+    case Kind::ReadReply: {
         VCI_CAN_OBJ next;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             // A late reply to an earlier request must not land in this read.
-            if (m_transaction != Reading || frame.data[2] != byteOf(m_request, 2)
-                || frame.data[3] != byteOf(m_request, 3))
+            if (m_transaction != Reading || !canframe::answers(reply, m_request))
                 return;
-            m_values[m_done++] = value;
+            m_values[m_done++] = reply.value;
             if (m_done == m_count) {
                 m_resultReady = true;
                 finishLocked(true, false, 0, QString());
@@ -180,7 +175,7 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
         }
         break;
     }
-    case ErrorReport: {
+    case Kind::ErrorReport: {
         quint32 request;
         bool pending;
         {
@@ -188,13 +183,13 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
             request = m_request;
             pending = m_transaction != NoTransaction;
             if (pending)
-                finishLocked(true, true, frame.data[1],
+                finishLocked(true, true, reply.code,
                              QStringLiteral("the drive refused group %1 index %2 with error code %3")
                                  .arg(byteOf(request, 3))
                                  .arg(byteOf(request, 2))
-                                 .arg(frame.data[1]));
+                                 .arg(reply.code));
         }
-        const QString text = QStringLiteral("Error Code is ") + QString::number(frame.data[1]) + QLatin1Char(' ')
+        const QString text = QStringLiteral("Error Code is ") + QString::number(reply.code) + QLatin1Char(' ')
                              + QStringLiteral("Group is ") + QString::number(byteOf(request, 3)) + QLatin1Char(' ')
                              + QStringLiteral("Index is ") + QString::number(byteOf(request, 2)) + QLatin1Char(' ')
                              + QStringLiteral("Command is ") + QString::number(byteOf(request, 0), 16)
@@ -206,12 +201,11 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
             return;
         break;
     }
-    case WriteAck: {
+    case Kind::WriteAck: {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             // The acknowledgement of our write settles it without a box.
-            if (m_transaction == Writing && frame.data[2] == byteOf(m_request, 2)
-                && frame.data[3] == byteOf(m_request, 3)) {
+            if (m_transaction == Writing && canframe::answers(reply, m_request)) {
                 finishLocked(true, false, 0, QString());
                 break;
             }
@@ -219,7 +213,7 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
         Notice::information(nullptr, QStringLiteral("Tip"), QStringLiteral("write OK"));
         return;
     }
-    default:
+    case Kind::None:
         return;
     }
     emit TransactionEnded();

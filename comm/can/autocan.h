@@ -4,6 +4,7 @@
 // sent as soon as the previous reply is in.  The receive thread settles the
 // requests; the values are handed over on the caller's thread.
 
+#include "canframe.h"
 #include "canthread.h"
 
 #include <chrono>
@@ -23,12 +24,10 @@ public:
     static constexpr int MaxValues = 256;
 
     static constexpr quint32 RequestId = 0x18FF0524;
-    static constexpr quint8 ReadCommand = 0x10;
+    static constexpr quint8 ReadCommand = canframe::ReadCommand;
     // A write carries the value in data bytes 4-7, low byte first, and is
     // acknowledged with the same command byte, group and index.
-    static constexpr quint8 WriteCommand = 0x41;
-    static constexpr quint8 ErrorReport = 0x90;
-    static constexpr quint8 WriteAck = 0x41;
+    static constexpr quint8 WriteCommand = canframe::WriteCommand;
 
     explicit AutoCan(QObject *parent = nullptr);
     ~AutoCan() override;
@@ -79,12 +78,12 @@ private:
     int m_done = 0;
     quint32 m_values[MaxValues] = {};
     bool m_resultReady = false;
-    QString m_failure;
     // Data bytes 0-3 of the request in flight, byte 0 in the low byte;
     // replies and error reports are read against it.
     quint32 m_request = 0;
     Clock::time_point m_deadline;
 
+    ThreadText m_failure; // either thread writes; empty while a transaction runs
     std::atomic<bool> m_commOk{true};
     std::atomic<bool> m_errorFrame{false};
     std::atomic<int> m_lastException{0};

@@ -1,13 +1,8 @@
 #include "canthread.h"
+#include "canframe.h"
 #include "framelog.h"
 
 namespace {
-
-// Extended data frames of the drive carry this in the low half of their
-// identifier; everything else on the bus is someone else's traffic.
-constexpr quint32 DriveReplyId = 0x1103;
-// First data byte of the drive's report that it refused a request.
-constexpr quint8 DriveErrorReport = 0x90;
 
 // 0x01/0x1C on the adapter's controller clock is 250 kbit/s; the mask accepts
 // every identifier.
@@ -71,14 +66,12 @@ void canthread::Close()
 
 void canthread::setLinkFailure(const QString &text)
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    m_linkFailure = text;
+    m_linkFailure.set(text);
 }
 
 QString canthread::LinkFailure() const
 {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    return m_linkFailure;
+    return m_linkFailure.get();
 }
 
 QString canthread::AdapterError()
@@ -192,7 +185,7 @@ void canthread::run()
             const int count = qMin(received, ReceiveBufferFrames);
             for (int i = 0; i < count; ++i) {
                 captureReceived(frames[i]);
-                if ((frames[i].id & 0xFFFF) == DriveReplyId)
+                if ((frames[i].id & 0xFFFF) == canframe::DriveReplyId)
                     DealFrame(frames[i]);
             }
         } else {
@@ -218,10 +211,10 @@ void canthread::captureReceived(const VCI_CAN_OBJ &frame)
     if (!log.capturing())
         return;
     log.recordCan(CapturedFrame::Received, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
-    if ((frame.id & 0xFFFF) != DriveReplyId || frame.dataLength < 1)
+    if ((frame.id & 0xFFFF) != canframe::DriveReplyId || frame.dataLength < 1)
         return;
     log.count(FrameLog::Replies);
-    if (frame.data[0] == DriveErrorReport)
+    if (frame.data[0] == canframe::ErrorReport)
         log.count(FrameLog::Exceptions);
 }
 

@@ -6,6 +6,7 @@
 #include "basefun.h"
 #include "canlibrary.h"
 #include "runend.h"
+#include "threadtext.h"
 
 #include <QThread>
 #include <atomic>
@@ -77,7 +78,6 @@ private:
     const int m_devIndex = 0;
     const int m_openDevIndex = 0;
     std::atomic<int> m_openFlag{0};   // GUI thread writes; Transmit reads it on either thread
-    mutable std::mutex m_failureLock;
-    QString m_linkFailure;            // under m_failureLock; either thread writes
+    ThreadText m_linkFailure;         // either thread writes
     quint32 m_lastErrorCode = 0;      // receive thread
 };

@@ -14,6 +14,13 @@
 
 namespace {
 
+// The link's clock: a read that finds nothing has waited its time.
+qint64 g_now = 0;
+qint64 fakeNow()
+{
+    return g_now;
+}
+
 // Hands out the scripted chunks, one per read, as a port would.
 class ScriptedPort : public SerialPort
 {
@@ -23,14 +30,17 @@ public:
     bool open(const QString &) override { return m_open = true; }
     bool saveSettings() override { return true; }
     bool applySettings(const SerialSettings &) override { return true; }
-    int read(quint8 *buffer, int maximum, int) override
+    int read(quint8 *buffer, int maximum, int waitMs) override
     {
-        if (chunks.empty() || maximum <= 0)
+        if (chunks.empty() || maximum <= 0) {
+            g_now += qint64(waitMs) * 1000;
             return 0;
+        }
         std::vector<quint8> &chunk = chunks.front();
-        // An empty chunk is a cycle in which nothing arrives.
+        // An empty chunk is a poll in which nothing arrives.
         if (chunk.empty()) {
             chunks.pop_front();
+            g_now += qint64(waitMs) * 1000;
             return 0;
         }
         const int n = std::min<int>(maximum, int(chunk.size()));
@@ -65,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const int kind = data[0] % 3;
     const int parameter = data[1];
-    const int samplingTime = 1 + data[2] % 200;
+    static const int Bauds[] = {9600, 19200, 115200};
+    const int baud = Bauds[data[2] % 3];
     data += 3;
     size -= 3;
 
@@ -80,11 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     CModbus link;
-    ModbusCtx *ctx = link.new_rtu(QStringLiteral("fuzz"), 19200, 'N', 8, 1, 5);
+    ModbusCtx *ctx = link.new_rtu(QStringLiteral("fuzz"), baud, 'N', 8, 1, 5);
     ctx->port.serial = std::move(port);
     if (link.connect(ctx) != 0)
         abort();
-    link.set_sampling_time(samplingTime);
+    link.set_clock(fakeNow);
 
     // Destinations sized exactly, so ASan sees a single element too many.
     std::vector<quint32> registers;
@@ -108,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
 
     int result = modbus::ReplyIncomplete;
+    // Every chunk is one poll, and the time-out comes within a few polls of
+    // the limit's 20 ms after that.
     for (int call = 0; call < 5000 && result == modbus::ReplyIncomplete; ++call)
         result = link.poll_reply(ctx);
     if (result == modbus::ReplyIncomplete || result < modbus::ReplyTimedOut || result > modbus::MaxReadQuantity)
