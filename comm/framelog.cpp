@@ -18,8 +18,11 @@ void FrameLog::setCapturing(bool on)
 {
     if (on) {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_ring.empty())
+        if (m_ring.empty()) {
             m_ring.resize(Capacity);
+            // Times count from the first capture, not from the program's start.
+            m_epoch = Clock::now();
+        }
     }
     m_capturing.store(on, std::memory_order_relaxed);
 }

@@ -67,6 +67,9 @@ QVariant FrameTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
+    // Long frames do not fit their column: the whole of it on hovering.
+    if (role == Qt::ToolTipRole && (index.column() == BytesColumn || index.column() == DecodedColumn))
+        return text(index.row(), index.column());
     if (role == Qt::TextAlignmentRole && index.column() == TimeColumn)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     // Requests and answers apart at a glance.
@@ -121,7 +124,7 @@ ComMonitor::ComMonitor(QWidget *parent)
 {
     setObjectName(QStringLiteral("ComMonitor"));
     setWindowTitle(tr("Communication Monitor"));
-    resize(980, 560);
+    resize(1100, 560);
 
     auto *buttons = new QHBoxLayout;
     m_pause = new QPushButton(tr("Pause"), this);
@@ -163,7 +166,7 @@ ComMonitor::ComMonitor(QWidget *parent)
     m_view->setColumnWidth(FrameTableModel::TimeColumn, 90);
     m_view->setColumnWidth(FrameTableModel::LinkColumn, 60);
     m_view->setColumnWidth(FrameTableModel::DirectionColumn, 36);
-    m_view->setColumnWidth(FrameTableModel::BytesColumn, 330);
+    m_view->setColumnWidth(FrameTableModel::BytesColumn, 400);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
@@ -262,6 +265,9 @@ void ComMonitor::on_pBSave_clicked()
 
 bool ComMonitor::SaveTo(const QString &fileName)
 {
+    // The counters are live; the list is brought up to them first, so the
+    // file's rows and counts tell the same story.
+    Refresh();
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         QTextStream out(&file);
