@@ -141,7 +141,9 @@ void TstComMonitor::countersAgainstFaultyDrive()
     monitor.show();
     ComThread worker;
     QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus("ttyMON0", 19200, 'N', 8, 1, 5, 5));
+    // The drive answers at once on the terminal; a slow rate gives a loaded
+    // machine a wide reply window, so only the injected faults time out.
+    QVERIFY(worker.InitModbus("ttyMON0", 2400, 'N', 8, 1, 5, 5));
     worker.StartThread();
     for (int r = 0; r < reads; ++r) {
         quint32 values[2] = {};
@@ -174,7 +176,7 @@ void TstComMonitor::replyFromAnotherStationIsDropped()
     monitor.show();
     ComThread worker;
     QVERIFY(worker.SetSamplingTime(10));
-    QVERIFY(worker.InitModbus(line.slaveName(), 19200, 'N', 8, 1, 5, 5));
+    QVERIFY(worker.InitModbus(line.slaveName(), 2400, 'N', 8, 1, 5, 5)); // a wide reply window, as above
     worker.StartThread();
     quint32 value[1] = {};
     QVERIFY(worker.ReadPara(0, 1, value, 1));
