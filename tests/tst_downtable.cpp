@@ -437,14 +437,12 @@ void TstDownTable::downloadFailures_data()
     QTest::addColumn<QString>("logged"); // a line the run log must hold
 
     // The box keeps its text and says the link's cause beneath it.
-    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail
-no answer from station 5 after 10 tries"
+    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 10 tries"
                                << "Table download failed: the drive did not answer";
     QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error"
                                  << "Table download failed: the drive refused it, device failure (04)";
     QTest::newRow("no table address") << "notable" << "Error"
-                                      << QStringLiteral("通讯协议错误
-the series catalogue gives no [TableAddr]")
+                                      << QStringLiteral("通讯协议错误\nthe series catalogue gives no [TableAddr]")
                                       << "DownloadTable: the series catalogue gives no [TableAddr]";
     QTest::newRow("CAN, not Modbus") << "can" << "Error"
                                      << QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")
