@@ -2,6 +2,7 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
 #include "comdis.h"
+#include "commonitor.h"
 #include "flycutwin.h"
 #include "globals.h"
 #include "iconfile.h"
@@ -122,6 +123,9 @@ void MainWindow::InitMenu()
     QAction *table = menu->addAction(QIcon(IconFile(QStringLiteral("qrc/paradownload.ico"))), tr("&Table Download"),
                                      this, &MainWindow::ShowTableDown);
     table->setObjectName(QStringLiteral("actTableDown"));
+    QAction *monitor = menu->addAction(QIcon(IconFile(QStringLiteral("qrc/CAN.ico"))), tr("Communication &Monitor"),
+                                       this, &MainWindow::ShowComMonitor);
+    monitor->setObjectName(QStringLiteral("actComMonitor"));
 }
 
 void MainWindow::CreateSubWin()
@@ -167,4 +171,12 @@ void MainWindow::ShowAboutWin()
 void MainWindow::ShowTableDown()
 {
     showOrRaise(pDownTable);
+}
+
+void MainWindow::ShowComMonitor()
+{
+    // Made when first asked for: a monitor nobody opens costs nothing.
+    if (!m_comMonitor)
+        m_comMonitor = new ComMonitor(this);
+    showOrRaise(m_comMonitor);
 }

@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
+#include "commonitor.h"
 #include "mainwindow.h"
 #include "globalcomdis.h"
 #include "globals.h"
@@ -34,6 +35,7 @@ private slots:
     void setttingShowsOrRaisesSettings();
     void parametersTogglesFramelessSubWindow();
     void tableDownShowsOrRaisesTableWindow();
+    void monitorEntryShowsOrRaisesMonitor();
     void scopeTogglesScopeWindow();
     void statusBarShowsTheLink();
 
@@ -182,6 +184,29 @@ void TstMainWindow::tableDownShowsOrRaisesTableWindow()
     m_window->ShowTableDown();
     QVERIFY(!table.isHidden());
     pDownTable = nullptr;
+}
+
+// Made when first asked for, then only shown or brought to the front; it
+// captures while shown.
+void TstMainWindow::monitorEntryShowsOrRaisesMonitor()
+{
+    QVERIFY(!m_window->comMonitor());
+    auto *entry = m_window->findChild<QAction *>("actComMonitor");
+    QVERIFY(entry);
+    QVERIFY(m_window->findChild<QMenu *>("menuWindow")->actions().contains(entry));
+    entry->trigger();
+    ComMonitor *monitor = m_window->comMonitor();
+    QVERIFY(monitor);
+    QVERIFY(monitor->isWindow());
+    QVERIFY(!monitor->isHidden());
+    QVERIFY(FrameLog::instance().capturing());
+    entry->trigger();
+    QCOMPARE(m_window->comMonitor(), monitor);
+    QVERIFY(!monitor->isHidden());
+    monitor->close();
+    QVERIFY(!FrameLog::instance().capturing());
+    entry->trigger();
+    QVERIFY(!monitor->isHidden());
 }
 
 void TstMainWindow::parametersTogglesFramelessSubWindow()
