@@ -3,6 +3,7 @@
 #include "comdis.h"
 #include "globals.h"
 #include "iconfile.h"
+#include "language.h"
 #include "mainwindow.h"
 #include "noticebox.h"
 #include "plotwin.h"
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 void nameApplication()
@@ -23,17 +26,46 @@ void nameApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(KT_VERSION));
 }
 
+QCommandLineOption languageOption()
+{
+    return QCommandLineOption(QStringLiteral("lang"),
+        QCoreApplication::translate("main", "The language of the texts: en or zh_CN (without it, the system's)."),
+        QStringLiteral("LANG"));
+}
+
 void describeOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
         QCoreApplication::translate("main", "Commissioning and diagnostics of variable-frequency motor drives."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(languageOption());
     parser.addPositionalArgument(QStringLiteral("WORKDIR"),
         QCoreApplication::translate("main",
             "The working directory: SysCfg.cfg, the series catalogues, TableData.txt and the run log "
             "SysRecord.txt. Without one, the current directory."),
         QStringLiteral("[WORKDIR]"));
+}
+
+// Installs the translation before anything shows a text, the command line's
+// own help included.  Answers the run log's line on it, or an empty text when
+// --lang names no language the program has.
+QString chooseLanguage(const QStringList &arguments)
+{
+    QCommandLineParser early;
+    describeOptions(early);
+    early.parse(arguments);
+    const QString forced = early.value(languageOption().names().first());
+    const QString language = forced.isEmpty() ? Language::ForLocale(QLocale::system()) : Language::ForName(forced);
+    if (language.isEmpty()) {
+        std::fprintf(stderr, "%s\n",
+            qPrintable(QCoreApplication::translate("main", "Unknown language %1: en or zh_CN.").arg(forced)));
+        return QString();
+    }
+    const QString dir = Language::TranslationsDir();
+    if (Language::Install(language, dir))
+        return QStringLiteral("Texts in %1 from %2").arg(language, dir);
+    return QStringLiteral("Texts as written: no %1 translation in %2").arg(language, dir);
 }
 
 // --help and --version answer on the terminal and need no display.
@@ -54,6 +86,8 @@ int main(int argc, char *argv[])
     if (asksForTextOnly(argc, argv)) {
         QCoreApplication app(argc, argv);
         nameApplication();
+        if (chooseLanguage(app.arguments()).isEmpty())
+            return 2;
         QCommandLineParser parser;
         describeOptions(parser);
         parser.process(app);
@@ -62,6 +96,9 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     nameApplication();
+    const QString languageLine = chooseLanguage(app.arguments());
+    if (languageLine.isEmpty())
+        return 2;
     Notice::installMessageBoxPresenter();
 
     QCommandLineParser parser;
@@ -74,16 +111,17 @@ int main(int argc, char *argv[])
         return 2;
     // Started from a desktop menu the working directory is the home directory.
     WorkDir::OfferExample(WorkDir::ExampleDir());
+
+    // Marks where this run begins in a log that spans many.
+    basefun().WriteStartRecord();
     const QString icons = QFileInfo(IconFile(QStringLiteral("qrc/myappico.ico"))).absolutePath();
-    basefun().WriteSysRecord(QStringLiteral("Working directory %1, icons from %2").arg(QDir::currentPath(), icons));
+    basefun().WriteSysRecord(QStringLiteral("Icons from ") + QDir::toNativeSeparators(icons));
+    basefun().WriteSysRecord(languageLine);
 
     // Image-format and other toolkit plug-ins may sit beside the working directory.
     QApplication::addLibraryPath(QStringLiteral("./plugins"));
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
-
-    // Marks where this run begins in a log that spans many.
-    basefun().WriteStartRecord();
 
     // The order is fixed: later objects find the earlier ones through the globals.
     pComDis = new ComDis;

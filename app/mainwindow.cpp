@@ -2,6 +2,7 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
 #include "comdis.h"
+#include "commonitor.h"
 #include "flycutwin.h"
 #include "globals.h"
 #include "iconfile.h"
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -57,6 +60,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
+    InitMenu();
     WriteSysRecord(QStringLiteral("Start CreateSubWin"));
     CreateSubWin();
     WriteSysRecord(QStringLiteral("Start QStatusBar"));
@@ -112,6 +116,18 @@ void MainWindow::InitToolBar()
     }
 }
 
+void MainWindow::InitMenu()
+{
+    QMenu *menu = menuBar()->addMenu(tr("&Window"));
+    menu->setObjectName(QStringLiteral("menuWindow"));
+    QAction *table = menu->addAction(QIcon(IconFile(QStringLiteral("qrc/paradownload.ico"))), tr("&Table Download"),
+                                     this, &MainWindow::ShowTableDown);
+    table->setObjectName(QStringLiteral("actTableDown"));
+    QAction *monitor = menu->addAction(QIcon(IconFile(QStringLiteral("qrc/CAN.ico"))), tr("Communication &Monitor"),
+                                       this, &MainWindow::ShowComMonitor);
+    monitor->setObjectName(QStringLiteral("actComMonitor"));
+}
+
 void MainWindow::CreateSubWin()
 {
     m_mdiArea = new QMdiArea(this);
@@ -155,4 +171,12 @@ void MainWindow::ShowAboutWin()
 void MainWindow::ShowTableDown()
 {
     showOrRaise(pDownTable);
+}
+
+void MainWindow::ShowComMonitor()
+{
+    // Made when first asked for: a monitor nobody opens costs nothing.
+    if (!m_comMonitor)
+        m_comMonitor = new ComMonitor(this);
+    showOrRaise(m_comMonitor);
 }

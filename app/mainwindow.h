@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 class AboutDialog;
+class ComMonitor;
 class QMdiArea;
 class QMdiSubWindow;
 class QLabel;
@@ -21,6 +22,7 @@ public:
 
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
+    ComMonitor *comMonitor() const { return m_comMonitor; }
 
 public slots:
     void ShowComConfigure();
@@ -29,11 +31,15 @@ public slots:
     void ShowWave();
     void ShowAboutWin();
     void ShowTableDown();
+    // Shows the communication monitor, or brings it to the front.
+    void ShowComMonitor();
     // Protocol, port, settings and link state in the status bar.
     void ShowLinkState();
 
 private:
     void InitToolBar();
+    // The windows the designed toolbar has no button for.
+    void InitMenu();
     void CreateSubWin();
 
     QStatusBar *m_statusBar = nullptr;
@@ -41,4 +47,5 @@ private:
     QMdiSubWindow *m_paraSubWin = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
+    ComMonitor *m_comMonitor = nullptr;
 };

@@ -144,10 +144,14 @@ Result run(size_t rows, double div, bool reduced, bool rough, double *bytesPerSa
     }
     const QwtScaleMap xMap = win.plot()->canvasMap(QwtPlot::xBottom);
     std::vector<size_t> drawn;
-    timer.start();
-    for (int c = 0; c < Plot::Channels; ++c)
-        ScopeCurve::reduce(win.plot()->samples(), c, xMap, &drawn);
-    const double reduceMs = double(timer.nsecsElapsed()) / 1e6;
+    std::vector<double> choices;
+    for (int k = 0; k < 9; ++k) {
+        timer.start();
+        for (int c = 0; c < Plot::Channels; ++c)
+            ScopeCurve::reduce(win.plot()->samples(), c, xMap, &drawn);
+        choices.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double reduceMs = median(choices);
     win.startPlot(); // stop
     return {median(costs), *std::max_element(costs.begin(), costs.end()), counter.paints, reduceMs, drawn.size()};
 }

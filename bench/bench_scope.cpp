@@ -4,6 +4,8 @@
 // costs in memory when nobody drains it.  Prints figures; checks nothing.
 
 #include "comthread.h"
+#include "framedecode.h"
+#include "framelog.h"
 #include "drivesimprocess.h"
 #include "modbusframe.h"
 #include "simcore.h"
@@ -48,6 +50,8 @@ struct Options
     int seconds = 10;
     QList<int> periods;
     QStringList faults; // handed to drivesim
+    // Each period also with the communication monitor's capture on.
+    bool capture = false;
 };
 
 void makeRaw(int fd)
@@ -177,6 +181,9 @@ struct Figures
     // Undrained runs only: heap growth over the rows queued meanwhile.
     size_t heapGrowth = 0;
     qint64 heapRows = 0;
+    // With the monitor's capture on: frames taken and decoded as its window does.
+    bool captured = false;
+    qint64 frames = 0;
 
     qint64 appended() const { return popped + left; }
     double rate() const { return appended() / seconds; }
@@ -195,7 +202,10 @@ int countLogLines(const QString &text)
 
 // One run at one period.  With `drain` the queue is emptied every 100 ms as
 // the scope window does; without, it only grows and its heap cost is taken.
-bool runPeriod(const Options &o, int period, bool drain, Figures *f, QString *error)
+// With `capture` the links record every frame for the communication monitor,
+// and each drain also takes the new frames and decodes them, as the
+// monitor's refresh does on the same GUI thread.
+bool runPeriod(const Options &o, int period, bool drain, bool capture, Figures *f, QString *error)
 {
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
@@ -229,6 +239,22 @@ bool runPeriod(const Options &o, int period, bool drain, Figures *f, QString *er
     worker.StartThread();
 
     f->period = period;
+    f->captured = capture;
+    FrameLog &frameLog = FrameLog::instance();
+    frameLog.clear();
+    frameLog.setCapturing(capture);
+    struct CaptureOff {
+        ~CaptureOff() { FrameLog::instance().setCapturing(false); }
+    } captureOff;
+    quint64 taken = 0;
+    std::vector<CapturedFrame> incoming;
+    auto takeFrames = [&] {
+        incoming.clear();
+        taken = frameLog.takeSince(taken, &incoming);
+        for (const CapturedFrame &frame : incoming)
+            (void)framedecode::describe(frame);
+        f->frames += qint64(incoming.size());
+    };
     // Taken from the first second on, past the allocations of starting up.
     size_t heapMark = 0;
     qint64 rowsMark = 0;
@@ -262,6 +288,8 @@ bool runPeriod(const Options &o, int period, bool drain, Figures *f, QString *er
         QThread::msleep(ulong(std::max<qint64>(0, tick - clock.elapsed())));
         if (drain) {
             drainOnce();
+            if (capture)
+                takeFrames();
         } else if (tick == 1000) {
             heapMark = mallinfo2().uordblks;
             rowsMark = qint64(worker.queuedRows());
@@ -308,6 +336,8 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         {"monitor", "Group of the live motor values (default 7).", "G", "7"},
         {"baud", "Line speed (default 115200).", "N", "115200"},
         {"fault", "A fault for drivesim to inject (drop:N, crc:N, delay:MS...); repeatable.", "KIND"},
+        {"capture", "Runs each period twice: without and with the communication monitor's capture, whose frames "
+                    "are taken and decoded every 100 ms."},
     });
     parser.process(app);
     bool ok = true;
@@ -325,6 +355,7 @@ bool parseOptions(const QCoreApplication &app, Options *o)
     if (!ok)
         return false;
     o->faults = parser.values("fault");
+    o->capture = parser.isSet("capture");
     o->baud = parser.value("baud").toInt(&ok);
     return ok && !o->periods.isEmpty();
 }
@@ -343,19 +374,30 @@ int main(int argc, char *argv[])
                 "%d s per run, queue drained every %d ms\n\n",
                 o.monitorGroup, o.baud, o.faults.isEmpty() ? "" : ", faults ",
                 qPrintable(o.faults.join(QLatin1Char(' '))), o.seconds, DrainPeriodMs);
-    std::printf("%6s %8s %8s %6s %8s %8s %6s %7s %6s %7s %5s %6s %9s %8s\n", "period", "nominal", "rows/s", "ratio",
-                "requests", "replies", "failed", "reopens", "gaps", "missing", "left", "short", "mean step", "max step");
+    std::printf("%6s %8s %8s %6s %8s %8s %6s %7s %6s %7s %5s %6s %9s %8s%s\n", "period", "nominal", "rows/s", "ratio",
+                "requests", "replies", "failed", "reopens", "gaps", "missing", "left", "short", "mean step", "max step",
+                o.capture ? "  monitor frames/s" : "");
     for (int period : o.periods) {
-        Figures f;
-        QString error;
-        if (!runPeriod(o, period, true, &f, &error)) {
-            std::fprintf(stderr, "bench_scope: %s\n", qPrintable(error));
-            return 1;
+        for (bool capture : {false, true}) {
+            if (capture && !o.capture)
+                break;
+            Figures f;
+            QString error;
+            if (!runPeriod(o, period, true, capture, &f, &error)) {
+                std::fprintf(stderr, "bench_scope: %s\n", qPrintable(error));
+                return 1;
+            }
+            std::printf("%4d ms %8.1f %8.1f %6.3f %8d %8d %6d %7d %6d %7lld %5lld %6d %6.2f ms %5.0f ms", period,
+                        f.nominal(), f.rate(), f.rate() / f.nominal(), f.requests, f.replies, f.failed(), f.reopens,
+                        f.gaps, f.gapRows, f.left, f.shortDrains, f.steps ? f.stepSum / f.steps : 0.0, f.stepMax);
+            if (!o.capture)
+                std::printf("\n");
+            else if (capture)
+                std::printf("  %-7s %8.1f\n", "open", f.frames / f.seconds);
+            else
+                std::printf("  %-7s %8s\n", "off", "-");
+            std::fflush(stdout);
         }
-        std::printf("%4d ms %8.1f %8.1f %6.3f %8d %8d %6d %7d %6d %7lld %5lld %6d %6.2f ms %5.0f ms\n", period,
-                    f.nominal(), f.rate(), f.rate() / f.nominal(), f.requests, f.replies, f.failed(), f.reopens,
-                    f.gaps, f.gapRows, f.left, f.shortDrains, f.steps ? f.stepSum / f.steps : 0.0, f.stepMax);
-        std::fflush(stdout);
     }
     std::printf("\nrows/s: rows appended per second of the run; ratio: to 1000/period.  failed: scope requests on\n"
                 "the line that added no row (the one in flight at the stop not counted); replies: valid replies on\n"
@@ -363,11 +405,14 @@ int main(int argc, char *argv[])
                 "left: rows appended after the last drain, never popped; short: drains that ended with rows queued.\n"
                 "mean / max step: between the times of consecutive rows; cycles start on a deadline clock, one\n"
                 "period after the previous cycle started, so the mean step is the period while the line keeps up.\n");
+    if (o.capture)
+        std::printf("monitor: off, or open (every frame captured; each 100 ms drain also takes the new frames and\n"
+                    "decodes every one of them); frames/s: frames captured and decoded per second.\n");
 
     Figures undrained;
     QString error;
     const int period = ComThread::MinSamplingTime;
-    if (!runPeriod(o, period, false, &undrained, &error)) {
+    if (!runPeriod(o, period, false, false, &undrained, &error)) {
         std::fprintf(stderr, "bench_scope: %s\n", qPrintable(error));
         return 1;
     }

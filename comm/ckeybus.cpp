@@ -1,4 +1,5 @@
 #include "ckeybus.h"
+#include "framelog.h"
 
 #include <cstdio>
 
@@ -105,9 +106,11 @@ int CKeyBus::assemble(const quint8 *bytes, int count)
     // Bytes past the eleventh may hold the start of the next frame; it is lost
     // and listening picks up the one after it.
     m_assembled = 0;
+    FrameLog::instance().record(CapturedFrame::KeyBus, CapturedFrame::Received, m_frame, FrameSize);
     const quint16 computed = checksum(m_frame);
     const quint16 received = quint16(m_frame[9] | (m_frame[10] << 8));
     if (computed != received) {
+        FrameLog::instance().count(FrameLog::CrcErrors);
         WriteSysRecord(QString::number(computed, 16) + QString::number(received, 16));
         return BadChecksum;
     }

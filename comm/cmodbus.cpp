@@ -1,4 +1,5 @@
 #include "cmodbus.h"
+#include "framelog.h"
 
 #include <chrono>
 #include <cstdio>
@@ -133,13 +134,19 @@ int CModbus::resend_request(ModbusCtx *ctx)
 {
     if (!ctx || m_requestLength == 0)
         return -1;
-    return writeStoredRequest(ctx) < 0 ? WriteFailed : m_requestLength + CrcLength;
+    if (writeStoredRequest(ctx) < 0)
+        return WriteFailed;
+    FrameLog::instance().count(FrameLog::Resends);
+    return m_requestLength + CrcLength;
 }
 
 int CModbus::sendRequest(ModbusCtx *ctx, int length)
 {
     m_requestLength = length;
-    return writeStoredRequest(ctx);
+    const int written = writeStoredRequest(ctx);
+    if (written >= 0)
+        FrameLog::instance().count(FrameLog::Requests);
+    return written;
 }
 
 int CModbus::writeStoredRequest(ModbusCtx *ctx)
@@ -155,7 +162,10 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
     port.readCount = 0;
     port.serial->discardInput();
     const int frameLength = appendCrc(m_request, m_requestLength);
-    return port.serial->write(m_request, frameLength) == frameLength ? frameLength : -1;
+    if (port.serial->write(m_request, frameLength) != frameLength)
+        return -1;
+    FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, m_request, frameLength);
+    return frameLength;
 }
 
 void CModbus::prepare_reply(const RtuPort &port)
@@ -207,9 +217,14 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         }
     }
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
-    if (m_received < m_expected)
-        return m_lastResult = m_deadline - m_now() <= 0 ? ReplyTimedOut : ReplyIncomplete;
+    if (m_received < m_expected) {
+        if (m_deadline - m_now() > 0)
+            return m_lastResult = ReplyIncomplete;
+        captureReply(ReplyTimedOut);
+        return m_lastResult = ReplyTimedOut;
+    }
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
+    captureReply(result);
     if (result == ReplyOtherStation) {
         // Another drive's answer on a shared line: ours may still come.
         m_received = 0;
@@ -219,6 +234,27 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
     if (result >= 0)
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
     return m_lastResult = result;
+}
+
+void CModbus::captureReply(int result)
+{
+    FrameLog &log = FrameLog::instance();
+    if (!log.capturing())
+        return;
+    // A time-out shows what came of the reply, if anything did.
+    if (m_received > 0)
+        log.record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+    switch (result) {
+    case ReplyTimedOut: log.count(FrameLog::TimeOuts); break;
+    case ReplyBadCrc: log.count(FrameLog::CrcErrors); break;
+    case ReplyOtherStation: log.count(FrameLog::OtherStation); break;
+    default:
+        // From our station with a good CRC: an answer, even a refusal.
+        log.count(FrameLog::Replies);
+        if (exceptionCode(m_request, m_requestLength, m_reply, m_received))
+            log.count(FrameLog::Exceptions);
+        break;
+    }
 }
 
 int CModbus::ser_select(RtuPort *port, int maximum, int waitMs)

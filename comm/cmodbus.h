@@ -94,6 +94,8 @@ private:
     int writeStoredRequest(ModbusCtx *ctx);
     void prepare_reply(const RtuPort &port);
     void reopen(ModbusCtx *ctx);
+    // Hands the reply gathered so far and its outcome to the monitor.
+    void captureReply(int result);
 
     quint8 m_reply[ReplyBufferSize] = {};
     int m_lastResult = modbus::ReplyIncomplete;

@@ -1,10 +1,11 @@
 #include "notice.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QList>
-#include <QMetaObject>
 #include <QThread>
 #include <QtDebug>
+#include <deque>
 #include <mutex>
 
 namespace Notice {
@@ -28,6 +29,53 @@ int present(QWidget *parent, const Message &message)
     return message.buttons & Ok ? Ok : NoButton;
 }
 
+// Boxes asked for on other threads wait here for the GUI thread.  They travel
+// through a std::mutex and a bare wake-up event rather than inside a queued
+// functor: Qt frees a queued functor on whichever thread drops the last
+// reference to it, counted inside Qt's own library where ThreadSanitizer
+// cannot see the order.
+std::mutex g_pendingLock;
+std::deque<Message> g_pending;
+
+class PendingBoxes : public QObject
+{
+public:
+    static const QEvent::Type Wake = QEvent::User;
+
+    bool event(QEvent *e) override
+    {
+        if (e->type() != Wake)
+            return QObject::event(e);
+        // A box runs an event loop of its own, which may come back here:
+        // each message is taken out before it is shown.
+        for (;;) {
+            Message message;
+            {
+                std::lock_guard<std::mutex> lock(g_pendingLock);
+                if (g_pending.empty())
+                    break;
+                message = g_pending.front();
+                g_pending.pop_front();
+            }
+            present(nullptr, message);
+        }
+        return true;
+    }
+};
+
+// Made on the first thread that needs it and handed to the GUI thread; kept
+// for the life of the process.
+QObject *pendingReceiver(QCoreApplication *app)
+{
+    static std::once_flag made;
+    static PendingBoxes *receiver = nullptr;
+    std::call_once(made, [app] {
+        receiver = new PendingBoxes;
+        receiver->moveToThread(app->thread());
+    });
+    return receiver;
+}
+
 } // namespace
 
 Presenter setPresenter(Presenter presenter)
@@ -46,7 +94,11 @@ int show(QWidget *parent, Kind kind, const QString &title, const QString &text, 
 
     // The parent belongs to the GUI thread and may be gone by the time the
     // queued box is shown, so it is not handed on.
-    QMetaObject::invokeMethod(app, [message] { present(nullptr, message); }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(g_pendingLock);
+        g_pending.push_back(message);
+    }
+    QCoreApplication::postEvent(pendingReceiver(app), new QEvent(PendingBoxes::Wake));
     return NoButton;
 }
 

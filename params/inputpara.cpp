@@ -1,5 +1,6 @@
 #include "inputpara.h"
 #include "globals.h"
+#include "parafile.h"
 #include "syscfg.h"
 #include "ui_inputpara.h"
 
@@ -98,7 +99,7 @@ void InputPara::ShowPara(uint group, uint index, double value)
     const int i = int(index);
     ui->lEFuncName->setText(pSysCfg->GetParaName(g, i));
     ui->lbCode->setText(QStringLiteral("%1:%2").arg(g, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')));
-    const QString deflt = pSysCfg->GetOrgValueText(g, i).trimmed().replace(QLatin1Char('\n'), QStringLiteral(", "));
+    const QString deflt = ParaFile::OneLine(pSysCfg->GetOrgValueText(g, i));
     ui->lbDefault->setText((tr("Default: ") + deflt + QLatin1Char(' ') + pSysCfg->GetParaUnit(g, i)).trimmed());
     const quint32 u = quint32(qint64(std::llround(value)));
     const QString form = pSysCfg->GetFormType(g, i);

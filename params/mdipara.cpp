@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "inputpara.h"
 #include "notice.h"
+#include "paracompare.h"
 #include "syscfg.h"
 
 #include <QFileDialog>
@@ -107,6 +108,7 @@ MDIPara::MDIPara(QWidget *parent)
 
     m_input = new InputPara;
     connect(m_input, &InputPara::info, this, &MDIPara::getInputData);
+    m_compare = new ParaCompare(this);
 
     connect(GroupTreeDis, &QTreeWidget::itemClicked, this, &MDIPara::on_GroupTreeDis_itemClicked);
     connect(MdiPara, &QTableWidget::cellDoubleClicked, this, &MDIPara::on_MdiPara_cellClicked);
@@ -134,6 +136,7 @@ MDIPara::MDIPara(QWidget *parent)
 
 MDIPara::~MDIPara()
 {
+    delete m_compare;
     delete m_input;
 }
 
@@ -153,6 +156,7 @@ void MDIPara::InitToolBox()
         {"PbSavetoFile", "Save parameters file", "qrc/document_save_as.ico", &MDIPara::on_PbSavetoFile_clicked},
         {"PbSavetoData", "Save data file", "qrc/document_save_as.ico", &MDIPara::on_PbSavetoData_clicked},
         {"PbOpenFile", "Open parameters file", "qrc/openfile.png", &MDIPara::on_PbOpenFile_clicked},
+        {"PbCompare", "Compare with file…", "qrc/zoom.ico", &MDIPara::on_PbCompare_clicked},
     };
     for (const ButtonDef &def : defs) {
         QToolButton *button = AddToolBoxButton(box, QLatin1String(def.name), tr(def.text), QLatin1String(def.icon));
@@ -360,14 +364,13 @@ void MDIPara::getInputData(uint group, uint index, uint data)
     const qint32 before = ParaValues.value(row);
     const bool wasKnown = ParaValues.known(row);
     // The drive's own value entered again is nothing to write.
-    const bool same = ParaValues.origin(row) == ParaStore::Origin::Drive && before == qint32(data);
-    if (!same)
-        ParaValues.set(row, qint32(data), ParaStore::Origin::Edited);
+    const bool same = ParaValues.driveKnown(row) && ParaValues.driveValue(row) == qint32(data);
+    ParaValues.set(row, qint32(data), same ? ParaStore::Origin::Drive : ParaStore::Origin::Edited);
     const Catalogue &cat = pSysCfg->catalogue();
     WriteSysRecord(QStringLiteral("Edit %1 %2: %3 -> %4%5")
                        .arg(ParaFile::Code(int(group), int(index)), cat.GetParaName(int(group), int(index)),
-                            wasKnown ? cat.FormatValue(row, double(before)) : QStringLiteral("(never read)"),
-                            cat.FormatValue(row, double(qint32(data))),
+                            wasKnown ? ParaFile::OneLine(cat.FormatValue(row, double(before))) : QStringLiteral("(never read)"),
+                            ParaFile::OneLine(cat.FormatValue(row, double(qint32(data)))),
                             same ? QStringLiteral(" (what the drive holds)") : QStringLiteral(" (not yet written)")));
     updateUI(true);
 }
@@ -422,13 +425,10 @@ bool MDIPara::LinkServesParameters(bool write)
 {
     if (!pComDis || !pSysCfg)
         return false;
-    QString refusal;
-    if (pComDis->protocol() == ComDis::KeyBusProtocol)
-        refusal = KeyBusRefusal;
-    if (refusal.isEmpty())
+    if (pComDis->protocol() != ComDis::KeyBusProtocol)
         return true;
-    ShowStatus(refusal);
-    WriteSysRecord((write ? QStringLiteral("Download: ") : QStringLiteral("Upload: ")) + refusal);
+    ShowStatus(KeyBusRefusal);
+    WriteSysRecord((write ? QStringLiteral("Download: ") : QStringLiteral("Upload: ")) + KeyBusRefusal);
     return false;
 }
 
@@ -449,8 +449,6 @@ bool MDIPara::StartSequence(int state, const QString &logLine)
     UploadGroupRow = 0;
     DownloadRow = 0;
     ChunkStart = 0;
-    // The CAN link answers one value per read request.
-    m_chunkSize = pComDis->protocol() == ComDis::CanProtocol ? 1 : ChunkSize;
     // Whatever an earlier window left behind is not this sequence's answer.
     pComDis->ClearErrorFrame();
     CommTimer->start(TickMs);
@@ -463,7 +461,14 @@ void MDIPara::on_pbReadAll_clicked()
     if (CommState != CommIdle || !LinkServesParameters(false))
         return;
     SyncStore();
-    const int waiting = ParaValues.unwrittenCount();
+    // Only what the upload reads can be replaced: the groups of the tree.
+    const Catalogue &cat = pSysCfg->catalogue();
+    int waiting = 0;
+    for (int i = 0; i < GroupTreeDis->topLevelItemCount(); ++i) {
+        const int group = GroupOfName(GroupTreeDis->topLevelItem(i)->text(0));
+        for (int index = 0; index < cat.GetGroupFuncNum(group); ++index)
+            waiting += ParaValues.unwritten(cat.FindParaRow(group, index)) ? 1 : 0;
+    }
     if (waiting > 0) {
         const int answer = Notice::question(
             this, tr("Upload parameters"),
@@ -524,7 +529,7 @@ int MDIPara::ReadGroupPara(int group)
         ChunkStart = 0;
         return GroupMissing;
     }
-    const int count = qMin(qMin(n - ChunkStart, m_chunkSize), ParaValues.size() - row);
+    const int count = qMin(qMin(n - ChunkStart, int(ChunkSize)), ParaValues.size() - row);
     if (m_request.active || !pComDis->IsIdle())
         return ChunkStarted;
     // Refused although nothing is in flight: this link cannot serve reads.
@@ -582,8 +587,7 @@ void MDIPara::DealComm()
         // Every request of the sequence is checked, the last one included.
         if (!pComDis->IsCommOk()) {
             m_request = Request();
-            EndSequence(CommState == CommUpload ? QStringLiteral("Connect Error!") : QStringLiteral("Connect Error"),
-                        false);
+            EndSequence(ConnectError(), false);
             return;
         }
         RequestEnded();
@@ -615,7 +619,7 @@ void MDIPara::UploadStep()
             ShowProgress(n, UploadGroupRow);
             break;
         case LinkLost:
-            EndSequence(QStringLiteral("Connect Error!"), false);
+            EndSequence(ConnectError(), false);
             break;
         default:
             ShowProgress(n, UploadGroupRow);
@@ -652,7 +656,7 @@ void MDIPara::DownloadStep()
         if (DownloadRow < rows) {
             const quint32 value = quint32(ParaValues.value(row));
             if (!pComDis->WritePara(quint8(DownloadGroup), quint8(DownloadRow), value)) {
-                EndSequence(QStringLiteral("Connect Error"), false);
+                EndSequence(ConnectError(), false);
                 return;
             }
             m_request = {true, true, DownloadGroup, DownloadRow, row, 1};
@@ -671,7 +675,7 @@ void MDIPara::DownloadStep()
             ++DownloadRow;
             break;
         case LinkLost:
-            EndSequence(QStringLiteral("Connect Error"), false);
+            EndSequence(ConnectError(), false);
             return;
         default:
             break;
@@ -706,11 +710,17 @@ void MDIPara::DownloadStep()
     ShowProgress(int(rows * 1.5), DownloadRow);
 }
 
+QString MDIPara::ConnectError() const
+{
+    const QString cause = pComDis->LastFailure();
+    const QString text = CommState == CommUpload ? QStringLiteral("Connect Error!") : QStringLiteral("Connect Error");
+    return cause.isEmpty() ? text : text + QStringLiteral(" (") + cause + QLatin1Char(')');
+}
+
 void MDIPara::EndSequence(const QString &status, bool completed)
 {
     if (!completed)
-        WriteSysRecord((CommState == CommUpload ? QStringLiteral("Upload: ") : QStringLiteral("Download: ")) + status +
-                       QStringLiteral(" (the drive stopped answering)"));
+        WriteSysRecord((CommState == CommUpload ? QStringLiteral("Upload: ") : QStringLiteral("Download: ")) + status);
     CommState = CommIdle;
     UploadGroupRow = 0;
     DownloadRow = 0;
@@ -804,6 +814,37 @@ void MDIPara::on_PbOpenFile_clicked()
         Notice::information(nullptr, QStringLiteral("Yes"), QStringLiteral("Load %1 para from ").arg(taken) + fileName);
 }
 
+void MDIPara::on_PbCompare_clicked()
+{
+    if (!ReportsAllowed() || !pSysCfg)
+        return;
+    const QString fileName = m_askFileName(false, QString());
+    if (fileName.isEmpty())
+        return;
+    SyncStore();
+    QVector<ParaFile::Value> values;
+    QVector<ParaFile::Foreign> foreign;
+    QString error;
+    // Lines for parameters this series lacks are shown, not refused: the
+    // comparison is there to find them.
+    if (!ParaFile::Read(pSysCfg->catalogue(), fileName, &values, &error, &foreign)) {
+        WriteSysRecord(QStringLiteral("Compare with %1 refused: %2").arg(fileName, error));
+        Notice::information(nullptr, QStringLiteral("NO"),
+                            QStringLiteral("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
+        return;
+    }
+    m_compare->Compare(fileName, values, foreign);
+    WriteSysRecord(QStringLiteral("Compare with %1: %2 differ, %3 not read from the drive, %4 not in the file, "
+                                  "%5 not in this series")
+                       .arg(fileName)
+                       .arg(m_compare->count(ParaCompare::State::Differs))
+                       .arg(m_compare->count(ParaCompare::State::NotRead))
+                       .arg(m_compare->count(ParaCompare::State::NotInFile))
+                       .arg(m_compare->count(ParaCompare::State::NotInSeries)));
+    m_compare->show();
+    m_compare->raise();
+}
+
 int MDIPara::LoadReport(const QString &fileName)
 {
     if (!pSysCfg)
@@ -826,9 +867,8 @@ int MDIPara::TakeLoadedValues(const QVector<ParaFile::Value> &values)
 {
     for (const ParaFile::Value &v : values) {
         // What the drive already holds needs no writing.
-        if (ParaValues.origin(v.row) == ParaStore::Origin::Drive && ParaValues.value(v.row) == v.value)
-            continue;
-        ParaValues.set(v.row, v.value, ParaStore::Origin::File);
+        const bool same = ParaValues.driveKnown(v.row) && ParaValues.driveValue(v.row) == v.value;
+        ParaValues.set(v.row, v.value, same ? ParaStore::Origin::Drive : ParaStore::Origin::File);
     }
     updateUI(true);
     const int waiting = ParaValues.unwrittenCount();

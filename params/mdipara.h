@@ -16,6 +16,7 @@
 #include <functional>
 
 class InputPara;
+class ParaCompare;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
@@ -65,6 +66,7 @@ public:
     QLabel *pendingLabel() const { return m_pending; }
     QTimer *commTimer() const { return CommTimer; }
     InputPara *inputDialog() const { return m_input; }
+    ParaCompare *compareWindow() const { return m_compare; }
     QToolButton *toolButton(const QString &objectName) const;
     void setFileNameAsker(FileNameAsker asker) { m_askFileName = std::move(asker); }
 
@@ -93,6 +95,7 @@ private slots:
     void on_PbSavetoFile_clicked();
     void on_PbSavetoData_clicked();
     void on_PbOpenFile_clicked();
+    void on_PbCompare_clicked();
 
 private:
     // What the running sequence asked the drive for last.
@@ -122,6 +125,8 @@ private:
     void UploadStep();
     void DownloadStep();
     void RequestEnded();
+    // "Connect Error!" (upload) or "Connect Error" (download) with the cause.
+    QString ConnectError() const;
     // Completed sequences show the values read; a lost link leaves the table.
     void EndSequence(const QString &status, bool completed);
     void ShowProgress(int maximum, int value);
@@ -142,6 +147,7 @@ private:
     QProgressBar *m_progress = nullptr;
     QLabel *m_pending = nullptr;
     InputPara *m_input = nullptr;
+    ParaCompare *m_compare = nullptr;
     QTimer *RefreshTimer = nullptr;
     QTimer *CommTimer = nullptr;
     QIcon m_unwrittenMark;
@@ -152,7 +158,6 @@ private:
     int DownloadGroup = 0;
     int ChunkStart = 0;
     Request m_request;
-    int m_chunkSize = ChunkSize;
     // Upload: the groups not (completely) read, each with why.
     QStringList m_unreadGroups;
     QStringList m_unreadWhy;

@@ -117,6 +117,11 @@ RowTexts Texts(const Catalogue &cat, const ParaStore &store, int group, int inde
             MemoryText(cat, store, cat.FindParaRow(group, index)), cat.GetParaUnit(group, index)};
 }
 
+QString OneLine(const QString &text)
+{
+    return text.trimmed().replace(QLatin1Char('\n'), QStringLiteral(", "));
+}
+
 QString Header(Layout layout)
 {
     return layout == ParaLayout ? ParaHeader : DataHeader;
@@ -198,7 +203,8 @@ bool ParseDisplay(const Catalogue &cat, int group, int index, const QString &tex
     return true;
 }
 
-bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error)
+bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error,
+          QVector<Foreign> *foreign)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -241,6 +247,7 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
     }
 
     QVector<Value> taken;
+    QVector<Foreign> others;
     for (const Record &record : records) {
         const QRegularExpressionMatch code = recordStart().match(record.text);
         const int group = code.captured(1).toInt();
@@ -250,19 +257,38 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
             *error = QStringLiteral("line %1: F%2 %3").arg(record.line).arg(Code(group, index), why);
             return false;
         };
-        if (row < 0)
-            return refuse(QStringLiteral("is not a parameter of this series"));
+        // The name runs from the code to the first two blanks; the value
+        // field is found from the line's end.
+        const QString rest = record.text.mid(code.capturedLength());
+        const QString name = rest.section(QStringLiteral("  "), 0, 0);
         QString field;
+        bool hasValue = false;
         if (layout == DataLayout) {
-            const int gap = record.text.lastIndexOf(QStringLiteral("  "));
-            if (gap < 0)
-                continue; // saved without a value
-            field = record.text.mid(gap + 2);
             // A name may hold two blanks; only a number after the last two
             // is a value.  A parameter saved without one ends in its name.
             static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
-            if (!number.match(field).hasMatch())
-                continue;
+            const int gap = record.text.lastIndexOf(QStringLiteral("  "));
+            field = gap < 0 ? QString() : record.text.mid(gap + 2);
+            hasValue = number.match(field).hasMatch();
+        } else {
+            // Units and option texts hold no comma, display texts no five
+            // blanks: the current value stands between the last of each.
+            const int comma = record.text.lastIndexOf(QLatin1Char(','));
+            const int gap = comma < 0 ? -1 : record.text.lastIndexOf(QStringLiteral("     "), comma);
+            if (gap < 0)
+                return refuse(QStringLiteral("is not laid out as a parameters report line"));
+            field = record.text.mid(gap + 5, comma - gap - 5);
+            hasValue = !field.isEmpty();
+        }
+        if (row < 0) {
+            if (!foreign)
+                return refuse(QStringLiteral("is not a parameter of this series"));
+            others.append({record.line, Code(group, index), name, field});
+            continue;
+        }
+        if (!hasValue)
+            continue; // saved without a value
+        if (layout == DataLayout) {
             bool ok = false;
             const qint64 v = field.toLongLong(&ok);
             if (!ok || !inInt32(v))
@@ -270,20 +296,13 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
             taken.append({row, qint32(v)});
             continue;
         }
-        // Units and option texts hold no comma, display texts no five blanks:
-        // the current value is what stands between the last of each.
-        const int comma = record.text.lastIndexOf(QLatin1Char(','));
-        const int gap = comma < 0 ? -1 : record.text.lastIndexOf(QStringLiteral("     "), comma);
-        if (gap < 0)
-            return refuse(QStringLiteral("is not laid out as a parameters report line"));
-        field = record.text.mid(gap + 5, comma - gap - 5);
-        if (field.isEmpty())
-            continue; // saved without a value
         qint32 raw = 0;
         if (!ParseDisplay(cat, group, index, field, &raw))
             return refuse(QStringLiteral("value \"%1\" is not one this parameter can show").arg(field));
         taken.append({row, raw});
     }
+    if (foreign)
+        *foreign = others;
     *values = taken;
     return true;
 }

@@ -39,6 +39,9 @@ RowTexts Texts(const Catalogue &cat, const ParaStore &store, int group, int inde
 // "" when the slot holds nothing known.
 QString MemoryText(const Catalogue &cat, const ParaStore &store, int row);
 
+// A display text on one line: the lines of BIT and HEX texts joined by ", ".
+QString OneLine(const QString &text);
+
 QString Header(Layout layout);
 QString Line(Layout layout, const RowTexts &texts, const ParaStore &store, int row);
 
@@ -51,11 +54,20 @@ struct Value {
     int row;
     qint32 value;
 };
+// A line for a parameter this series does not have.
+struct Foreign {
+    int line;
+    QString code;
+    QString name;
+    QString value; // as written
+};
 // Reads a report of either layout.  The whole file is refused (false, with
-// *error naming the line and the problem) when any line names a parameter
-// the catalogue does not have or holds a value that cannot be read back.
-// Parameters saved without a value are passed over.
-bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error);
+// *error naming the line and the problem) when a line holds a value that
+// cannot be read back, and when a line names a parameter the catalogue does
+// not have, unless `foreign` is given to collect such lines.  Parameters
+// saved without a value are passed over.
+bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error,
+          QVector<Foreign> *foreign = nullptr);
 
 // The raw value whose display text (as the table shows it) is `text`; false
 // when no raw value gives exactly that text.

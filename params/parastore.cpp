@@ -5,6 +5,8 @@ void ParaStore::reset(int slots)
     slots = qMax(0, slots);
     m_values.fill(0, slots);
     m_origins.fill(Origin::NeverRead, slots);
+    m_driveValues.fill(0, slots);
+    m_driveKnown.fill(false, slots);
     m_unwritten = 0;
 }
 
@@ -13,6 +15,10 @@ void ParaStore::setOrigin(int slot, Origin origin)
     m_unwritten -= unwritten(slot) ? 1 : 0;
     m_origins[slot] = origin;
     m_unwritten += unwritten(slot) ? 1 : 0;
+    if (origin == Origin::Drive) {
+        m_driveValues[slot] = m_values.at(slot);
+        m_driveKnown[slot] = true;
+    }
 }
 
 void ParaStore::set(int slot, qint32 value, Origin origin)

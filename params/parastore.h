@@ -17,6 +17,9 @@ public:
         File,      // taken from a parameters file, not yet written
     };
 
+    // What one slot costs: value, origin, and the drive's last value.
+    static constexpr int BytesPerSlot = int(2 * sizeof(qint32) + sizeof(Origin) + sizeof(bool));
+
     // Sized to the catalogue: one slot per row.  Everything is forgotten.
     // Never called while a transaction may still fill slots.
     void reset(int slots);
@@ -33,6 +36,10 @@ public:
         return o == Origin::Edited || o == Origin::File;
     }
     int unwrittenCount() const { return m_unwritten; }
+    // The value the drive last gave or took for the slot, whatever has been
+    // edited or loaded since.
+    bool driveKnown(int slot) const { return has(slot) && m_driveKnown.at(slot); }
+    qint32 driveValue(int slot) const { return driveKnown(slot) ? m_driveValues.at(slot) : 0; }
 
     void set(int slot, qint32 value, Origin origin);
     // The drive answered for `count` slots from `slot`; their values are
@@ -49,5 +56,7 @@ private:
 
     QVector<qint32> m_values;
     QVector<Origin> m_origins;
+    QVector<qint32> m_driveValues;
+    QVector<bool> m_driveKnown;
     int m_unwritten = 0;
 };

@@ -3,11 +3,21 @@
 #include "globals.h"
 #include "notice.h"
 #include "plot.h"
+#include "scopefile.h"
 #include "scopecurve.h"
 #include "syscfg.h"
 #include "zoomer.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
@@ -15,6 +25,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -22,8 +33,13 @@
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_panner.h>
+#include <qwt_plot_marker.h>
 #include <qwt_plot_picker.h>
+#include <qwt_plot_renderer.h>
 #include <qwt_scale_div.h>
+
+#include <cmath>
+#include <limits>
 
 double PlotWin::s_lastX = 0;
 
@@ -31,6 +47,7 @@ namespace {
 
 const QString StopText = QStringLiteral("STOP ");
 const QString StartText = QStringLiteral("START");
+const QString ScopeFilter = QStringLiteral("Scope Documents (*.scope);;Txt Documents (*.txt)");
 
 ComThread *worker()
 {
@@ -39,9 +56,25 @@ ComThread *worker()
 
 } // namespace
 
+struct PlotWin::LoadOutcome {
+    ScopeFile::ReadResult result;
+};
+
 PlotWin::PlotWin(QWidget *parent)
     : QMainWindow(parent)
 {
+    m_cursorTime[0] = m_cursorTime[1] = std::numeric_limits<double>::quiet_NaN();
+    m_askFileName = [this](bool save, const QString &filter, const QString &proposed) {
+        const QString caption = QStringLiteral("Export File Name");
+        return save ? QFileDialog::getSaveFileName(this, caption, proposed, filter, nullptr,
+                                                   QFileDialog::DontConfirmOverwrite)
+                    : QFileDialog::getOpenFileName(this, caption, proposed, filter, nullptr,
+                                                   QFileDialog::DontConfirmOverwrite);
+    };
+    m_askPrint = [](QPrinter *printer) {
+        QPrintDialog dialog(printer);
+        return dialog.exec() == QDialog::Accepted;
+    };
     setWindowTitle(QStringLiteral("KT Scope"));
     // Without a window manager maximising is only a hint; start at the
     // screen's size so the window fills it either way.
@@ -109,9 +142,38 @@ PlotWin::PlotWin(QWidget *parent)
 
     // The worker samples every 10 ms from start-up on.
     m_leftPanel.cBSampling->setCurrentIndex(0);
+
+    // Measure cursors A and B, drawn as dashed vertical lines.
+    for (int i = 0; i < 2; ++i) {
+        m_cursor[i] = new QwtPlotMarker(QStringLiteral("%1").arg(QLatin1Char(char('A' + i))));
+        m_cursor[i]->setLineStyle(QwtPlotMarker::VLine);
+        m_cursor[i]->setLinePen(QColor(Qt::white), 0, Qt::DashLine);
+        m_cursor[i]->setLabel(QwtText(m_cursor[i]->title()));
+        m_cursor[i]->setLabelAlignment(Qt::AlignRight | Qt::AlignTop);
+        m_cursor[i]->setVisible(false);
+        m_cursor[i]->attach(m_plot);
+    }
+    m_measureBar = new QToolBar(this);
+    m_measureLabel = new QLabel(m_measureBar);
+    m_measureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_measureBar->addWidget(m_measureLabel);
+    addToolBar(Qt::BottomToolBarArea, m_measureBar);
+    m_measureBar->hide();
+    canvas->installEventFilter(this);
+
+    setAcceptDrops(true);
+    m_progressTimer = new QTimer(this);
+    connect(m_progressTimer, &QTimer::timeout, this, &PlotWin::showLoadProgress);
 }
 
-PlotWin::~PlotWin() = default;
+PlotWin::~PlotWin()
+{
+    if (m_loader) {
+        m_loader->wait();
+        delete m_loader;
+    }
+}
 
 void PlotWin::createToolBar()
 {
@@ -133,11 +195,15 @@ void PlotWin::createToolBar()
     connect(m_saveButton, &QToolButton::clicked, this, &PlotWin::saveData);
     connect(add("Print", "qrc/printer.ico", false), &QToolButton::clicked, this, &PlotWin::print);
     connect(add("Export", "qrc/save.ico", false), &QToolButton::clicked, this, &PlotWin::exportDocument);
+    connect(add("Export CSV", "qrc/document_save_as.ico", false), &QToolButton::clicked, this, &PlotWin::exportCsv);
     bar->addSeparator();
     connect(add("Drag", "qrc/handtool.png", true), &QToolButton::toggled, this, &PlotWin::enableDragWave);
     bar->addSeparator();
     connect(add("Default", "qrc/zoom.ico", false), &QToolButton::clicked, this, &PlotWin::defaultZomm);
-    connect(add("Zoom", "qrc/zoom.ico", true), &QToolButton::toggled, this, &PlotWin::enableZoomMode);
+    m_zoomButton = add("Zoom", "qrc/zoom.ico", true);
+    connect(m_zoomButton, &QToolButton::toggled, this, &PlotWin::enableZoomMode);
+    m_measureButton = add("Measure", "qrc/measure.png", true);
+    connect(m_measureButton, &QToolButton::toggled, this, &PlotWin::enableMeasure);
     bar->addSeparator();
     m_startButton = add("START", "qrc/crazyeye_run.ico", false);
     connect(m_startButton, &QToolButton::clicked, this, &PlotWin::startPlot);
@@ -181,8 +247,11 @@ void PlotWin::startPlot()
     if (m_startButton->text() == StopText) {
         if (pComDis)
             pComDis->StopScope();
-        // Whatever was still queued reaches the curves before the run ends.
+        // Whatever was still queued reaches the curves before the run ends,
+        // also when the worker held the queue at the first try.
+        m_draining = true;
         RefreshUI();
+        m_draining = false;
         setRunning(false);
         return;
     }
@@ -249,10 +318,16 @@ void PlotWin::RefreshUI()
         ComThread *serial = worker();
         bool taken = false;
         QString lastCh1;
-        while (serial && serial->PopSample(m_sampleRow)) {
-            TakeRow(m_sampleRow);
-            lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
-            taken = true;
+        while (serial) {
+            if (serial->PopSample(m_sampleRow)) {
+                TakeRow(m_sampleRow);
+                lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
+                taken = true;
+            } else if (m_draining && serial->queuedRows() > 0) {
+                QThread::yieldCurrentThread(); // the worker is appending its last row
+            } else {
+                break;
+            }
         }
         if (taken)
             m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);
@@ -261,6 +336,8 @@ void PlotWin::RefreshUI()
             m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
         }
         applyTimeWindow();
+        if (m_measure && taken)
+            updateMeasure(); // a cursor past the newest sample reads a newer one
         changed = true;
     }
     for (int c = 0; c < Channels; ++c) {
@@ -331,13 +408,16 @@ void PlotWin::defaultZomm()
 
 void PlotWin::enableZoomMode(bool on)
 {
+    // Zooming and measuring both want the left button.
+    if (on && m_measureButton && m_measureButton->isChecked())
+        m_measureButton->setChecked(false);
     m_panner->setEnabled(on);
     for (Zoomer *zoomer : m_zoomer) {
         zoomer->setEnabled(on);
         zoomer->setZoomBase(true);
         zoomer->zoom(0);
     }
-    m_picker->setEnabled(!on);
+    m_picker->setEnabled(!on && !m_measure);
     showStatusText(QString());
 }
 
@@ -376,18 +456,334 @@ void PlotWin::selected(const QPolygon &)
     showStatusText(QString());
 }
 
-void PlotWin::loadData()
+bool PlotWin::refuseWhileRunning()
 {
+    if (m_startButton->text() == StartText)
+        return false;
+    Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Please stop scope"));
+    return true;
 }
 
 void PlotWin::saveData()
 {
+    if (refuseWhileRunning())
+        return;
+    const QString name = m_askFileName(true, ScopeFilter, QString());
+    if (name.isEmpty())
+        return;
+    if (!CreateDataFile(name) || !OpenDataFileAppend(name, ScopeFile::Fields)) {
+        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Open ") + name + QStringLiteral(" Error"));
+        return;
+    }
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    double line[ScopeFile::Fields];
+    for (size_t i = 0; i < n; ++i) {
+        line[0] = samples.time(i);
+        for (int c = 0; c < Channels; ++c)
+            line[c + 1] = samples.value(c, i);
+        WriteDataLine(line);
+    }
+    CloseDataFile();
+    Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+}
+
+void PlotWin::loadData()
+{
+    if (refuseWhileRunning())
+        return;
+    const QString name = m_askFileName(false, ScopeFilter, QString());
+    if (name.isEmpty())
+        return;
+    LoadFile(name);
+}
+
+void PlotWin::LoadFile(const QString &name)
+{
+    if (refuseWhileRunning() || m_loader)
+        return;
+    WriteSysRecord(QStringLiteral("selece file ") + name);
+    QFile probe(name);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        WriteSysRecord(QStringLiteral("Can not find ") + name);
+        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Open ") + name + QStringLiteral(" Error"));
+        return;
+    }
+    probe.close();
+    // The file is read on a worker into a recording of its own; the shown one
+    // is replaced only when the file was read whole.
+    m_loadName = name;
+    m_loaded.reset(new SampleStore);
+    m_loadOutcome.reset(new LoadOutcome);
+    m_loadBytes = 0;
+    m_loadSize = QFileInfo(name).size();
+    m_loader = QThread::create([this, name] {
+        m_loadOutcome->result = ScopeFile::read(name, m_loaded.get(), &m_loadBytes);
+    });
+    connect(m_loader, &QThread::finished, this, &PlotWin::finishLoad);
+    m_loadButton->setEnabled(false);
+    m_saveButton->setEnabled(false);
+    m_startButton->setEnabled(false);
+    showLoadProgress();
+    m_progressTimer->start(100);
+    m_loader->start();
+}
+
+void PlotWin::showLoadProgress()
+{
+    const int percent = m_loadSize > 0 ? int(100 * m_loadBytes.load() / m_loadSize) : 0;
+    showStatusText(QStringLiteral("Loading %1: %2 %").arg(m_loadName).arg(percent));
+}
+
+void PlotWin::finishLoad()
+{
+    m_progressTimer->stop();
+    m_loader->wait();
+    delete m_loader;
+    m_loader = nullptr;
+    m_loadButton->setEnabled(true);
+    m_saveButton->setEnabled(true);
+    m_startButton->setEnabled(true);
+    const ScopeFile::ReadResult result = m_loadOutcome->result;
+    std::unique_ptr<SampleStore> loaded = std::move(m_loaded);
+    const QString name = m_loadName;
+    showStatusText(QString());
+    if (!result.opened || !result.error.isEmpty()) {
+        Notice::critical(this, QStringLiteral("Error"),
+                         QStringLiteral("Open ") + name + QStringLiteral(" Error: ") + result.error);
+        return;
+    }
+    if (result.rows == 0) {
+        // An empty file would wipe the shown recording for nothing.
+        const QString why = result.skippedLines ? QStringLiteral("no line of %1 holds five numbers").arg(name)
+                                                : QStringLiteral("%1 holds no samples").arg(name);
+        WriteSysRecord(QStringLiteral("Load refused: ") + why);
+        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Not loaded: ") + why);
+        return;
+    }
+    m_plot->samples() = std::move(*loaded);
+    const SampleStore &samples = m_plot->samples();
+    m_windowMax = std::trunc(samples.time(samples.rows() - 1)) + 1;
+    m_windowMin = 0;
+    WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_windowMin, 'g', 6) + QStringLiteral("-----")
+                   + QString::number(m_windowMax, 'g', 6));
+    applyTimeWindow();
+    updateMeasure();
+    m_plot->updateCurves();
+    showStatusText(QStringLiteral("Loaded %1 samples from %2").arg(result.rows).arg(name));
+    if (result.skippedLines || result.notNumbers) {
+        QStringList notes;
+        if (result.skippedLines)
+            notes << QStringLiteral("%1 lines with fewer than five numbers were skipped (the first is line %2)")
+                         .arg(result.skippedLines)
+                         .arg(result.firstSkippedLine);
+        if (result.notNumbers)
+            notes << QStringLiteral("%1 fields that are not numbers read as 0").arg(result.notNumbers);
+        Notice::warning(this, QStringLiteral("Load"),
+                        QStringLiteral("Loaded %1 samples from %2; ").arg(result.rows).arg(name) + notes.join("; ")
+                            + QLatin1Char('.'));
+    }
+}
+
+bool PlotWin::isScopeFile(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("scope") || suffix == QLatin1String("txt");
+}
+
+void PlotWin::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile() && isScopeFile(urls.first().toLocalFile()))
+        event->acceptProposedAction();
+}
+
+void PlotWin::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile() || !isScopeFile(urls.first().toLocalFile()))
+        return;
+    event->acceptProposedAction();
+    LoadFile(urls.first().toLocalFile());
 }
 
 void PlotWin::print()
 {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCreator(QStringLiteral("Bode example"));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!m_askPrint(&printer))
+        return;
+    printTo(&printer);
+}
+
+void PlotWin::printTo(QPrinter *printer)
+{
+    QwtPlotRenderer renderer;
+    if (printer->colorMode() == QPrinter::GrayScale) {
+        renderer.setDiscardFlag(QwtPlotRenderer::DiscardBackground);
+        renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasBackground);
+        renderer.setLayoutFlag(QwtPlotRenderer::FrameWithScales);
+    }
+    m_plot->setCanvasBackground(QBrush(Qt::white, Qt::SolidPattern));
+    renderer.renderTo(m_plot, *printer);
+    m_plot->setCanvasBackground(QBrush(Qt::black, Qt::SolidPattern));
+}
+
+QStringList PlotWin::ExportFilters()
+{
+    QStringList filters{QStringLiteral("PDF Documents (*.pdf)"), QStringLiteral("SVG Documents (*.svg)")};
+    const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+    if (!formats.isEmpty()) {
+        QStringList patterns;
+        for (const QByteArray &format : formats)
+            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+        filters << QStringLiteral("Images (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters;
 }
 
 void PlotWin::exportDocument()
 {
+    const QString name = m_askFileName(true, ExportFilters().join(QStringLiteral(";;")), QStringLiteral("bode.pdf"));
+    if (name.isEmpty())
+        return;
+    const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
+    if (format != "pdf" && format != "svg" && !QImageWriter::supportedImageFormats().contains(format)) {
+        Notice::critical(this, QStringLiteral("Error"),
+                         QStringLiteral("Can not export %1: choose PDF, SVG or an image format").arg(name));
+        return;
+    }
+    QFile::remove(name);
+    QwtPlotRenderer renderer;
+    // Background and frames kept (this Qwt keeps frames unless told to
+    // discard the canvas frame).
+    renderer.setDiscardFlag(QwtPlotRenderer::DiscardBackground, false);
+    renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasFrame, false);
+    renderer.renderDocument(m_plot, name, QSizeF(300, 200), 85);
+    // The renderer reports nothing: look at what it left.
+    if (QFileInfo(name).size() <= 0)
+        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Export to %1 failed").arg(name));
+}
+
+void PlotWin::exportCsv()
+{
+    if (refuseWhileRunning())
+        return;
+    const QString name = m_askFileName(true, QStringLiteral("CSV Documents (*.csv)"), QStringLiteral("scope.csv"));
+    if (name.isEmpty())
+        return;
+    const Catalogue *cat = pSysCfg ? &pSysCfg->catalogue() : nullptr;
+    QStringList header{QStringLiteral("Time (s)")};
+    for (int c = 0; c < Channels; ++c) {
+        const QString text = m_rightPanel.ChannelText[c];
+        const int group = m_rightPanel.GetChannelGroup(c);
+        const int index = m_rightPanel.GetChannelIndex(c);
+        const QString unit = cat && text.contains(QLatin1Char('-')) ? cat->GetParaUnit(group, index) : QString();
+        QString cell = QStringLiteral("CH%1 %2").arg(c + 1).arg(text);
+        if (!unit.isEmpty())
+            cell += QStringLiteral(" (%1)").arg(unit);
+        cell += QStringLiteral(", scale %1, offset %2")
+                    .arg(QString::number(m_rightPanel.ChannelScale[c]), QString::number(m_rightPanel.ChannelOffset[c]));
+        header << cell;
+    }
+    QString error;
+    if (!ScopeFile::writeCsv(name, header, m_plot->samples(), &error)) {
+        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Open ") + name + QStringLiteral(" Error: ") + error);
+        return;
+    }
+    Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+}
+
+void PlotWin::enableMeasure(bool on)
+{
+    if (on && m_zoomButton->isChecked())
+        m_zoomButton->setChecked(false); // switches zoom mode off
+    m_measure = on;
+    m_picker->setEnabled(!on && !m_zoomer[0]->isEnabled());
+    m_measureBar->setVisible(on);
+    updateMeasure();
+    m_plot->replot();
+}
+
+void PlotWin::placeCursor(int i, double seconds)
+{
+    m_cursorTime[i] = seconds;
+    updateMeasure();
+    m_plot->replot();
+}
+
+bool PlotWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_measure && watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            placeCursor(m_nextCursor, m_plot->invTransform(QwtPlot::xBottom, mouse->pos().x()));
+            m_nextCursor = 1 - m_nextCursor;
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool PlotWin::valueAt(int channel, double seconds, double *value) const
+{
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    if (n == 0 || std::isnan(seconds))
+        return false;
+    size_t best = 0;
+    if (samples.timeRises()) {
+        const size_t i = samples.lowerBound(seconds);
+        best = i >= n ? n - 1 : i;
+        if (i > 0 && i < n && seconds - samples.time(i - 1) < samples.time(i) - seconds)
+            best = i - 1;
+    } else {
+        for (size_t i = 1; i < n; ++i)
+            if (std::fabs(samples.time(i) - seconds) < std::fabs(samples.time(best) - seconds))
+                best = i;
+    }
+    *value = samples.value(channel, best);
+    return true;
+}
+
+QString PlotWin::measureText() const
+{
+    const auto num = [](double v) { return QString::number(v, 'g', 6); };
+    const double a = m_cursorTime[0];
+    const double b = m_cursorTime[1];
+    if (std::isnan(a) && std::isnan(b))
+        return QStringLiteral("Measure: left button places cursor A, then B");
+    QStringList parts;
+    parts << QStringLiteral("A %1 s").arg(std::isnan(a) ? QStringLiteral("-") : num(a))
+          << QStringLiteral("B %1 s").arg(std::isnan(b) ? QStringLiteral("-") : num(b));
+    if (!std::isnan(a) && !std::isnan(b))
+        parts << QStringLiteral("B-A %1 s").arg(num(b - a));
+    // Times on one line, channels on the next: the window stays screen-wide.
+    const QString times = parts.join(QStringLiteral("  |  "));
+    parts.clear();
+    for (int c = 0; c < Channels; ++c) {
+        if (!m_rightPanel.ChannelEnable[c])
+            continue;
+        double va = 0;
+        double vb = 0;
+        const bool hasA = valueAt(c, a, &va);
+        const bool hasB = valueAt(c, b, &vb);
+        QString part = QStringLiteral("CH%1: A %2, B %3").arg(c + 1)
+                           .arg(hasA ? num(va) : QStringLiteral("-"), hasB ? num(vb) : QStringLiteral("-"));
+        if (hasA && hasB)
+            part += QStringLiteral(", B-A %1").arg(num(vb - va));
+        parts << part;
+    }
+    return times + QLatin1Char('\n') + parts.join(QStringLiteral("  |  "));
+}
+
+void PlotWin::updateMeasure()
+{
+    for (int i = 0; i < 2; ++i) {
+        m_cursor[i]->setVisible(m_measure && !std::isnan(m_cursorTime[i]));
+        if (!std::isnan(m_cursorTime[i]))
+            m_cursor[i]->setXValue(m_cursorTime[i]);
+    }
+    m_measureLabel->setText(m_measure ? measureText() : QString());
 }

@@ -9,14 +9,23 @@
 #include "scoperightctrlpanel.h"
 
 #include <QMainWindow>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class Plot;
 class Zoomer;
 class QLabel;
+class QPrinter;
+class QThread;
 class QTimer;
+class QwtPlotMarker;
+class SampleStore;
 class QToolButton;
 class QwtPlotPanner;
 class QwtPlotPicker;
+class QDragEnterEvent;
+class QDropEvent;
 
 class PlotWin : public QMainWindow, public basefun
 {
@@ -26,6 +35,13 @@ public:
     static constexpr int Channels = 4;
     static constexpr int RefreshMs = 100;
     static constexpr int Divisions = 10;
+
+    // Asks for a file name: for saving (save true) with `proposed` offered,
+    // or for opening; `filter` as the file dialog takes it.  Empty means
+    // cancelled.  Tests install their own so that no dialog blocks.
+    using FileNameAsker = std::function<QString(bool save, const QString &filter, const QString &proposed)>;
+    // Shows the print dialog for `printer`; true when the user accepted.
+    using PrintAsker = std::function<bool(QPrinter *printer)>;
 
     explicit PlotWin(QWidget *parent = nullptr);
     ~PlotWin() override;
@@ -52,6 +68,24 @@ public:
 
     void showStatusText(const QString &text);
 
+    void setFileNameAsker(FileNameAsker asker) { m_askFileName = std::move(asker); }
+    void setPrintAsker(PrintAsker asker) { m_askPrint = std::move(asker); }
+    // Loads a scope data file as "Load" does after its dialog, in the
+    // background; refused during a run.
+    void LoadFile(const QString &name);
+    bool isLoading() const { return m_loader != nullptr; }
+    // Renders the plot for printing: a grey-scale printer gets no canvas
+    // background; the screen's canvas is black again afterwards.
+    void printTo(QPrinter *printer);
+    // The export filters offered: PDF, SVG and the image formats this Qt
+    // writes.  Qt 5 has no PostScript output, so none is offered.
+    static QStringList ExportFilters();
+    bool isMeasuring() const { return m_measure; }
+    // Measure cursors: seconds, or NaN when not placed.
+    double cursorTime(int i) const { return m_cursorTime[i]; }
+    void placeCursor(int i, double seconds);
+    QString measureText() const;
+
 public slots:
     void startPlot();
     void RefreshUI();
@@ -69,6 +103,13 @@ public slots:
     void saveData();
     void print();
     void exportDocument();
+    void exportCsv();
+    void enableMeasure(bool on);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createToolBar();
@@ -76,6 +117,14 @@ private:
     void setRunning(bool running);
     // The bottom axis shows the time window; drawn with the next replot.
     void applyTimeWindow();
+    // Refuses file work during a run with the "Please stop scope" box.
+    bool refuseWhileRunning();
+    void finishLoad();
+    void showLoadProgress();
+    void updateMeasure();
+    // The value of `channel` at the sample nearest to `seconds`.
+    bool valueAt(int channel, double seconds, double *value) const;
+    static bool isScopeFile(const QString &name);
 
     double m_sampleRow[Channels + 1] = {};
     ScopeRightCtrlPanel m_rightPanel;
@@ -95,6 +144,28 @@ private:
     double m_windowMin = 0;
     int m_dragState = 0;
     bool m_dragMode = false;
+    bool m_draining = false; // the stop path empties the queue whole
+
+    FileNameAsker m_askFileName;
+    PrintAsker m_askPrint;
+    QToolButton *m_measureButton = nullptr;
+    QToolButton *m_zoomButton = nullptr;
+    QLabel *m_measureLabel = nullptr;
+    QToolBar *m_measureBar = nullptr;
+    QwtPlotMarker *m_cursor[2] = {};
+    double m_cursorTime[2];
+    int m_nextCursor = 0;
+    bool m_measure = false;
+
+    // A file being loaded: the worker fills m_loaded, the GUI swaps it in.
+    QThread *m_loader = nullptr;
+    QString m_loadName;
+    std::unique_ptr<SampleStore> m_loaded;
+    std::atomic<qint64> m_loadBytes{0};
+    qint64 m_loadSize = 0;
+    struct LoadOutcome;
+    std::unique_ptr<LoadOutcome> m_loadOutcome;
+    QTimer *m_progressTimer = nullptr;
 
     static double s_lastX; // pointer's last x in pixels, shared by every scope window
 };

@@ -8,23 +8,10 @@ void SampleStore::appendValue(int channel, double value)
     if (channel < 0 || channel >= Channels)
         return;
     auto &column = m_values[channel];
-    auto &spans = m_spans[channel];
     const size_t row = column.size();
     column.append(value);
-    const quint8 at = quint8(row % BlockRows);
-    if (at == 0) {
-        spans.append({value, value, 0, 0});
-    } else {
-        Span &span = spans[spans.size() - 1];
-        if (value < span.low) {
-            span.low = value;
-            span.lowAt = at;
-        }
-        if (value > span.high) {
-            span.high = value;
-            span.highAt = at;
-        }
-    }
+    widen(m_spans[channel], row, BlockRows, value);
+    widen(m_superSpans[channel], row, SuperRows, value);
     Span &whole = m_whole[channel];
     if (row == 0) {
         whole = {value, value, 0, 0};
@@ -34,9 +21,28 @@ void SampleStore::appendValue(int channel, double value)
     }
 }
 
+void SampleStore::widen(ChunkedArray<Span, SpanChunkBits> &spans, size_t row, size_t rowsPerSpan, double value)
+{
+    const quint16 at = quint16(row % rowsPerSpan);
+    if (at == 0) {
+        spans.append({value, value, 0, 0});
+        return;
+    }
+    Span &span = spans[spans.size() - 1];
+    if (value < span.low) {
+        span.low = value;
+        span.lowAt = at;
+    }
+    if (value > span.high) {
+        span.high = value;
+        span.highAt = at;
+    }
+}
+
 void SampleStore::appendTime(double seconds)
 {
-    if (m_time.size() > 0 && seconds < m_time.back())
+    // NaN compares false both ways: it cannot be ordered either.
+    if (std::isnan(seconds) || (m_time.size() > 0 && seconds < m_time.back()))
         m_timeRises = false;
     m_time.append(seconds);
 }
@@ -54,6 +60,7 @@ void SampleStore::clear()
     for (int c = 0; c < Channels; ++c) {
         m_values[c].clear();
         m_spans[c].clear();
+        m_superSpans[c].clear();
         m_whole[c] = {};
     }
     m_timeRises = true;
@@ -129,25 +136,40 @@ void SampleStore::extremes(int channel, size_t from, size_t to, size_t *minRow, 
     scan(channel, from + 1, firstBlock * BlockRows, minRow, maxRow);
     const auto &column = m_values[channel];
     const auto &spans = m_spans[channel];
+    const auto &supers = m_superSpans[channel];
+    constexpr size_t blocksPerSuper = SuperRows / BlockRows;
     double low = column[*minRow];
     double high = column[*maxRow];
-    size_t lowBlock = endBlock;
-    size_t highBlock = endBlock;
-    for (size_t b = firstBlock; b < endBlock; ++b) {
-        const Span &span = spans[b];
+    size_t lowRow = 0;
+    size_t highRow = 0;
+    bool lowFound = false;
+    bool highFound = false;
+    const auto consider = [&](const Span &span, size_t firstRow) {
         if (span.low < low) {
             low = span.low;
-            lowBlock = b;
+            lowRow = firstRow + span.lowAt;
+            lowFound = true;
         }
         if (span.high > high) {
             high = span.high;
-            highBlock = b;
+            highRow = firstRow + span.highAt;
+            highFound = true;
+        }
+    };
+    size_t b = firstBlock;
+    while (b < endBlock) {
+        if (b % blocksPerSuper == 0 && b + blocksPerSuper <= endBlock) {
+            consider(supers[b / blocksPerSuper], b * BlockRows);
+            b += blocksPerSuper;
+        } else {
+            consider(spans[b], b * BlockRows);
+            ++b;
         }
     }
-    if (lowBlock != endBlock)
-        *minRow = lowBlock * BlockRows + spans[lowBlock].lowAt;
-    if (highBlock != endBlock)
-        *maxRow = highBlock * BlockRows + spans[highBlock].highAt;
+    if (lowFound)
+        *minRow = lowRow;
+    if (highFound)
+        *maxRow = highRow;
     scan(channel, endBlock * BlockRows, to, minRow, maxRow);
 }
 
@@ -164,7 +186,7 @@ size_t SampleStore::bytes() const
 {
     size_t total = m_time.bytes();
     for (int c = 0; c < Channels; ++c)
-        total += m_values[c].bytes() + m_spans[c].bytes();
+        total += m_values[c].bytes() + m_spans[c].bytes() + m_superSpans[c].bytes();
     return total;
 }
 
@@ -199,14 +221,30 @@ const std::vector<size_t> &SampleStore::pixelColumns(double s1, double s2, doubl
     while (i < end) {
         cache.starts.push_back(i);
         const double c = column(i);
-        // First row after i whose column is beyond c.
-        size_t step = std::max<size_t>(1, size_t(pace));
-        size_t lo = i + 1; // column(lo - 1) <= c
-        size_t hi = std::min(end, i + step);
-        while (hi < end && column(hi) <= c) {
-            lo = hi + 1;
-            step *= 2;
-            hi = std::min(end, hi + step);
+        // The first row after i whose column is beyond c lies in [lo, hi):
+        // bracketed around the guess by steps that double, then halved.
+        const size_t guess = std::min(end, i + std::max<size_t>(1, size_t(pace)));
+        size_t lo;
+        size_t hi;
+        if (guess == end || column(guess) > c) {
+            hi = guess;
+            size_t step = 1;
+            size_t probe = hi - 1;
+            while (probe > i && column(probe) > c) {
+                hi = probe;
+                step *= 2;
+                probe = hi > i + step ? hi - step : i;
+            }
+            lo = probe + 1;
+        } else {
+            lo = guess + 1;
+            size_t step = 1;
+            hi = std::min(end, lo);
+            while (hi < end && column(hi) <= c) {
+                lo = hi + 1;
+                step *= 2;
+                hi = std::min(end, hi + step);
+            }
         }
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;

@@ -52,8 +52,11 @@ class SampleStore
 {
 public:
     static constexpr int Channels = 4;
-    // Rows per minimum/maximum summary.
+    // Rows per minimum/maximum summary, and per summary of the second level
+    // (64 blocks): a whole-run view of a long recording reads a few of
+    // those per pixel column instead of thousands of rows.
     static constexpr size_t BlockRows = 64;
+    static constexpr size_t SuperRows = 64 * BlockRows;
 
     // Columns are appended one at a time, in step; the recording has as many
     // rows as its shortest column.
@@ -91,13 +94,14 @@ private:
     struct Span {
         double low;
         double high;
-        quint8 lowAt; // row of the low within the block
-        quint8 highAt;
+        quint16 lowAt; // row of the low within its block
+        quint16 highAt;
     };
     static constexpr int ValueChunkBits = 16;
     static constexpr int SpanChunkBits = 10;
 
     void scan(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const;
+    static void widen(ChunkedArray<Span, SpanChunkBits> &spans, size_t row, size_t rowsPerSpan, double value);
 
     struct ColumnCache {
         size_t rows = size_t(-1);
@@ -109,6 +113,7 @@ private:
     ChunkedArray<double, ValueChunkBits> m_time;
     ChunkedArray<double, ValueChunkBits> m_values[Channels];
     ChunkedArray<Span, SpanChunkBits> m_spans[Channels];
+    ChunkedArray<Span, SpanChunkBits> m_superSpans[Channels];
     Span m_whole[Channels] = {};
     bool m_timeRises = true;
 };

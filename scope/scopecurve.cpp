@@ -89,8 +89,10 @@ void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
                             const QRectF &canvasRect, int from, int to) const
 {
     // A loaded file whose time goes back somewhere cannot be cut into pixel
-    // columns: it is drawn point by point.
-    if (!m_reduced || !m_store->timeRises() || style() != Lines || xMap.transformation()) {
+    // columns: it is drawn point by point (as is an inverted or non-linear
+    // time axis, which the scope never sets up).
+    if (!m_reduced || !m_store->timeRises() || style() != Lines || xMap.transformation() || xMap.s2() < xMap.s1()
+        || xMap.p2() < xMap.p1()) {
         QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
         return;
     }

@@ -5,12 +5,15 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config qtbase5-dev libqt5svg5-dev libqwt-qt5-dev)
+# qttools5-dev-tools and qttools5-dev: lupdate/lrelease and their CMake
+# support, for the translations.
+packages=(build-essential cmake pkg-config qtbase5-dev libqt5svg5-dev libqwt-qt5-dev qttools5-dev qttools5-dev-tools)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev)
+    packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev poppler-utils)
 fi
 if [[ "${1:-}" == "--screenshot" ]]; then
-    packages+=(xvfb xauth x11-utils imagemagick)
+    # A Chinese font and the toolkit's own translations, for the windows in Chinese.
+    packages+=(xvfb xauth x11-utils imagemagick fonts-wqy-microhei qttranslations5-l10n)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests of the shared core (serial worker, dispatcher, scope queue, KeyBus
-# listener, CAN link, message service, run log) with ThreadSanitizer and
+# listener, CAN link, message service, run log, catalogue loading on a
+# thread of its own, the monitor's capture ring) with ThreadSanitizer and
 # runs them.  Fails on any report that scripts/tsan.supp does not suppress.
 #   scripts/tsan.sh            builds into build-tsan/ (TSAN_BUILD_DIR)
 #   TSAN_NO_ASLR=1 scripts/tsan.sh   runs the tests without address
@@ -10,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(realpath -m "${TSAN_BUILD_DIR:-$root/build-tsan}")
-tests=(tst_comthread tst_scope tst_keybus tst_canlink tst_comdis tst_notice tst_runlog)
+tests=(tst_comthread tst_scope tst_keybus tst_canlink tst_comdis tst_notice tst_runlog tst_catalogueload tst_framelog)
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DKT_SANITIZE_THREAD=ON >/dev/null

@@ -358,12 +358,16 @@ void CDownTable::DealComm()
         if (!pComDis->IsCommOk()) {
             Notice::critical(this, QStringLiteral("ERROR"), withCause(QStringLiteral("Connect fail")));
             WriteSysRecord(QStringLiteral("DownLoad Fail"));
+            WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer"));
         } else if (pComDis->IsErrorFrame()) {
             // Cleared once reported: the worker never clears it, and a flag
             // left standing would fail every later download as well.
+            const int exception = pComDis->LastException();
             pComDis->ClearErrorFrame();
             Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Response Error"));
             WriteSysRecord(QStringLiteral("Response Error"));
+            WriteSysRecord(QStringLiteral("Table download failed: the drive refused it")
+                           + (exception ? QStringLiteral(", ") + ComDis::ExceptionText(exception) : QString()));
         } else {
             pComDis->ClearErrorFrame();
             Notice::information(this, QStringLiteral("OK"), QStringLiteral("Download OK"));

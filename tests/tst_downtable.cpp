@@ -441,8 +441,9 @@ void TstDownTable::downloadFailures_data()
 
     // The box keeps its text and says the link's cause beneath it.
     QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 10 tries"
-                               << "DownLoad Fail";
-    QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error" << "Response Error";
+                               << "Table download failed: the drive did not answer";
+    QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error"
+                                 << "Table download failed: the drive refused it, device failure (04)";
     QTest::newRow("no table address") << "notable" << "Error"
                                       << QStringLiteral("通讯协议错误\nthe series catalogue gives no [TableAddr]")
                                       << "DownloadTable: the series catalogue gives no [TableAddr]";

@@ -16,6 +16,8 @@ private slots:
     void installedLayout();
     void startsOnWorkingDirectory_data();
     void startsOnWorkingDirectory();
+    void speaksTheUsersLanguage_data();
+    void speaksTheUsersLanguage();
 
 private:
     QString installed(const QString &path) const { return m_prefix.filePath(path); }
@@ -71,6 +73,9 @@ void TstInstall::installedLayout()
     for (const QString &name : example)
         QCOMPARE(content(installed("share/ktsmart/example/" + name)), content(KT_DEMO_DIR "/" + name));
 
+    QCOMPARE(QDir(installed("share/ktsmart/translations")).entryList(QDir::Files, QDir::Name),
+        (QStringList{"ktsmart_en.qm", "ktsmart_zh_CN.qm"}));
+
     // The tools, off PATH.
     QProcess sim;
     sim.start(installed("lib/ktsmart/drivesim"), {"--help"});
@@ -105,6 +110,7 @@ void TstInstall::startsOnWorkingDirectory()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LD_LIBRARY_PATH", installed("lib/ktsmart/simcan"));
+    env.insert("LC_ALL", "C");
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(elsewhere.path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -117,13 +123,52 @@ void TstInstall::startsOnWorkingDirectory()
     QVERIFY(program.waitForFinished(10000));
 
     const QStringList log = logTexts(work.path());
-    QCOMPARE(log.first(), QStringLiteral("Working directory %1, icons from %2").arg(work.path(), iconDir));
+    QVERIFY2(log.first().startsWith("Kt Smart ") && log.first().endsWith(" in " + work.path()), qPrintable(log.first()));
+    QCOMPARE(log.at(1), "Icons from " + iconDir);
+    QCOMPARE(log.at(2), "Texts in en from " + installed("share/ktsmart/translations"));
     QVERIFY2(log.contains("Load ControlCAN OK! " + installed("lib/ktsmart/simcan/libControlCAN.so")),
         qPrintable(log.join('\n')));
     const int construct = log.indexOf("Start construct comdis,syscfg,midipara,invmon");
     QVERIFY(construct > 0);
     QVERIFY(log.indexOf("Start QStatusBar") > construct);
     QVERIFY(!QFileInfo::exists(elsewhere.filePath("SysRecord.txt")));
+}
+
+// The help text is the first text a user meets, and needs no display.
+void TstInstall::speaksTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<int>("exitCode");
+    const QString english = "Commissioning and diagnostics of variable-frequency motor drives.";
+    const QString chinese = "变频器调试与诊断工具。";
+    QTest::newRow("Chinese system") << "zh_CN.UTF-8" << QStringList{"--help"} << chinese << 0;
+    QTest::newRow("English system") << "en_US.UTF-8" << QStringList{"--help"} << english << 0;
+    QTest::newRow("forced Chinese") << "en_US.UTF-8" << QStringList{"--lang", "zh_CN", "--help"} << chinese << 0;
+    QTest::newRow("forced English") << "zh_CN.UTF-8" << QStringList{"--lang=en", "--help"} << english << 0;
+    QTest::newRow("unknown language") << "en_US.UTF-8" << QStringList{"--lang", "de", "--help"}
+                                      << "Unknown language de: en or zh_CN." << 2;
+}
+
+void TstInstall::speaksTheUsersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QFETCH(int, exitCode);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", locale);
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(installed("bin/ktsmart"), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    const QString output = QString::fromUtf8(program.readAll());
+    QCOMPARE(program.exitCode(), exitCode);
+    QVERIFY2(output.contains(says), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TstInstall)

@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
+#include "commonitor.h"
 #include "mainwindow.h"
 #include "globalcomdis.h"
 #include "globals.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
@@ -33,6 +35,7 @@ private slots:
     void setttingShowsOrRaisesSettings();
     void parametersTogglesFramelessSubWindow();
     void tableDownShowsOrRaisesTableWindow();
+    void monitorEntryShowsOrRaisesMonitor();
     void scopeTogglesScopeWindow();
     void statusBarShowsTheLink();
 
@@ -161,8 +164,8 @@ void TstMainWindow::setttingShowsOrRaisesSettings()
     pSysCfg = nullptr;
 }
 
-// No control calls ShowTableDown; called directly it shows the table window
-// as a top-level window of its own and never hides it.
+// The Window menu's entry shows the table window as a top-level window of
+// its own and never hides it; ShowTableDown called directly does the same.
 void TstMainWindow::tableDownShowsOrRaisesTableWindow()
 {
     Notice::Recorder notices; // no TableData.txt here: the window says so
@@ -170,11 +173,40 @@ void TstMainWindow::tableDownShowsOrRaisesTableWindow()
     pDownTable = &table;
     QVERIFY(table.isWindow());
     QVERIFY(table.isHidden());
-    m_window->ShowTableDown();
+    auto *entry = m_window->findChild<QAction *>("actTableDown");
+    QVERIFY(entry);
+    QVERIFY(m_window->findChild<QMenu *>("menuWindow")->actions().contains(entry));
+    entry->trigger();
     QVERIFY(!table.isHidden());
+    entry->trigger();
+    QVERIFY(!table.isHidden());
+    table.hide();
     m_window->ShowTableDown();
     QVERIFY(!table.isHidden());
     pDownTable = nullptr;
+}
+
+// Made when first asked for, then only shown or brought to the front; it
+// captures while shown.
+void TstMainWindow::monitorEntryShowsOrRaisesMonitor()
+{
+    QVERIFY(!m_window->comMonitor());
+    auto *entry = m_window->findChild<QAction *>("actComMonitor");
+    QVERIFY(entry);
+    QVERIFY(m_window->findChild<QMenu *>("menuWindow")->actions().contains(entry));
+    entry->trigger();
+    ComMonitor *monitor = m_window->comMonitor();
+    QVERIFY(monitor);
+    QVERIFY(monitor->isWindow());
+    QVERIFY(!monitor->isHidden());
+    QVERIFY(FrameLog::instance().capturing());
+    entry->trigger();
+    QCOMPARE(m_window->comMonitor(), monitor);
+    QVERIFY(!monitor->isHidden());
+    monitor->close();
+    QVERIFY(!FrameLog::instance().capturing());
+    entry->trigger();
+    QVERIFY(!monitor->isHidden());
 }
 
 void TstMainWindow::parametersTogglesFramelessSubWindow()

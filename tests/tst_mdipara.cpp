@@ -263,7 +263,7 @@ void TstMdiPara::doubleClickOpensDialogForRow()
 
 void TstMdiPara::toolButtonsAreEnabled()
 {
-    for (const char *name : {"pbReadAll", "PbDownLoad", "PbSavetoFile", "PbSavetoData", "PbOpenFile"}) {
+    for (const char *name : {"pbReadAll", "PbDownLoad", "PbSavetoFile", "PbSavetoData", "PbOpenFile", "PbCompare"}) {
         QToolButton *button = m_window->toolButton(QLatin1String(name));
         QVERIFY2(button, name);
         QVERIFY2(button->isEnabled(), name);

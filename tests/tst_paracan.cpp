@@ -73,6 +73,7 @@ void TstParaCan::uploadThenDownloadAndReadBack()
     window.getInputData(5, 2, 4321);
     window.toolButton("PbDownLoad")->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
+    // The group was read by the upload: every row is written back.
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Download OK"));
     // What the drive holds now, asked of the drive itself.
     for (int index = 0; index < cfg.GetGroupFuncNum(5); ++index) {

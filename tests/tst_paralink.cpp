@@ -49,8 +49,11 @@ void TstParaLink::faultEndsSequence_data()
     QTest::addColumn<bool>("tableRefreshed");
     QTest::addColumn<int>("boxes");
 
-    QTest::newRow("unanswered upload") << "drop:1" << "pbReadAll" << "Connect Error!" << false << 0;
-    QTest::newRow("unanswered download") << "drop:1" << "PbDownLoad" << "Connect Error" << false << 0;
+    // The texts name the cause the dispatcher gives.
+    QTest::newRow("unanswered upload") << "drop:1" << "pbReadAll"
+                                       << "Connect Error! (no answer from station 5 after 10 tries)" << false << 0;
+    QTest::newRow("unanswered download") << "drop:1" << "PbDownLoad"
+                                         << "Connect Error (no answer from station 5 after 10 tries)" << false << 0;
     // One known row of group 6 is written, then the group's 8 rows are read
     // back in two requests; the refused row keeps the value it was to get.
     QTest::newRow("error answers in a download")
@@ -98,14 +101,16 @@ void TstParaLink::driveGoneDuringUpload()
     QTRY_VERIFY_WITH_TIMEOUT(window.progressBar()->value() >= 1, 20000);
     QCOMPARE(demo.drive->stop(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
-    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Connect Error!"));
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Connect Error! (")),
+             qPrintable(window.statusBar()->currentMessage()));
 
     // The next attempt starts from the first group again and, with the drive
     // still gone, ends the same way instead of hanging or claiming success.
     window.toolButton("pbReadAll")->click();
     QCOMPARE(window.commState(), int(MDIPara::CommUpload));
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
-    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Connect Error!"));
+    QVERIFY2(window.statusBar()->currentMessage().startsWith(QStringLiteral("Connect Error! (")),
+             qPrintable(window.statusBar()->currentMessage()));
 }
 
 bool TstParaLink::connectDriveWithout0607(DemoDrive &demo)
@@ -238,6 +243,16 @@ void TstParaLink::largeSeriesReadsEveryRow()
     // The last group shows its values like any other.
     window.ShowGroupPara(29);
     QCOMPARE(window.table()->item(48, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(1498, BigDefault(29, 48)));
+
+    // The data report carries every row, and reads back whole.
+    QVERIFY(window.SaveReport(ParaFile::DataLayout, QStringLiteral("InvData.txt")));
+    QFile report(QStringLiteral("InvData.txt"));
+    QVERIFY(report.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QList<QByteArray> lines = report.readAll().split('\n');
+    QCOMPARE(lines.value(1501), QByteArray("F29:49.Choice 29.49  0"));
+    QCOMPARE(window.LoadReport(QStringLiteral("InvData.txt")), 1500);
+    // Every value is what the drive holds: nothing waits for a download.
+    QCOMPARE(window.store().unwrittenCount(), 0);
 }
 
 QTEST_MAIN(TstParaLink)

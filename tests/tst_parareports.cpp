@@ -8,6 +8,7 @@
 #include "globalcomdis.h"
 #include "globals.h"
 #include "mdipara.h"
+#include "paracompare.h"
 #include "parafile.h"
 #include "notice.h"
 #include "syscfg.h"
@@ -15,6 +16,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -40,6 +43,7 @@ private slots:
     void openReadsEitherReportBack();
     void displayTextsReadBack_data();
     void displayTextsReadBack();
+    void compareMarksDifferentMissingAndAdded();
     void openRefusesWhatItCannotRead_data();
     void openRefusesWhatItCannotRead();
 
@@ -236,6 +240,7 @@ void TstParaReports::cancelledSaveWritesNothing_data()
     QTest::newRow("parameters") << "PbSavetoFile";
     QTest::newRow("data") << "PbSavetoData";
     QTest::newRow("open") << "PbOpenFile";
+    QTest::newRow("compare") << "PbCompare";
 }
 
 void TstParaReports::cancelledSaveWritesNothing()
@@ -245,7 +250,7 @@ void TstParaReports::cancelledSaveWritesNothing()
     answerFileName(QString());
     m_window->toolButton(button)->click();
     QCOMPARE(m_asked.size(), 1);
-    QCOMPARE(m_asked.at(0).first, button != "PbOpenFile");
+    QCOMPARE(m_asked.at(0).first, button.startsWith("PbSaveto"));
     QCOMPARE(madeHere(), QStringList());
     QCOMPARE(m_notices->messages().size(), 0);
     QCOMPARE(shownCode(), QStringLiteral("03:00"));
@@ -288,7 +293,7 @@ void TstParaReports::reportsWaitForRunningSequence()
     // window goes before the event loop could run one.
     m_window->toolButton("pbReadAll")->click();
     QCOMPARE(m_window->commState(), int(MDIPara::CommUpload));
-    for (const char *button : {"PbSavetoFile", "PbSavetoData", "PbOpenFile"}) {
+    for (const char *button : {"PbSavetoFile", "PbSavetoData", "PbOpenFile", "PbCompare"}) {
         m_notices->clear();
         m_window->toolButton(button)->click();
         QCOMPARE(m_notices->messages().size(), 1);
@@ -377,6 +382,69 @@ void TstParaReports::displayTextsReadBack()
     QCOMPARE(ParaFile::ParseDisplay(pSysCfg->catalogue(), 3, index, text, &got), ok);
     if (ok)
         QCOMPARE(got, raw);
+}
+
+void TstParaReports::compareMarksDifferentMissingAndAdded()
+{
+    // F05:00 is left never read.
+    const qint32 drive[] = {-1, 0, 1, 1};
+    for (int index = 0; index < 4; ++index)
+        m_window->store().set(pSysCfg->GetParaRow(3, index), drive[index], ParaStore::Origin::Drive);
+    const QString name = m_dir->file("machine 4.txt");
+    writeFile(name, "Sun Dec 13 02:50:00 2026\nMDI Data as below \n"
+                    "F03:00.Max frequency  -1\n"
+                    "F03:01.Run mode  1\n"
+                    "F03:03.Start mode  1\n"
+                    "F05:00.Comm address  9\n"
+                    "F42:00.Elsewhere  3\n");
+    answerFileName(name);
+    m_window->toolButton("PbCompare")->click();
+    ParaCompare *compare = m_window->compareWindow();
+    QVERIFY(compare->isVisible());
+    QCOMPARE(m_notices->messages().size(), 0);
+
+    using State = ParaCompare::State;
+    const QList<QPair<QString, State>> expected = {
+        {"03:00", State::Same},     {"03:01", State::Differs},   {"03:02", State::NotInFile},
+        {"03:03", State::Same},     {"05:00", State::NotRead},   {"42:00", State::NotInSeries},
+    };
+    QTableWidget *table = compare->table();
+    QCOMPARE(table->rowCount(), expected.size());
+    for (int r = 0; r < expected.size(); ++r) {
+        QCOMPARE(table->item(r, ParaCompare::ColCode)->text(), expected.at(r).first);
+        QCOMPARE(table->item(r, ParaCompare::ColState)->text(), ParaCompare::StateText(expected.at(r).second));
+        // Differences stand out; equal rows do not.
+        QCOMPARE(table->item(r, ParaCompare::ColFile)->font().bold(), expected.at(r).second != State::Same);
+    }
+    QCOMPARE(table->item(1, ParaCompare::ColDrive)->text(), QStringLiteral("0:Stop"));
+    QCOMPARE(table->item(1, ParaCompare::ColFile)->text(), QStringLiteral("1:Run"));
+    QCOMPARE(table->item(1, ParaCompare::ColDefault)->text(), QStringLiteral("1:Run"));
+    QCOMPARE(table->item(3, ParaCompare::ColDrive)->text(), QStringLiteral("1:Brake, 0:Linear"));
+    QCOMPARE(table->item(4, ParaCompare::ColDrive)->text(), QString());
+    QCOMPARE(table->item(5, ParaCompare::ColFile)->text(), QStringLiteral("3"));
+
+    compare->differencesOnly()->setChecked(true);
+    QVERIFY(table->isRowHidden(0) && table->isRowHidden(3));
+    for (int r : {1, 2, 4, 5})
+        QVERIFY(!table->isRowHidden(r));
+    compare->differencesOnly()->setChecked(false);
+    QVERIFY(!table->isRowHidden(0));
+
+    // Taken values wait for a download; nothing else changes.
+    QCOMPARE(m_window->store().unwrittenCount(), 0);
+    compare->takeButton()->click();
+    const ParaStore &store = m_window->store();
+    QCOMPARE(value(3, 1), 1);
+    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 1)), ParaStore::Origin::File);
+    QCOMPARE(value(5, 0), 9);
+    QCOMPARE(store.origin(pSysCfg->GetParaRow(5, 0)), ParaStore::Origin::File);
+    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 0)), ParaStore::Origin::Drive);
+    QCOMPARE(value(3, 2), 1);
+    QCOMPARE(store.unwrittenCount(), 2);
+    QVERIFY(m_window->table()->item(1, MDIPara::ColMemory)->font().bold());
+    // The drive's column still shows what the drive gave.
+    QCOMPARE(table->item(1, ParaCompare::ColDrive)->text(), QStringLiteral("0:Stop"));
+    compare->hide();
 }
 
 void TstParaReports::openRefusesWhatItCannotRead_data()

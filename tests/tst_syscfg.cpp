@@ -32,6 +32,7 @@ private slots:
     void okWithMissingCatalogue();
     void okWithCanButNoAdapterLibrary();
     void okConnectsAndHides();
+    void dialogStaysAliveButLockedWhileLoading();
     void busyPortIsReported();
     void form();
     void demoDirectoryConnects();
@@ -286,6 +287,35 @@ void TstSysCfg::okConnectsAndHides()
     QVERIFY(TestDir::logTexts().contains(QStringLiteral("ComThread: InitModbus %1 Baud is 19200 parity is E data_bit is "
                                                         "8 stop_bit is 1 slaveId is 5")
                                              .arg(line.slaveName())));
+}
+
+// The catalogue is read on a thread of its own while the dialog handles its
+// events; meanwhile nothing in it may start a second apply.
+void TstSysCfg::dialogStaysAliveButLockedWhileLoading()
+{
+    PtyPair line;
+    writeSettings("RS485", "COM1," + line.slaveName());
+    SysCfg dialog;
+    dialog.show();
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ran = true;
+        QVERIFY(!child<QPushButton>(dialog, "pBOK")->isEnabled());
+        QVERIFY(!child<QPushButton>(dialog, "pBCancel")->isEnabled());
+        QVERIFY(!child<QComboBox>(dialog, "cBSerias")->isEnabled());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting - loading SIMTEST.cfg"));
+        // A press that gets through anyway is ignored.
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "on_pBOK_clicked"));
+    });
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(ran);
+    QVERIFY(m_notices->messages().isEmpty());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting"));
+    QVERIFY(child<QPushButton>(dialog, "pBOK")->isEnabled());
+    QVERIFY(child<QComboBox>(dialog, "cBSerias")->isEnabled());
+    QCOMPARE(TestDir::logTexts().filter("ComThread: InitModbus ").size(), 1);
+    QCOMPARE(dialog.GetTotalFunc(), 14);
 }
 
 void TstSysCfg::busyPortIsReported()

@@ -1,4 +1,5 @@
 #include "autocan.h"
+#include "framelog.h"
 #include "notice.h"
 
 #include <algorithm>
@@ -242,6 +243,7 @@ void AutoCan::AfterReceive()
                          .arg(ReadTimeOutMs)
                          + (adapter.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(adapter)));
     }
+    FrameLog::instance().count(FrameLog::TimeOuts);
     WriteSysRecord(QStringLiteral("CAN read time-out: Group is %1 Index is %2")
                        .arg(byteOf(request, 3))
                        .arg(byteOf(request, 2)));

@@ -1,5 +1,6 @@
 #include "canthread.h"
 #include "canframe.h"
+#include "framelog.h"
 
 namespace {
 
@@ -137,8 +138,12 @@ bool canthread::Transmit(const VCI_CAN_OBJ &frame)
         setLinkFailure(QStringLiteral("the CAN adapter is not open"));
         return false;
     }
-    if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1)
+    if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1) {
+        FrameLog &log = FrameLog::instance();
+        log.recordCan(CapturedFrame::Sent, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
+        log.count(FrameLog::Requests);
         return true;
+    }
     const QString adapter = AdapterError();
     const QString text = QStringLiteral("the CAN adapter did not send the request")
                          + (adapter.isEmpty() ? QString() : QStringLiteral(": ") + adapter);
@@ -179,6 +184,7 @@ void canthread::run()
             // Never trust a count beyond the buffer the library was given.
             const int count = qMin(received, ReceiveBufferFrames);
             for (int i = 0; i < count; ++i) {
+                captureReceived(frames[i]);
                 if ((frames[i].id & 0xFFFF) == canframe::DriveReplyId)
                     DealFrame(frames[i]);
             }
@@ -197,6 +203,19 @@ void canthread::run()
         }
         AfterReceive();
     }
+}
+
+void canthread::captureReceived(const VCI_CAN_OBJ &frame)
+{
+    FrameLog &log = FrameLog::instance();
+    if (!log.capturing())
+        return;
+    log.recordCan(CapturedFrame::Received, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
+    if ((frame.id & 0xFFFF) != canframe::DriveReplyId || frame.dataLength < 1)
+        return;
+    log.count(FrameLog::Replies);
+    if (frame.data[0] == canframe::ErrorReport)
+        log.count(FrameLog::Exceptions);
 }
 
 void canthread::DealFrame(const VCI_CAN_OBJ &)

@@ -65,6 +65,8 @@ protected:
 
 private:
     bool openFailed(const QString &step);
+    // Hands a received frame and what it counts as to the monitor.
+    void captureReceived(const VCI_CAN_OBJ &frame);
 
     ControlCanApi m_api;   // set when made, read-only after
     QString m_loadError;   // set when made, read-only after

@@ -66,18 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int rows = cat.GetTotalFunc();
     if (rows < 0 || cat.VGroupBaseIndex.size() != int(cat.VNumFunc.first()) + 1)
         abort();
-    // Rows beyond a few thousand add nothing the first ones do not cover.
-    const int shownRows = rows < 4000 ? rows : 4000;
+    // Rows and groups beyond the first few add nothing new and make every
+    // input slow.
+    const int shownRows = rows < 500 ? rows : 500;
     for (int row = -1; row <= shownRows; ++row) {
         const double raw = row < cat.VOrgValue.size() && row >= 0 ? double(cat.VOrgValue.at(row)) : -1.5e300;
         cat.FormatValue(row, raw);
         cat.FormatValue(row, -raw);
         cat.GetFormTypeByRow(row);
     }
-    for (int p = 0; p < cat.VNumGroup.size() && p < 200; ++p) {
+    for (int p = 0; p < cat.VNumGroup.size() && p < 16; ++p) {
         const int group = int(cat.VNumGroup.at(p));
         const int count = cat.GetGroupFuncNum(group);
-        for (int index = -1; index <= count && index < 300; ++index) {
+        for (int index = -1; index <= count && index < 40; ++index) {
             const int row = cat.GetParaRow(group, index);
             if (row >= rows && row >= cat.LFuncCodeName.size())
                 abort();

@@ -1,4 +1,4 @@
-// Feeds arbitrary text as a parameter data report read back by the
+// Feeds arbitrary text as a parameter report read back by the
 // parameter window (offscreen), over a small catalogue.  Built with ASan and
 // UBSan (scripts/fuzz.sh).  A report is taken whole or not at all: a refused
 // one leaves every stored value as it was, and an accepted one never sets
@@ -67,13 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         content.append(reinterpret_cast<const char *>(data + 1), int(size - 1));
     writeFile("InvData.txt", content);
 
-    qint32 *values = g_window->paraValues();
-    for (int i = 0; i < MDIPara::ValueSlots; ++i)
-        values[i] = 0x5A5A5A5A;
-    const int taken = g_window->LoadDataReport(QStringLiteral("InvData.txt"));
+    ParaStore &store = g_window->store();
+    for (int i = 0; i < store.size(); ++i)
+        store.set(i, 0x5A5A5A5A, ParaStore::Origin::Drive);
+    const int taken = g_window->LoadReport(QStringLiteral("InvData.txt"));
     int changed = 0;
-    for (int i = 0; i < MDIPara::ValueSlots; ++i)
-        changed += values[i] != 0x5A5A5A5A;
+    for (int i = 0; i < store.size(); ++i)
+        changed += store.value(i) != 0x5A5A5A5A || store.origin(i) != ParaStore::Origin::Drive;
     if (taken < 0 ? changed != 0 : changed > taken || taken > content.count('\n') + 1)
         abort();
     return 0;

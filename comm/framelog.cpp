@@ -1,0 +1,116 @@
+#include "framelog.h"
+
+#include <algorithm>
+#include <cstring>
+
+FrameLog &FrameLog::instance()
+{
+    static FrameLog log;
+    return log;
+}
+
+FrameLog::FrameLog()
+    : m_epoch(Clock::now())
+{
+}
+
+void FrameLog::setCapturing(bool on)
+{
+    if (on) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_ring.empty()) {
+            m_ring.resize(Capacity);
+            // Times count from the first capture, not from the program's start.
+            m_epoch = Clock::now();
+        }
+    }
+    m_capturing.store(on, std::memory_order_relaxed);
+}
+
+void FrameLog::record(CapturedFrame::Link link, CapturedFrame::Direction direction, const quint8 *bytes, int length)
+{
+    if (!capturing() || length < 0)
+        return;
+    CapturedFrame frame;
+    frame.link = link;
+    frame.direction = direction;
+    const int kept = std::min(length, CapturedFrame::MaxBytes);
+    frame.length = quint16(kept);
+    frame.truncated = kept < length;
+    if (kept > 0)
+        std::memcpy(frame.bytes.data(), bytes, size_t(kept));
+    append(frame);
+}
+
+void FrameLog::recordCan(CapturedFrame::Direction direction, quint32 id, bool extended, const quint8 *data, int length)
+{
+    if (!capturing())
+        return;
+    CapturedFrame frame;
+    frame.link = CapturedFrame::Can;
+    frame.direction = direction;
+    frame.canId = id;
+    frame.canExtended = extended;
+    // The adapter reports a length of up to 15 for 8 data bytes at most.
+    const int kept = std::clamp(length, 0, 8);
+    frame.length = quint16(kept);
+    frame.truncated = kept < length;
+    if (kept > 0)
+        std::memcpy(frame.bytes.data(), data, size_t(kept));
+    append(frame);
+}
+
+void FrameLog::append(CapturedFrame &frame)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_ring.empty())
+        return;
+    // Stamped under the lock, so the times of the ring never go backwards.
+    frame.timeUs = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_epoch).count();
+    frame.sequence = m_next++;
+    m_ring[size_t(frame.sequence % Capacity)] = frame;
+}
+
+void FrameLog::count(Counter counter)
+{
+    if (capturing() && counter >= 0 && counter < CounterCount)
+        m_counts[size_t(counter)].fetch_add(1, std::memory_order_relaxed);
+}
+
+quint64 FrameLog::takeSince(quint64 after, std::vector<CapturedFrame> *out) const
+{
+    // Room first: the lock is held for the copy alone.
+    if (out->capacity() < out->size() + size_t(Capacity))
+        out->reserve(out->size() + size_t(Capacity));
+    std::lock_guard<std::mutex> lock(m_lock);
+    const quint64 last = m_next - 1;
+    if (m_ring.empty() || after >= last)
+        return std::min(after, last);
+    const quint64 oldest = last >= quint64(Capacity) ? last - Capacity + 1 : 1;
+    for (quint64 s = std::max(after + 1, oldest); s <= last; ++s)
+        out->push_back(m_ring[size_t(s % Capacity)]);
+    return last;
+}
+
+FrameLog::Counts FrameLog::counts() const
+{
+    Counts c{};
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = m_counts[i].load(std::memory_order_relaxed);
+    return c;
+}
+
+quint64 FrameLog::lastSequence() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_next - 1;
+}
+
+void FrameLog::clear()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_next = 1;
+    m_epoch = Clock::now();
+    for (auto &c : m_counts)
+        c.store(0, std::memory_order_relaxed);
+}

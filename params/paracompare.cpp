@@ -1,0 +1,190 @@
+#include "paracompare.h"
+#include "globals.h"
+#include "mdipara.h"
+#include "syscfg.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor DifferenceColour(255, 214, 160);
+
+} // namespace
+
+ParaCompare::ParaCompare(MDIPara *window)
+    : QDialog(nullptr)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("ParaCompare"));
+    setWindowTitle(tr("Compare with file"));
+    resize(1010, 640);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lbSummary"));
+    m_summary->setWordWrap(true);
+    m_onlyDiffs = new QCheckBox(tr("Differences only"), this);
+    m_onlyDiffs->setObjectName(QStringLiteral("cBDiffOnly"));
+    connect(m_onlyDiffs, &QCheckBox::toggled, this, &ParaCompare::ApplyFilter);
+
+    m_table = new QTableWidget(0, ColumnCount, this);
+    m_table->setObjectName(QStringLiteral("CompareTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Parameter"), tr("Description"), tr("Drive"), tr("File"),
+                                        tr("Default"), tr("Units"), tr("Difference")});
+    const int widths[ColumnCount] = {70, 200, 150, 150, 150, 45, 150};
+    for (int c = 0; c < ColumnCount; ++c)
+        m_table->setColumnWidth(c, widths[c]);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setMinimumSectionSize(1);
+    m_table->verticalHeader()->setDefaultSectionSize(20);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    m_take = new QPushButton(tr("Take the file's values"), this);
+    m_take->setObjectName(QStringLiteral("pBTake"));
+    m_take->setToolTip(tr("They become loaded, not yet written values of the parameter window; "
+                          "\"Download parameters\" writes them to the drive."));
+    connect(m_take, &QPushButton::clicked, this, &ParaCompare::TakeFileValues);
+    auto *close = new QPushButton(tr("Close"), this);
+    close->setObjectName(QStringLiteral("pBClose"));
+    connect(close, &QPushButton::clicked, this, &QDialog::hide);
+    m_taken = new QLabel(this);
+    m_taken->setObjectName(QStringLiteral("lbTaken"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_summary, 1);
+    top->addWidget(m_onlyDiffs);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_taken, 1);
+    bottom->addWidget(m_take);
+    bottom->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_table, 1);
+    layout->addLayout(bottom);
+}
+
+QString ParaCompare::StateText(State state)
+{
+    switch (state) {
+    case State::Same:
+        return QString();
+    case State::Differs:
+        return tr("differs");
+    case State::NotRead:
+        return tr("not read from the drive");
+    case State::NotInFile:
+        return tr("not in the file");
+    case State::NotInSeries:
+        return tr("not in this series");
+    }
+    return QString();
+}
+
+void ParaCompare::Compare(const QString &fileName, const QVector<ParaFile::Value> &values,
+                          const QVector<ParaFile::Foreign> &foreign)
+{
+    m_fileName = fileName;
+    m_values = values;
+    m_foreign = foreign;
+    m_taken->clear();
+    Fill();
+}
+
+void ParaCompare::Fill()
+{
+    const Catalogue &cat = pSysCfg->catalogue();
+    const ParaStore &store = m_window->store();
+    QHash<int, qint32> inFile;
+    for (const ParaFile::Value &v : qAsConst(m_values))
+        inFile.insert(v.row, v.value);
+
+    m_counts = QVector<int>(int(State::NotInSeries) + 1, 0);
+    m_rowStates.clear();
+    m_table->setRowCount(0);
+    int total = 0;
+    const auto addRow = [this](State state, const QStringList &texts) {
+        const int r = m_table->rowCount();
+        m_table->insertRow(r);
+        for (int c = 0; c < ColumnCount; ++c) {
+            auto *item = new QTableWidgetItem(c == ColState ? StateText(state) : texts.value(c));
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            if (c == ColDrive || c == ColFile)
+                item->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
+            if (state != State::Same) {
+                item->setBackground(DifferenceColour);
+                if (c == ColDrive || c == ColFile || c == ColState) {
+                    QFont bold = item->font();
+                    bold.setBold(true);
+                    item->setFont(bold);
+                }
+            }
+            m_table->setItem(r, c, item);
+        }
+        m_rowStates.append(state);
+        ++m_counts[int(state)];
+    };
+
+    for (int group : ParaFile::ReportGroups(cat)) {
+        const int n = cat.GetGroupFuncNum(group);
+        for (int index = 0; index < n; ++index, ++total) {
+            const int row = cat.FindParaRow(group, index);
+            const bool drive = store.driveKnown(row);
+            const auto file = inFile.constFind(row);
+            const bool hasFile = file != inFile.constEnd();
+            // Neither side knowing a value is no difference.
+            State state = State::Same;
+            if (!hasFile)
+                state = drive ? State::NotInFile : State::Same;
+            else if (!drive)
+                state = State::NotRead;
+            else if (store.driveValue(row) != file.value())
+                state = State::Differs;
+            addRow(state, {ParaFile::Code(group, index), cat.GetParaName(group, index),
+                           drive ? ParaFile::OneLine(cat.FormatValue(row, double(store.driveValue(row)))) : QString(),
+                           hasFile ? ParaFile::OneLine(cat.FormatValue(row, double(file.value()))) : QString(),
+                           ParaFile::OneLine(cat.GetOrgValueText(group, index)), cat.GetParaUnit(group, index).trimmed()});
+        }
+    }
+    for (const ParaFile::Foreign &f : qAsConst(m_foreign))
+        addRow(State::NotInSeries, {f.code, f.name, QString(), ParaFile::OneLine(f.value), QString(), QString()});
+
+    m_summary->setText(tr("%1: %2 parameters, %3 the same, %4 differ, %5 not read from the drive, "
+                          "%6 not in the file, %7 in the file but not in this series")
+                           .arg(m_fileName)
+                           .arg(total)
+                           .arg(m_counts[int(State::Same)])
+                           .arg(m_counts[int(State::Differs)])
+                           .arg(m_counts[int(State::NotRead)])
+                           .arg(m_counts[int(State::NotInFile)])
+                           .arg(m_counts[int(State::NotInSeries)]));
+    m_take->setEnabled(!m_values.isEmpty());
+    ApplyFilter();
+}
+
+void ParaCompare::ApplyFilter()
+{
+    const bool only = m_onlyDiffs->isChecked();
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        m_table->setRowHidden(r, only && m_rowStates.value(r) == State::Same);
+}
+
+void ParaCompare::TakeFileValues()
+{
+    if (m_window->commState() != MDIPara::CommIdle) {
+        m_taken->setText(tr("Wait until the upload or download ends!"));
+        return;
+    }
+    const int waiting = m_window->TakeLoadedValues(m_values);
+    m_window->WriteSysRecord(QStringLiteral("Compare: took %1 value(s) of %2; %3 row(s) wait for a download")
+                                 .arg(m_values.size())
+                                 .arg(m_fileName)
+                                 .arg(waiting));
+    m_taken->setText(tr("%1 value(s) taken; %2 row(s) wait for a download").arg(m_values.size()).arg(waiting));
+}

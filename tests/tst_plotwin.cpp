@@ -1,0 +1,428 @@
+// The scope window without a drive: construction, the time window as rows
+// arrive, Time/DIV, the dials of both panels, the channel panel and its
+// parameter chooser, and what START hands the worker.
+
+#include "demodrive.h"
+#include "globalcomdis.h"
+#include "notice.h"
+#include "plot.h"
+#include "plotwin.h"
+#include "scopecurve.h"
+#include "zoomer.h"
+#include "testdir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDial>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <qwt_plot_panner.h>
+#include <qwt_plot_picker.h>
+#include <qwt_scale_div.h>
+
+class TstPlotWin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    // First: the dials' shared last positions start at 0 in a fresh program.
+    void firstDialMoveCountsFromZero();
+    void construction();
+    void scrolling_data();
+    void scrolling();
+    void timeDivChangeKeepsNewestInView();
+    void timeDial_data();
+    void timeDial();
+    void samplingDial_data();
+    void samplingDial();
+    void channelText_data();
+    void channelText();
+    void channelEditing();
+    void channelDials();
+    void enableButtonAndBoxes();
+    void chooser();
+    void chooserWithoutCatalogue();
+    void startHandsChannelsToWorker();
+    void stoppedWindow();
+
+private:
+    void startRun();
+    void feed(double seconds);
+
+    GlobalComDis m_comDis;
+    QScopedPointer<TestDir> m_dir;
+    QScopedPointer<Notice::Recorder> m_notices;
+    QScopedPointer<PlotWin> m_win;
+};
+
+void TstPlotWin::init()
+{
+    m_dir.reset(new TestDir);
+    m_notices.reset(new Notice::Recorder);
+    m_win.reset(new PlotWin);
+    // Rows come from the tests, not from the timer.
+    m_win->refreshTimer()->stop();
+}
+
+void TstPlotWin::cleanup()
+{
+    if (m_win && m_win->isRunning())
+        m_win->startPlot();
+    m_win.reset();
+    m_notices.reset();
+    m_dir.reset();
+}
+
+// START with the default Modbus-RTU protocol and no link: the run starts and
+// the worker has nothing to send.
+void TstPlotWin::startRun()
+{
+    m_win->startPlot();
+    QVERIFY(m_win->isRunning());
+}
+
+void TstPlotWin::feed(double seconds)
+{
+    const double row[5] = {1, 2, 3, 4, seconds * 1000};
+    m_win->TakeRow(row);
+}
+
+void TstPlotWin::firstDialMoveCountsFromZero()
+{
+    QDoubleSpinBox *div = m_win->timePanel().dSBTimeDiv;
+    m_win->timePanel().dialTimeDiv->setValue(30);
+    QCOMPARE(div->value(), 0.1 + 1.5);
+}
+
+void TstPlotWin::construction()
+{
+    QCOMPARE(m_win->windowTitle(), QStringLiteral("KT Scope"));
+    QVERIFY(m_win->isWindow());
+    QStringList texts;
+    for (QToolButton *b : m_win->findChildren<QToolButton *>())
+        if (b->objectName() != "qt_toolbar_ext_button")
+            texts << b->text();
+    QCOMPARE(texts, (QStringList{"Load", "Save", "Print", "Export", "Export CSV", "Drag", "Default", "Zoom", "Measure",
+                                 "START", "Setting"}));
+    QVERIFY(m_win->toolButton("Measure")->isCheckable());
+    QVERIFY(!m_win->toolButton("Measure")->isChecked());
+    QVERIFY(m_win->toolButton("Drag")->isCheckable());
+    QVERIFY(m_win->toolButton("Zoom")->isCheckable());
+    QCOMPARE(m_win->statusBar()->currentMessage(), QStringLiteral("Cursor Pos: Press left mouse button in plot region"));
+    // Cursor mode: the picker on, zoomers and panner off.
+    QVERIFY(m_win->picker()->isEnabled());
+    QVERIFY(!m_win->zoomer(0)->isEnabled());
+    QVERIFY(!m_win->panner()->isEnabled());
+    // The worker samples every 10 ms from start-up on.
+    QCOMPARE(m_win->timePanel().cBSampling->currentText(), QStringLiteral("10"));
+    QCOMPARE(pComDis->serialWorker().samplingTime(), 10);
+    const QwtScaleDiv x = m_win->plot()->axisScaleDiv(QwtPlot::xBottom);
+    QCOMPARE(x.lowerBound(), 0.0);
+    QCOMPARE(x.upperBound(), 1.0);
+    const QwtScaleDiv y = m_win->plot()->axisScaleDiv(QwtPlot::yLeft);
+    QCOMPARE(y.lowerBound(), -100.0);
+    QCOMPARE(y.upperBound(), 100.0);
+    QCOMPARE(m_win->plot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time(seconds)"));
+    // The panels sit in tool bars on either side.
+    QCOMPARE(m_win->toolBarArea(qobject_cast<QToolBar *>(m_win->channelPanel().parentWidget())), Qt::RightToolBarArea);
+    QCOMPARE(m_win->toolBarArea(qobject_cast<QToolBar *>(m_win->timePanel().parentWidget())), Qt::LeftToolBarArea);
+}
+
+void TstPlotWin::scrolling_data()
+{
+    QTest::addColumn<double>("div");
+    QTest::addColumn<double>("newest");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::newRow("still inside the first ten divisions") << 0.1 << 0.8 << 0.0 << 1.0;
+    QTest::newRow("exactly at the edge") << 0.1 << 1.0 << 0.0 << 1.0;
+    QTest::newRow("past the edge: window ends at the newest") << 0.1 << 1.3 << 0.3 << 1.3;
+    QTest::newRow("long run, wide time base") << 50.0 << 3600.0 << 3100.0 << 3600.0;
+}
+
+void TstPlotWin::scrolling()
+{
+    QFETCH(double, div);
+    QFETCH(double, newest);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    m_win->timePanel().dSBTimeDiv->setValue(div);
+    startRun();
+    for (int i = 0; i < 8; ++i)
+        feed(newest * i / 8);
+    feed(newest);
+    m_win->RefreshUI();
+    QCOMPARE(m_win->currentTime(), newest);
+    QVERIFY(qFuzzyCompare(m_win->windowMin() + 1, min + 1));
+    QVERIFY(qFuzzyCompare(m_win->windowMax(), max));
+    const QwtScaleDiv x = m_win->plot()->axisScaleDiv(QwtPlot::xBottom);
+    QVERIFY(qFuzzyCompare(x.lowerBound() + 1, min + 1));
+    QVERIFY(qFuzzyCompare(x.upperBound(), max));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(9));
+}
+
+void TstPlotWin::timeDivChangeKeepsNewestInView()
+{
+    startRun();
+    feed(1.3);
+    m_win->RefreshUI();
+    m_win->timePanel().dSBTimeDiv->setValue(1.0);
+    QCOMPARE(m_win->windowMin(), 0.0);
+    QCOMPARE(m_win->windowMax(), 10.0);
+    QCOMPARE(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), 10.0);
+    m_win->timePanel().dSBTimeDiv->setValue(0.1);
+    QVERIFY(qFuzzyCompare(m_win->windowMin(), 0.3));
+    QVERIFY(qFuzzyCompare(m_win->windowMax(), 1.3));
+}
+
+void TstPlotWin::timeDial_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("95 -> 3 passes 99 forwards") << 95 << 3 << 1.0 << 1.4;
+    QTest::newRow("3 -> 95 passes 0 backwards") << 3 << 95 << 1.0 << 0.6;
+    QTest::newRow("plain turn") << 40 << 50 << 1.0 << 1.5;
+    QTest::newRow("never below 0.05") << 60 << 20 << 0.1 << 0.05;
+    QTest::newRow("never above 1000") << 20 << 60 << 999.5 << 1000.0;
+}
+
+void TstPlotWin::timeDial()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(double, start);
+    QFETCH(double, expected);
+    QDial *dial = m_win->timePanel().dialTimeDiv;
+    QDoubleSpinBox *div = m_win->timePanel().dSBTimeDiv;
+    dial->setValue(from);
+    div->setValue(start);
+    dial->setValue(to);
+    QVERIFY2(qFuzzyCompare(div->value(), expected), qPrintable(QString::number(div->value())));
+}
+
+void TstPlotWin::samplingDial_data()
+{
+    QTest::addColumn<int>("dial");
+    QTest::addColumn<QString>("period");
+    QTest::newRow("14") << 14 << "10";
+    QTest::newRow("15") << 15 << "20";
+    QTest::newRow("42") << 42 << "50";
+    QTest::newRow("43") << 43 << "100";
+    QTest::newRow("71") << 71 << "200";
+    QTest::newRow("85") << 85 << "500";
+    QTest::newRow("99") << 99 << "1000";
+}
+
+// Each index change reaches the worker.
+void TstPlotWin::samplingDial()
+{
+    QFETCH(int, dial);
+    QFETCH(QString, period);
+    m_win->timePanel().dialSampling->setValue(dial);
+    QCOMPARE(m_win->timePanel().cBSampling->currentText(), period);
+    QCOMPARE(pComDis->serialWorker().samplingTime(), period.toInt());
+}
+
+void TstPlotWin::channelText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("index");
+    QTest::newRow("chosen parameter") << "P12:3 - Output Current" << 12 << 3;
+    QTest::newRow("no leading zeros") << "P1:5 - Output Frequency" << 1 << 5;
+    QTest::newRow("colon in the name") << "P7:2 - Speed: rpm" << 7 << 2;
+    QTest::newRow("not configured") << "CH1 : Not Configured" << 0 << 0;
+    QTest::newRow("group missing") << "P:4 - x" << 0 << 4;
+    QTest::newRow("no colon") << "P5" << 5 << 0;
+    QTest::newRow("empty") << "" << 0 << 0;
+}
+
+void TstPlotWin::channelText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, group);
+    QFETCH(int, index);
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.ChannelText[3] = text;
+    QCOMPARE(panel.GetChannelGroup(3), group);
+    QCOMPARE(panel.GetChannelIndex(3), index);
+    QCOMPARE(panel.GetChannelGroup(4), 0);
+}
+
+void TstPlotWin::channelEditing()
+{
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    QVERIFY(panel.channelButton(0)->isFlat());
+    QCOMPARE(panel.parameterLabel()->text(), QStringLiteral("  CH1 : Not Configured"));
+    panel.channelButton(1)->click();
+    QCOMPARE(panel.CurrentChannel, 1);
+    QVERIFY(panel.channelButton(1)->isFlat());
+    QVERIFY(!panel.channelButton(0)->isFlat());
+    panel.scaleBox()->setValue(2.5);
+    panel.offsetBox()->setValue(-30);
+    panel.channelButton(0)->click();
+    QCOMPARE(panel.scaleBox()->value(), 1.0);
+    QCOMPARE(panel.offsetBox()->value(), 0.0);
+    panel.channelButton(1)->click();
+    QCOMPARE(panel.scaleBox()->value(), 2.5);
+    QCOMPARE(panel.offsetBox()->value(), -30.0);
+    QCOMPARE(panel.ChannelScale[0], 1.0);
+    QCOMPARE(panel.ChannelScale[1], 2.5);
+    QCOMPARE(panel.ChannelOffset[1], -30.0);
+
+    // Scale and offset apply to samples taken after the change.
+    startRun();
+    const double row[5] = {10, 10, 10, 10, 100};
+    m_win->TakeRow(row);
+    QCOMPARE(m_win->plot()->samples().value(1, 0), 10 * 2.5 - 30);
+    QCOMPARE(m_win->plot()->samples().value(0, 0), 10.0);
+}
+
+void TstPlotWin::channelDials()
+{
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.scaleDial()->setValue(98);
+    panel.scaleBox()->setValue(1.0);
+    panel.scaleDial()->setValue(2);
+    QVERIFY(qFuzzyCompare(panel.scaleBox()->value(), 1.04));
+    panel.offsetDial()->setValue(2);
+    panel.offsetBox()->setValue(0);
+    panel.offsetDial()->setValue(98);
+    QCOMPARE(panel.offsetBox()->value(), -4.0);
+    QCOMPARE(panel.ChannelOffset[0], -4.0);
+}
+
+void TstPlotWin::enableButtonAndBoxes()
+{
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.channelButton(1)->click();
+    panel.channelBox(1)->setChecked(false);
+    QVERIFY(!panel.ChannelEnable[1]);
+    QVERIFY(!panel.enabledButton()->isChecked());
+    // Another channel's box leaves the button alone.
+    panel.channelButton(0)->click();
+    QVERIFY(panel.enabledButton()->isChecked());
+    panel.channelBox(2)->setChecked(false);
+    QVERIFY(panel.enabledButton()->isChecked());
+    QVERIFY(!panel.ChannelEnable[2]);
+    // The button can only switch the edited channel on.
+    panel.channelButton(2)->click();
+    QVERIFY(!panel.enabledButton()->isChecked());
+    panel.enabledButton()->click();
+    QVERIFY(panel.ChannelEnable[2]);
+    QVERIFY(panel.channelBox(2)->isChecked());
+}
+
+void TstPlotWin::chooser()
+{
+    DemoDrive demo; // the demo catalogue through the settings dialog, no link
+    QVERIFY(demo.loadCatalogue());
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    CParameter &chooser = panel.chooser();
+    panel.channelButton(2)->click();
+    panel.chooserButton()->click();
+    QVERIFY(!chooser.isHidden());
+    QCOMPARE(chooser.windowTitle(), QStringLiteral("Invert parameter"));
+    QTreeWidget *tree = chooser.tree();
+    QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Parameter"));
+    QStringList groups;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        groups << tree->topLevelItem(i)->text(0);
+    QCOMPARE(groups.size(), 8); // F08 is not displayed
+    QCOMPARE(groups.at(7), QStringLiteral("U07 Monitoring"));
+    QTreeWidgetItem *monitor = tree->topLevelItem(7);
+    QCOMPARE(monitor->childCount(), 17);
+    QVERIFY(monitor->child(0)->text(0).startsWith("P7:0 - "));
+    QTreeWidgetItem *motor = tree->topLevelItem(1);
+    QVERIFY(motor->child(5)->text(0).startsWith("P1:5 - "));
+
+    // A group item changes nothing and keeps the chooser open.
+    emit tree->itemClicked(motor, 0);
+    QVERIFY(!chooser.isHidden());
+    QCOMPARE(panel.ChannelText[2], QStringLiteral("CH3 : Not Configured"));
+
+    // "..." while open only brings it forward: the tree is not rebuilt.
+    new QTreeWidgetItem(tree, QStringList{"marker"});
+    panel.chooserButton()->click();
+    QCOMPARE(tree->topLevelItemCount(), 9);
+
+    const QString text = motor->child(5)->text(0);
+    emit tree->itemClicked(motor->child(5), 0);
+    QVERIFY(chooser.isHidden());
+    QCOMPARE(panel.ChannelText[2], text);
+    QCOMPARE(panel.channelBox(2)->text(), text);
+    QCOMPARE(panel.parameterLabel()->text(), "  " + text);
+    QCOMPARE(panel.GetChannelGroup(2), 1);
+    QCOMPARE(panel.GetChannelIndex(2), 5);
+
+    TestDir::clearLog();
+    startRun();
+    QVERIFY(TestDir::logTexts().contains("En CH 2 Group is 1 Index is 5"));
+    m_win->startPlot();
+    pSysCfg = nullptr;
+}
+
+void TstPlotWin::chooserWithoutCatalogue()
+{
+    m_win->channelPanel().chooserButton()->click();
+    QVERIFY(m_win->channelPanel().chooser().isHidden());
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).title, QStringLiteral("NO"));
+    QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("请选择变频器系列"));
+}
+
+void TstPlotWin::startHandsChannelsToWorker()
+{
+    TestDir::clearLog();
+    m_win->channelPanel().channelBox(3)->setChecked(false);
+    startRun();
+    QCOMPARE(m_win->toolButton("STOP ")->text(), QStringLiteral("STOP "));
+    QVERIFY(!m_win->toolButton("Save")->isEnabled());
+    QVERIFY(!m_win->toolButton("Load")->isEnabled());
+    QStringList setUps;
+    for (const QString &text : TestDir::logTexts())
+        if (text.startsWith("En CH"))
+            setUps << text;
+    QCOMPARE(setUps, (QStringList{"En CH 0 Group is 0 Index is 0", "En CH 1 Group is 0 Index is 0",
+                                  "En CH 2 Group is 0 Index is 0"}));
+    QVERIFY(TestDir::logTexts().contains("-----2"));
+    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ScopeLoop));
+    m_win->startPlot();
+    QCOMPARE(m_win->toolButton("START")->text(), QStringLiteral("START"));
+    QVERIFY(m_win->toolButton("Save")->isEnabled());
+    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ParaLoop));
+}
+
+// Stopped: a tick without rows leaves the read-out alone, and unchecking a
+// channel hides its curve without touching the recording.
+void TstPlotWin::stoppedWindow()
+{
+    startRun();
+    feed(0.1);
+    feed(0.2);
+    m_win->startPlot();
+    m_win->readOut()->setText("kept");
+    m_win->channelPanel().channelBox(1)->setChecked(false);
+    m_win->RefreshUI();
+    QCOMPARE(m_win->readOut()->text(), QStringLiteral("kept"));
+    QVERIFY(!m_win->plot()->curve(1)->isVisible());
+    QVERIFY(m_win->plot()->curve(0)->isVisible());
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(2));
+    m_win->channelPanel().channelBox(1)->setChecked(true);
+    m_win->RefreshUI();
+    QVERIFY(m_win->plot()->curve(1)->isVisible());
+}
+
+QTEST_MAIN(TstPlotWin)
+#include "tst_plotwin.moc"

@@ -1,0 +1,573 @@
+// The scope window's files and outputs: Save and Load in the data-file
+// layout, refused and damaged files, loading in the background, printing,
+// export, CSV, dropping a file on the window, the measure cursors, and the
+// cursor, zoom and drag tools.
+
+#include "globalcomdis.h"
+#include "notice.h"
+#include "plot.h"
+#include "plotwin.h"
+#include "scopecurve.h"
+#include "scopefile.h"
+#include "testdir.h"
+#include "zoomer.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QMimeData>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QtTest>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_panner.h>
+#include <qwt_plot_picker.h>
+#include <qwt_scale_div.h>
+
+class TstScopeFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void savedLayout();
+    void saveAndLoadBack();
+    void refusedFilesLeaveRecording_data();
+    void refusedFilesLeaveRecording();
+    void damagedLinesAreReported();
+    void fileWorkRefusedDuringRun();
+    void largeFileLoadsInBackground();
+    void greyPrintHasNoBlackCanvas();
+    void exportFormats();
+    void csvReadsBack();
+    void droppedFileLoads();
+    void measureCursors();
+    void dragShiftsTimeWindow();
+    void zoomAndDragModes();
+    void leftAxisAndStatusText();
+
+private:
+    void record(const QVector<QVector<double>> &rows); // time (s), CH1..CH4
+    static QByteArray readAll(const QString &name);
+    static void writeFile(const QString &name, const QByteArray &content);
+    void loadAndWait(const QString &name);
+
+    GlobalComDis m_comDis;
+    QScopedPointer<TestDir> m_dir;
+    QScopedPointer<Notice::Recorder> m_notices;
+    QScopedPointer<PlotWin> m_win;
+    QStringList m_answers; // file names the dialogs answer, in order
+    int m_asked = 0;
+};
+
+void TstScopeFiles::init()
+{
+    m_dir.reset(new TestDir);
+    m_notices.reset(new Notice::Recorder);
+    m_win.reset(new PlotWin);
+    m_win->refreshTimer()->stop();
+    m_answers.clear();
+    m_asked = 0;
+    m_win->setFileNameAsker([this](bool, const QString &, const QString &) {
+        ++m_asked;
+        return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+    });
+}
+
+void TstScopeFiles::cleanup()
+{
+    if (m_win->isRunning())
+        m_win->startPlot();
+    m_win.reset();
+    m_notices.reset();
+    m_dir.reset();
+}
+
+void TstScopeFiles::record(const QVector<QVector<double>> &rows)
+{
+    m_win->startPlot();
+    for (const QVector<double> &r : rows) {
+        const double row[5] = {r[1], r[2], r[3], r[4], r[0] * 1000};
+        m_win->TakeRow(row);
+    }
+    m_win->startPlot();
+}
+
+QByteArray TstScopeFiles::readAll(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TstScopeFiles::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+void TstScopeFiles::loadAndWait(const QString &name)
+{
+    m_answers << name;
+    m_win->toolButton("Load")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->isLoading(), 30000);
+}
+
+void TstScopeFiles::savedLayout()
+{
+    record({{0.25, 1, -0.5, 1234.5, 0}, {12.99, 0, 0, 0, -1e-7}});
+    m_answers << m_dir->file("a.scope") << m_dir->file("a.txt");
+    m_win->toolButton("Save")->click();
+    m_win->toolButton("Save")->click();
+    const QByteArray expected = "                    2.500000e-01    1.000000e+00    -5.000000e-01    1.234500e+03    "
+                                "0.000000e+00    \n"
+                                "                    1.299000e+01    0.000000e+00    0.000000e+00    0.000000e+00    "
+                                "-1.000000e-07    \n";
+    QCOMPARE(readAll(m_dir->file("a.scope")), expected);
+    QCOMPARE(readAll(m_dir->file("a.txt")), expected);
+    QCOMPARE(m_notices->messages().last().title, QStringLiteral("OK"));
+    QCOMPARE(m_notices->messages().last().text, "Save Data OK to " + m_dir->file("a.txt"));
+}
+
+void TstScopeFiles::saveAndLoadBack()
+{
+    QVector<QVector<double>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append({i * 0.0433, std::sin(i * 0.1) * 50, double(i), -0.5 * i, 3.25});
+    record(rows);
+    m_answers << m_dir->file("run.scope");
+    m_win->toolButton("Save")->click();
+    QCOMPARE(readAll(m_dir->file("run.scope")).count('\n'), 300);
+
+    // Another window shows something else; loading replaces it whole.
+    PlotWin other;
+    other.refreshTimer()->stop();
+    other.setFileNameAsker([this](bool, const QString &, const QString &) { return m_dir->file("run.scope"); });
+    other.startPlot();
+    for (int i = 0; i < 1000; ++i) {
+        const double row[5] = {9, 9, 9, 9, i * 10.0};
+        other.TakeRow(row);
+    }
+    other.startPlot();
+    TestDir::clearLog();
+    other.toolButton("Load")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.isLoading(), 30000);
+    const SampleStore &got = other.plot()->samples();
+    const SampleStore &want = m_win->plot()->samples();
+    QCOMPARE(got.rows(), size_t(300));
+    for (size_t i = 0; i < 300; ++i) {
+        QVERIFY(std::abs(got.time(i) - want.time(i)) <= 1e-6 * std::abs(want.time(i)));
+        for (int c = 0; c < 4; ++c)
+            QVERIFY(std::abs(got.value(c, i) - want.value(c, i)) <= 1e-6 * std::abs(want.value(c, i)));
+    }
+    // Last time 12.9467: the window is 0 .. 13.
+    QCOMPARE(other.windowMin(), 0.0);
+    QCOMPARE(other.windowMax(), 13.0);
+    QCOMPARE(other.plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), 13.0);
+    QVERIFY(TestDir::logTexts().contains("selece file " + m_dir->file("run.scope")));
+    QVERIFY(TestDir::logTexts().contains("DisStartTime0-----13"));
+    QCOMPARE(other.currentTime(), 9.99); // the window's own time is not the file's
+
+    // Saving right afterwards writes the loaded samples.
+    other.setFileNameAsker([this](bool, const QString &, const QString &) { return m_dir->file("again.scope"); });
+    other.toolButton("Save")->click();
+    QCOMPARE(readAll(m_dir->file("again.scope")), readAll(m_dir->file("run.scope")));
+}
+
+void TstScopeFiles::refusedFilesLeaveRecording_data()
+{
+    QTest::addColumn<QByteArray>("content"); // no file when null
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << QByteArray() << "Open %1 Error";
+    QTest::newRow("empty") << QByteArray("") << "Not loaded: %1 holds no samples";
+    QTest::newRow("only blank lines") << QByteArray("\n   \n\n") << "Not loaded: %1 holds no samples";
+    QTest::newRow("no line of five") << QByteArray("1 2 3\n4 5\n") << "Not loaded: no line of %1 holds five numbers";
+}
+
+void TstScopeFiles::refusedFilesLeaveRecording()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    record({{0.1, 1, 2, 3, 4}, {0.2, 5, 6, 7, 8}});
+    const QString name = m_dir->file("bad.scope");
+    if (!content.isNull())
+        writeFile(name, content);
+    loadAndWait(name);
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).kind, Notice::Kind::Critical);
+    QCOMPARE(m_notices->messages().at(0).title, QStringLiteral("Error"));
+    QCOMPARE(m_notices->messages().at(0).text, text.arg(name));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(2));
+    QCOMPARE(m_win->plot()->samples().value(3, 1), 8.0);
+    QVERIFY(m_win->toolButton("Load")->isEnabled());
+}
+
+// Short lines are skipped whole (rows never mix lines); non-numbers read 0;
+// both are said.  CR LF ends, leading and repeated blanks do not matter.
+void TstScopeFiles::damagedLinesAreReported()
+{
+    const QString name = m_dir->file("damaged.txt");
+    writeFile(name, "  0.1  1 2 3 4\r\n"
+                    "0.2 5 6\r\n"
+                    "\r\n"
+                    "0.3 x 7 8 9 extra\r\n"
+                    "0.4 +1e1 -2 3.5 4");
+    loadAndWait(name);
+    const SampleStore &s = m_win->plot()->samples();
+    QCOMPARE(s.rows(), size_t(3));
+    QCOMPARE(s.time(1), 0.3);
+    QCOMPARE(s.value(0, 1), 0.0);
+    QCOMPARE(s.value(3, 1), 9.0);
+    QCOMPARE(s.value(0, 2), 10.0);
+    QCOMPARE(s.value(3, 2), 4.0);
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).kind, Notice::Kind::Warning);
+    QCOMPARE(m_notices->messages().at(0).text,
+             "Loaded 3 samples from " + name
+                 + "; 1 lines with fewer than five numbers were skipped (the first is line 2); "
+                   "1 fields that are not numbers read as 0.");
+}
+
+void TstScopeFiles::fileWorkRefusedDuringRun()
+{
+    m_win->startPlot();
+    for (const char *button : {"Save", "Load", "Export CSV"}) {
+        QMetaObject::invokeMethod(m_win.data(), button == QByteArray("Save")   ? "saveData"
+                                                : button == QByteArray("Load") ? "loadData"
+                                                                               : "exportCsv");
+    }
+    QCOMPARE(m_asked, 0);
+    QCOMPARE(m_notices->messages().size(), 3);
+    for (const Notice::Message &m : m_notices->messages()) {
+        QCOMPARE(m.title, QStringLiteral("Error"));
+        QCOMPARE(m.text, QStringLiteral("Please stop scope"));
+    }
+}
+
+void TstScopeFiles::largeFileLoadsInBackground()
+{
+    const QString name = m_dir->file("big.scope");
+    {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (int i = 0; i < 400000; ++i) {
+            chunk += "                    " + QByteArray::number(i * 0.01, 'e', 6) + "    1.000000e+00    "
+                     "2.000000e+00    3.000000e+00    4.000000e+00    \n";
+            if (chunk.size() > (1 << 20)) {
+                f.write(chunk);
+                chunk.clear();
+            }
+        }
+        f.write(chunk);
+    }
+    m_win->LoadFile(name);
+    // The call returns at once; the window says how far it has got.
+    QVERIFY(m_win->isLoading());
+    QVERIFY(m_win->statusBar()->currentMessage().startsWith("Loading " + name + ": "));
+    QVERIFY(!m_win->toolButton("START")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->isLoading(), 60000);
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(400000));
+    QVERIFY(m_win->toolButton("START")->isEnabled());
+    QCOMPARE(m_win->statusBar()->currentMessage(), "Loaded 400000 samples from " + name);
+}
+
+// Prints to PDF files, rasterised by pdftoppm (poppler-utils) to look at the
+// canvas the way paper would show it.
+void TstScopeFiles::greyPrintHasNoBlackCanvas()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        QSKIP("pdftoppm (poppler-utils, scripts/setup.sh --tests) is needed to look at the print");
+    record({{0, 10, 20, 30, 40}, {0.5, -10, -20, -30, -40}, {0.9, 10, 20, 30, 40}});
+    m_win->resize(1000, 700);
+    for (QPrinter::ColorMode mode : {QPrinter::GrayScale, QPrinter::Color}) {
+        const QString pdf = m_dir->file(mode == QPrinter::GrayScale ? "grey.pdf" : "colour.pdf");
+        m_win->setPrintAsker([pdf, mode](QPrinter *printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            printer->setColorMode(mode);
+            return true;
+        });
+        m_win->toolButton("Print")->click();
+        QProcess raster;
+        raster.start(pdftoppm, {"-png", "-r", "30", "-singlefile", pdf, pdf});
+        QVERIFY(raster.waitForFinished(30000));
+        QImage page(pdf + ".png");
+        QVERIFY(!page.isNull());
+        QVERIFY(page.width() > page.height()); // landscape
+        // Dark pixels would be a black canvas: only lines and labels may be.
+        int dark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 64)
+                    ++dark;
+        QVERIFY2(dark < page.width() * page.height() / 10, qPrintable(QString::number(dark)));
+        QCOMPARE(m_win->plot()->canvasBackground().color(), QColor(Qt::black));
+    }
+    // Cancelled: nothing printed.
+    m_win->setPrintAsker([](QPrinter *) { return false; });
+    m_win->toolButton("Print")->click();
+}
+
+void TstScopeFiles::exportFormats()
+{
+    const QString filters = PlotWin::ExportFilters().join(";;");
+    QVERIFY(filters.startsWith("PDF Documents (*.pdf);;SVG Documents (*.svg);;Images ("));
+    QVERIFY(!filters.contains(".ps"));
+    record({{0, 10, 20, 30, 40}, {0.5, -10, -20, -30, -40}});
+    QString proposed;
+    bool allSave = true;
+    m_win->setFileNameAsker([&](bool save, const QString &, const QString &offer) {
+        allSave = allSave && save;
+        proposed = offer;
+        return m_answers.takeFirst();
+    });
+    m_answers << m_dir->file("plot.pdf") << m_dir->file("plot.svg") << m_dir->file("plot.png")
+              << m_dir->file("plot.ps");
+    for (int i = 0; i < 4; ++i)
+        m_win->toolButton("Export")->click();
+    QVERIFY(allSave);
+    QCOMPARE(proposed, QStringLiteral("bode.pdf"));
+    QVERIFY(readAll(m_dir->file("plot.pdf")).startsWith("%PDF"));
+    QSvgRenderer svg(m_dir->file("plot.svg"));
+    QVERIFY(svg.isValid());
+    // 300 x 200 mm at 85 dpi.
+    const QImage png(m_dir->file("plot.png"));
+    QCOMPARE(png.size(), QSize(1004, 669));
+    QVERIFY(!QFile::exists(m_dir->file("plot.ps")));
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).text,
+             "Can not export " + m_dir->file("plot.ps") + ": choose PDF, SVG or an image format");
+}
+
+namespace {
+
+// RFC 4180 records, the test's own reader.
+QVector<QStringList> parseCsv(const QString &text)
+{
+    QVector<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == '"' && i + 1 < text.size() && text.at(i + 1) == '"') {
+                field += '"';
+                ++i;
+            } else if (ch == '"') {
+                quoted = false;
+            } else {
+                field += ch;
+            }
+        } else if (ch == '"') {
+            quoted = true;
+        } else if (ch == ',') {
+            fields << field;
+            field.clear();
+        } else if (ch == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') {
+            fields << field;
+            records << fields;
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += ch;
+        }
+    }
+    return records;
+}
+
+} // namespace
+
+void TstScopeFiles::csvReadsBack()
+{
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.ChannelText[0] = QStringLiteral("P7:0 - Output \"fast\" frequency, filtered");
+    panel.channelButton(1)->click();
+    panel.scaleBox()->setValue(0.5);
+    panel.offsetBox()->setValue(-3);
+    record({{0.01, 1.0 / 3, 2, 3, 4}, {0.02, -1e-300, 1e300, 0.1, 5}});
+    m_answers << m_dir->file("run.csv");
+    m_win->toolButton("Export CSV")->click();
+    const QByteArray raw = readAll(m_dir->file("run.csv"));
+    QVERIFY(raw.endsWith("\r\n"));
+    const QVector<QStringList> records = parseCsv(QString::fromUtf8(raw));
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[0], (QStringList{"Time (s)", "CH1 P7:0 - Output \"fast\" frequency, filtered, scale 1, offset 0",
+                                      "CH2 CH2 : Not Configured, scale 0.5, offset -3",
+                                      "CH3 CH3 : Not Configured, scale 1, offset 0",
+                                      "CH4 CH4 : Not Configured, scale 1, offset 0"}));
+    const SampleStore &s = m_win->plot()->samples();
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(records[r + 1].size(), 5);
+        QCOMPARE(records[r + 1][0].toDouble(), s.time(size_t(r)));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(records[r + 1][c + 1].toDouble(), s.value(c, size_t(r))); // exact
+    }
+    QCOMPARE(s.value(1, 0), 2 * 0.5 - 3);
+}
+
+void TstScopeFiles::droppedFileLoads()
+{
+    const QString name = m_dir->file("drop.scope");
+    writeFile(name, "0.5 1 2 3 4\n1.5 5 6 7 8\n");
+    const auto drop = [&](const QString &file) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_win.data(), &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_win.data(), &event);
+        return enter.isAccepted();
+    };
+    QVERIFY(!drop(m_dir->file("picture.png")));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(0));
+
+    m_win->startPlot();
+    QVERIFY(drop(name));
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("Please stop scope"));
+    m_win->startPlot();
+
+    QVERIFY(drop(name));
+    QTRY_VERIFY(!m_win->isLoading());
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(2));
+    QCOMPARE(m_win->plot()->samples().value(3, 1), 8.0);
+}
+
+void TstScopeFiles::measureCursors()
+{
+    QVector<QVector<double>> rows;
+    for (int i = 0; i <= 100; ++i)
+        rows.append({i * 0.01, double(i), 2.0 * i, -double(i), 7});
+    record(rows);
+    m_win->channelPanel().channelBox(2)->setChecked(false);
+    m_win->resize(1200, 700);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.data()));
+    QWidget *canvas = m_win->plot()->canvas();
+    // Off: a click places nothing and the picker works as before.
+    QVERIFY(m_win->picker()->isEnabled());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
+    QVERIFY(std::isnan(m_win->cursorTime(0)));
+
+    m_win->toolButton("Measure")->click();
+    QVERIFY(m_win->isMeasuring());
+    QVERIFY(!m_win->picker()->isEnabled());
+    const int xA = int(m_win->plot()->transform(QwtPlot::xBottom, 0.2));
+    const int xB = int(m_win->plot()->transform(QwtPlot::xBottom, 0.7));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(xA, 50));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(xB, 50));
+    QVERIFY(std::abs(m_win->cursorTime(0) - 0.2) < 0.002);
+    QVERIFY(std::abs(m_win->cursorTime(1) - 0.7) < 0.002);
+    m_win->placeCursor(0, 0.2);
+    m_win->placeCursor(1, 0.7);
+    QCOMPARE(m_win->measureText(), QStringLiteral("A 0.2 s  |  B 0.7 s  |  B-A 0.5 s\nCH1: A 20, B 70, B-A 50  |  "
+                                                  "CH2: A 40, B 140, B-A 100  |  CH4: A 7, B 7, B-A 0"));
+    // Zoom takes the left button back.
+    m_win->toolButton("Zoom")->click();
+    QVERIFY(!m_win->isMeasuring());
+    QVERIFY(!m_win->toolButton("Measure")->isChecked());
+}
+
+void TstScopeFiles::dragShiftsTimeWindow()
+{
+    m_win->toolButton("Drag")->click();
+    QCOMPARE(m_win->windowMin(), 0.0);
+    // The picker's own signals, as its drag-point machine raises them.
+    QwtPicker *picker = m_win->picker();
+    emit picker->activated(true);
+    QCOMPARE(m_win->dragState(), 1);
+    emit picker->moved(QPoint(100, 40));
+    QCOMPARE(m_win->dragState(), 2);
+    QCOMPARE(m_win->windowMin(), 0.0); // the first move only records
+    emit picker->moved(QPoint(150, 40));
+    QCOMPARE(m_win->windowMin(), -5.0);
+    QCOMPARE(m_win->windowMax(), -4.0);
+    QCOMPARE(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound(), -5.0);
+    QVERIFY(m_win->statusBar()->currentMessage().startsWith("Time="));
+    emit picker->activated(false);
+    m_win->selected(QPolygon());
+    QCOMPARE(m_win->dragState(), 0);
+    QCOMPARE(m_win->statusBar()->currentMessage(), QStringLiteral("Cursor Pos: Press left mouse button in plot region"));
+
+    // During a run the next tick undoes a drag towards earlier times once
+    // the newest sample lies beyond the window; a drag towards later times
+    // holds until the data catches up.
+    m_win->startPlot();
+    const auto tick = [&](double seconds) {
+        const double row[5] = {0, 0, 0, 0, seconds * 1000};
+        m_win->TakeRow(row);
+        m_win->RefreshUI();
+    };
+    const auto dragBy = [&](int pixels) {
+        emit picker->activated(true);
+        emit picker->moved(QPoint(300, 40));
+        emit picker->moved(QPoint(300 + pixels, 40));
+        emit picker->activated(false);
+    };
+    tick(0.2);
+    dragBy(50);
+    QCOMPARE(m_win->windowMax(), -4.0);
+    tick(0.3);
+    QCOMPARE(m_win->windowMax(), 0.3);
+    QVERIFY(qFuzzyCompare(m_win->windowMin(), -0.7));
+    dragBy(-50);
+    QVERIFY(qFuzzyCompare(m_win->windowMax(), 5.3));
+    tick(0.4);
+    QVERIFY(qFuzzyCompare(m_win->windowMax(), 5.3));
+    // "Default" restores the ten divisions.
+    m_win->startPlot();
+    m_win->toolButton("Default")->click();
+    QCOMPARE(m_win->windowMin(), 0.0);
+    QCOMPARE(m_win->windowMax(), 1.0);
+}
+
+void TstScopeFiles::zoomAndDragModes()
+{
+    QToolButton *zoom = m_win->toolButton("Zoom");
+    zoom->click();
+    QVERIFY(m_win->zoomer(0)->isEnabled());
+    QVERIFY(m_win->panner()->isEnabled());
+    QVERIFY(!m_win->picker()->isEnabled());
+    // Drag switches zoom mode off, the Zoom button still shows checked.
+    m_win->toolButton("Drag")->click();
+    QVERIFY(!m_win->zoomer(0)->isEnabled());
+    QVERIFY(m_win->picker()->isEnabled());
+    QVERIFY(zoom->isChecked());
+    zoom->click();
+    QVERIFY(!zoom->isChecked());
+    QVERIFY(!m_win->zoomer(0)->isEnabled());
+    // Zoom and Drag both on: zoom wins, nothing is dragged.
+    zoom->click();
+    QVERIFY(!m_win->picker()->isEnabled());
+    // The zoom base is the axes as they are when zoom mode starts.
+    QCOMPARE(m_win->zoomer(0)->zoomBase().left(), 0.0);
+    QCOMPARE(m_win->zoomer(0)->zoomBase().right(), 1.0);
+}
+
+void TstScopeFiles::leftAxisAndStatusText()
+{
+    QDoubleSpinBox *yMax = m_win->timePanel().dSBYMax;
+    QDoubleSpinBox *yMin = m_win->timePanel().dSBYMin;
+    yMin->setValue(20);
+    yMax->setValue(-40);
+    const QwtScaleDiv y = m_win->plot()->axisScaleDiv(QwtPlot::yLeft);
+    QCOMPARE(y.lowerBound(), 20.0);
+    QCOMPARE(y.upperBound(), -40.0);
+    emit static_cast<QwtPicker *>(m_win->picker())->moved(QPoint(10, 10));
+    QVERIFY(QRegularExpression(R"(^Time=[-0-9.e+]+, Value=[-0-9.e+]+$)")
+                .match(m_win->statusBar()->currentMessage())
+                .hasMatch());
+}
+
+QTEST_MAIN(TstScopeFiles)
+#include "tst_scopefiles.moc"

@@ -1,0 +1,167 @@
+// Scope runs end to end against the simulated drive: the drive's live monitor
+// values over Modbus-RTU, the keypad display over KeyBus, the simulated wave,
+// and STOP taking in what was still queued.
+
+#include "demodrive.h"
+#include "globalcomdis.h"
+#include "notice.h"
+#include "plot.h"
+#include "plotwin.h"
+#include "scopechoice.h"
+#include "scopecurve.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+class TstScopeRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void modbusRecordsMonitorValues();
+    void simulationAndStopTakesQueuedRows();
+    void keyBusRecordsDisplay();
+    void canStartsNothing();
+
+private:
+    GlobalComDis m_comDis;
+    QScopedPointer<Notice::Recorder> m_notices;
+};
+
+void TstScopeRun::init()
+{
+    m_notices.reset(new Notice::Recorder);
+}
+
+void TstScopeRun::cleanup()
+{
+    m_notices.reset();
+}
+
+void TstScopeRun::modbusRecordsMonitorValues()
+{
+    DemoDrive demo;
+    QVERIFY(demo.connect({"--monitor", "7"}));
+    PlotWin win;
+    // Output frequency, current, bus voltage and speed of the monitor group.
+    QVERIFY(ChooseParameter(win, 0, "P7:0 - "));
+    QVERIFY(ChooseParameter(win, 1, "P7:2 - "));
+    QVERIFY(ChooseParameter(win, 2, "P7:3 - "));
+    QVERIFY(ChooseParameter(win, 3, "P7:4 - "));
+    win.toolButton("START")->click();
+    QVERIFY(win.isRunning());
+    const SampleStore &rec = win.plot()->samples();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 40, 20000);
+    win.toolButton("STOP ")->click();
+    QVERIFY(!win.isRunning());
+    QVERIFY(win.readOut()->text().contains("@__@ "));
+
+    const size_t n = rec.rows();
+    QVERIFY(rec.timeRises());
+    QVERIFY(rec.time(n - 1) > rec.time(0));
+    // The motor ramps from standstill towards its 50 Hz set point at 5 Hz/s;
+    // the bus voltage of a 400 V drive sits around 540 V.
+    QVERIFY(rec.value(0, n - 1) > rec.value(0, 0));
+    for (size_t i = 0; i < n; ++i) {
+        QVERIFY2(rec.value(0, i) >= 0 && rec.value(0, i) <= 50.0, qPrintable(QString::number(rec.value(0, i))));
+        QVERIFY(rec.value(1, i) >= 0);
+        QVERIFY2(rec.value(2, i) > 400 && rec.value(2, i) < 700, qPrintable(QString::number(rec.value(2, i))));
+        QVERIFY(rec.value(3, i) >= 0);
+    }
+    QVERIFY(m_notices->messages().isEmpty());
+}
+
+void TstScopeRun::simulationAndStopTakesQueuedRows()
+{
+    DemoDrive demo;
+    QVERIFY(demo.connect());
+    PlotWin win;
+    win.timePanel().ckSimulation->setChecked(true);
+    win.toolButton("START")->click();
+    const SampleStore &rec = win.plot()->samples();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 20, 20000);
+    // The refresh pauses; rows pile up in the worker's queue.
+    win.refreshTimer()->stop();
+    ComThread &worker = pComDis->serialWorker();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 20, 20000);
+    const size_t shown = rec.rows();
+    const size_t queued = worker.queuedRows();
+    win.toolButton("STOP ")->click();
+    QVERIFY(rec.rows() >= shown + queued);
+    QCOMPARE(worker.queuedRows(), size_t(0));
+    // CH2..CH4 are -2, 3 and -4 times CH1.
+    for (size_t i = 0; i < rec.rows(); ++i) {
+        const double v = rec.value(0, i);
+        QVERIFY(std::abs(rec.value(1, i) + 2 * v) < 1e-9);
+        QVERIFY(std::abs(rec.value(2, i) - 3 * v) < 1e-9);
+        QVERIFY(std::abs(rec.value(3, i) + 4 * v) < 1e-9);
+        QVERIFY(std::abs(v) <= 10.0);
+    }
+    QVERIFY(rec.value(0, rec.rows() - 1) != rec.value(0, 1));
+}
+
+void TstScopeRun::keyBusRecordsDisplay()
+{
+    DemoDrive demo;
+    QVERIFY(demo.loadCatalogue());
+    demo.drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--keybus", "--keybus-value", "12.34"},
+                                         QStringLiteral("KT100.cfg")));
+    QVERIFY(demo.drive->start(QStringLiteral("drivesim: keypad")));
+    demo.cfg->findChild<QComboBox *>("cBProtocal")->setCurrentIndex(SysCfg::KeyBusItem);
+    demo.cfg->show();
+    demo.cfg->findChild<QPushButton *>("pBOK")->click();
+    QCOMPARE(pComDis->protocol(), int(ComDis::KeyBusProtocol));
+
+    PlotWin win;
+    // A slower cycle: a loaded machine must not make the listener think the
+    // keypad went silent (it reopens the port after 100 silent cycles).
+    win.timePanel().cBSampling->setCurrentText("50");
+    ScopeRightCtrlPanel &panel = win.channelPanel();
+    panel.channelBox(0)->setChecked(true);
+    win.toolButton("START")->click();
+    QVERIFY(win.isRunning());
+    QCOMPARE(win.timePanel().dSBYMax->value(), 1000.0);
+    QVERIFY(panel.channelBox(0)->isChecked());
+    for (int c = 1; c < 4; ++c) {
+        QVERIFY(!panel.channelBox(c)->isChecked());
+        QVERIFY(!panel.ChannelEnable[c]);
+    }
+    QVERIFY(TestDir::logTexts().contains("KEYBORAD_BUS start scope"));
+    const SampleStore &rec = win.plot()->samples();
+    QTRY_VERIFY2_WITH_TIMEOUT(rec.rows() >= 5, qPrintable(TestDir::logTexts().join('\n')), 20000);
+    win.toolButton("STOP ")->click();
+    for (size_t i = 0; i < rec.rows(); ++i) {
+        QCOMPARE(rec.value(0, i), 12.34);
+        QCOMPARE(rec.value(1, i), 0.0);
+    }
+    // The next refresh hides the disabled channels' curves.
+    win.RefreshUI();
+    QVERIFY(win.plot()->curve(0)->isVisible());
+    QVERIFY(!win.plot()->curve(3)->isVisible());
+}
+
+// Without scope support nothing starts; Save and Load stay usable.
+void TstScopeRun::canStartsNothing()
+{
+    TestDir dir;
+    pComDis->OpenCan(); // no adapter library here: it says so and the protocol is CAN
+    PlotWin win;
+    win.toolButton("START")->click();
+    QVERIFY(!win.isRunning());
+    QCOMPARE(win.toolButton("START")->text(), QStringLiteral("START"));
+    QVERIFY(win.toolButton("Save")->isEnabled());
+    QVERIFY(win.toolButton("Load")->isEnabled());
+    QVERIFY(TestDir::logTexts().contains("-----1"));
+}
+
+QTEST_MAIN(TstScopeRun)
+#include "tst_scoperun.moc"
