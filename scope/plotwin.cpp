@@ -500,8 +500,12 @@ void PlotWin::loadData()
 
 void PlotWin::LoadFile(const QString &name)
 {
-    if (refuseWhileRunning() || m_loader)
+    if (refuseWhileRunning())
         return;
+    if (m_loader) {
+        showStatusText(QStringLiteral("Still loading %1; %2 was not loaded").arg(m_loadName, name));
+        return;
+    }
     WriteSysRecord(QStringLiteral("selece file ") + name);
     QFile probe(name);
     if (!probe.open(QIODevice::ReadOnly)) {

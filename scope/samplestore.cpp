@@ -10,8 +10,8 @@ void SampleStore::appendValue(int channel, double value)
     auto &column = m_values[channel];
     const size_t row = column.size();
     column.append(value);
-    widen(m_spans[channel], row, BlockRows, value);
-    widen(m_superSpans[channel], row, SuperRows, value);
+    for (int level = 0; level < Levels; ++level)
+        widen(m_spans[channel][level], row, levelRows(level), value);
     Span &whole = m_whole[channel];
     if (row == 0) {
         whole = {value, value, 0, 0};
@@ -59,8 +59,8 @@ void SampleStore::clear()
     m_time.clear();
     for (int c = 0; c < Channels; ++c) {
         m_values[c].clear();
-        m_spans[c].clear();
-        m_superSpans[c].clear();
+        for (auto &spans : m_spans[c])
+            spans.clear();
         m_whole[c] = {};
     }
     m_timeRises = true;
@@ -135,36 +135,32 @@ void SampleStore::extremes(int channel, size_t from, size_t to, size_t *minRow, 
     // winning block is searched for its row.  Earlier rows win ties.
     scan(channel, from + 1, firstBlock * BlockRows, minRow, maxRow);
     const auto &column = m_values[channel];
-    const auto &spans = m_spans[channel];
-    const auto &supers = m_superSpans[channel];
-    constexpr size_t blocksPerSuper = SuperRows / BlockRows;
     double low = column[*minRow];
     double high = column[*maxRow];
     size_t lowRow = 0;
     size_t highRow = 0;
     bool lowFound = false;
     bool highFound = false;
-    const auto consider = [&](const Span &span, size_t firstRow) {
+    // Whole blocks, each time through the widest summary that starts there
+    // and ends within the range.
+    const size_t stop = endBlock * BlockRows;
+    size_t p = firstBlock * BlockRows;
+    while (p < stop) {
+        int level = Levels - 1;
+        while (level > 0 && (p % levelRows(level) != 0 || p + levelRows(level) > stop))
+            --level;
+        const Span &span = m_spans[channel][level][p / levelRows(level)];
         if (span.low < low) {
             low = span.low;
-            lowRow = firstRow + span.lowAt;
+            lowRow = p + span.lowAt;
             lowFound = true;
         }
         if (span.high > high) {
             high = span.high;
-            highRow = firstRow + span.highAt;
+            highRow = p + span.highAt;
             highFound = true;
         }
-    };
-    size_t b = firstBlock;
-    while (b < endBlock) {
-        if (b % blocksPerSuper == 0 && b + blocksPerSuper <= endBlock) {
-            consider(supers[b / blocksPerSuper], b * BlockRows);
-            b += blocksPerSuper;
-        } else {
-            consider(spans[b], b * BlockRows);
-            ++b;
-        }
+        p += levelRows(level);
     }
     if (lowFound)
         *minRow = lowRow;
@@ -185,8 +181,11 @@ bool SampleStore::range(int channel, double *low, double *high) const
 size_t SampleStore::bytes() const
 {
     size_t total = m_time.bytes();
-    for (int c = 0; c < Channels; ++c)
-        total += m_values[c].bytes() + m_spans[c].bytes() + m_superSpans[c].bytes();
+    for (int c = 0; c < Channels; ++c) {
+        total += m_values[c].bytes();
+        for (const auto &spans : m_spans[c])
+            total += spans.bytes();
+    }
     return total;
 }
 

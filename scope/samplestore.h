@@ -52,11 +52,13 @@ class SampleStore
 {
 public:
     static constexpr int Channels = 4;
-    // Rows per minimum/maximum summary, and per summary of the second level
-    // (64 blocks): a whole-run view of a long recording reads a few of
-    // those per pixel column instead of thousands of rows.
+    // Rows per minimum/maximum summary at the finest level; each further
+    // level sums up eight of the level below (64, 512, 4096, 32768 rows), so
+    // the extremes of any range cost a few dozen summary reads, whatever its
+    // length.
     static constexpr size_t BlockRows = 64;
-    static constexpr size_t SuperRows = 64 * BlockRows;
+    static constexpr int Levels = 4;
+    static constexpr size_t levelRows(int level) { return BlockRows << (3 * level); }
 
     // Columns are appended one at a time, in step; the recording has as many
     // rows as its shortest column.
@@ -97,7 +99,7 @@ private:
         quint16 lowAt; // row of the low within its block
         quint16 highAt;
     };
-    static constexpr int ValueChunkBits = 16;
+    static constexpr int ValueChunkBits = 14; // 128 KiB per column chunk
     static constexpr int SpanChunkBits = 10;
 
     void scan(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const;
@@ -112,8 +114,7 @@ private:
 
     ChunkedArray<double, ValueChunkBits> m_time;
     ChunkedArray<double, ValueChunkBits> m_values[Channels];
-    ChunkedArray<Span, SpanChunkBits> m_spans[Channels];
-    ChunkedArray<Span, SpanChunkBits> m_superSpans[Channels];
+    ChunkedArray<Span, SpanChunkBits> m_spans[Channels][Levels];
     Span m_whole[Channels] = {};
     bool m_timeRises = true;
 };

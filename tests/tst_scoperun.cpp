@@ -44,6 +44,9 @@ void TstScopeRun::init()
 
 void TstScopeRun::cleanup()
 {
+    // A worker left running would go on reopening its port by name in the
+    // next test's directory and could take that test's drive.
+    pComDis->serialWorker().StopThread();
     m_notices.reset();
 }
 
