@@ -95,17 +95,17 @@ void MainWindow::InitToolBar()
         void (MainWindow::*slot)();
     };
     static const ButtonDef defs[] = {
-        {"Settting", "qrc/com.ico", true, &MainWindow::ShowComConfigure},
-        {"Monitoring", "qrc/CAN.ico", false, &MainWindow::ShowZlgCom},
-        {"Parameters", "qrc/Func.ico", true, &MainWindow::ShowMdiPara},
-        {" Scope ", "qrc/scope.ico", true, &MainWindow::ShowWave},
-        {" Help ", "qrc/help_and_support.ico", true, &MainWindow::ShowAboutWin},
+        {QT_TR_NOOP("Settting"), "qrc/com.ico", true, &MainWindow::ShowComConfigure},
+        {QT_TR_NOOP("Monitoring"), "qrc/CAN.ico", false, &MainWindow::ShowZlgCom},
+        {QT_TR_NOOP("Parameters"), "qrc/Func.ico", true, &MainWindow::ShowMdiPara},
+        {QT_TR_NOOP(" Scope "), "qrc/scope.ico", true, &MainWindow::ShowWave},
+        {QT_TR_NOOP(" Help "), "qrc/help_and_support.ico", true, &MainWindow::ShowAboutWin},
     };
     const int last = int(std::size(defs)) - 1;
     for (int i = 0; i <= last; ++i) {
         const ButtonDef &def = defs[i];
         auto *button = new QToolButton(toolBar);
-        button->setText(QString::fromLatin1(def.text));
+        button->setText(tr(def.text));
         button->setIcon(QIcon(IconFile(QString::fromLatin1(def.icon))));
         button->setEnabled(def.enabled);
         toolBar->addWidget(button);
