@@ -1,6 +1,7 @@
 #include "basefun.h"
 #include "notice.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -178,10 +179,10 @@ bool basefun::WriteSysRecord(const QString &text) const
     // Shown with the lock released: a box runs an event loop, and whatever
     // logs from there must not wait for this call.
     if (!failure.isEmpty()) {
-        Notice::information(nullptr, QStringLiteral("NO"),
-                            QStringLiteral("Can not find SysRecord.txt!\n") + failure
-                                + QStringLiteral("\nThe program carries on without its run log and tries again "
-                                                 "with every new line."));
+        Notice::information(nullptr, QCoreApplication::translate("basefun", "NO"),
+                            QCoreApplication::translate("basefun", "Can not find SysRecord.txt!\n") + failure
+                                + QCoreApplication::translate("basefun",
+                                    "\nThe program carries on without its run log and tries again with every new line."));
     }
     return false;
 }
