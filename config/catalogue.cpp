@@ -45,9 +45,10 @@ bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
     const ConfigRead read = ReadConfigText(fileName, text, &problem);
     if (read != ConfigRead::Ok) {
         WriteSysRecord(QStringLiteral("Can not load ") + problem);
-        Notice::information(parent, QStringLiteral("NO"),
-                            read == ConfigRead::Missing ? QStringLiteral("Can not find file ") + fileName
-                                                        : fileName + QStringLiteral(" file is error!\n") + problem);
+        Notice::information(parent, QCoreApplication::translate("Catalogue", "NO"),
+                            read == ConfigRead::Missing
+                                ? QCoreApplication::translate("Catalogue", "Can not find file ") + fileName
+                                : fileName + QCoreApplication::translate("Catalogue", " file is error!\n") + problem);
         return false;
     }
     // Read on a thread of its own into a fresh catalogue, so the window keeps
@@ -61,7 +62,8 @@ bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
     });
     if (!accepted) {
         WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
-        Notice::information(parent, QStringLiteral("NO"), fileName + QStringLiteral(" file is error!"));
+        Notice::information(parent, QCoreApplication::translate("Catalogue", "NO"),
+                            fileName + QCoreApplication::translate("Catalogue", " file is error!"));
         return false;
     }
     takeTables(fresh);
@@ -349,7 +351,9 @@ QString Catalogue::GetParaName(int group, int index) const
 
 QString Catalogue::GetParaUnit(int group, int index) const
 {
-    static const char *const units[8] = {" ", "Hz", "A", "V", "kWh", " ", "%", " "};
+    static const char *const units[8] = {" ", QT_TRANSLATE_NOOP("SysCfg", "Hz"), QT_TRANSLATE_NOOP("SysCfg", "A"),
+                                         QT_TRANSLATE_NOOP("SysCfg", "V"), QT_TRANSLATE_NOOP("SysCfg", "kWh"), " ",
+                                         QT_TRANSLATE_NOOP("SysCfg", "%"), " "};
     quint32 word = 0;
     if (!attributeAt(GetParaRow(group, index), word) || word == NoAttribute)
         return QString();

@@ -22,7 +22,7 @@ SysCfg::SysCfg(QWidget *parent)
     ui->cBPortName->setCurrentIndex(-1);
     ui->cBBandRate->setCurrentIndex(-1);
     ui->cBComFormat->setCurrentIndex(-1);
-    setWindowTitle(QStringLiteral("Setting"));
+    setWindowTitle(tr("Setting"));
     connect(ui->cBSerias, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
     connect(ui->cBPortName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
 
@@ -54,10 +54,10 @@ bool SysCfg::LoadSysCfg()
     const ConfigRead read = ReadConfigText(fileName, text, &problem);
     if (read != ConfigRead::Ok) {
         WriteSysRecord(QStringLiteral("Can not load ") + problem);
-        Notice::information(this, QStringLiteral("NO"),
-                            (read == ConfigRead::Missing ? QStringLiteral("Can not find SysCfg file!\n")
-                                                         : QStringLiteral("Can not read SysCfg file!\n"))
-                                + problem + QStringLiteral("\nThere is no drive series to choose, so OK stays disabled."));
+        Notice::information(this, tr("NO"),
+                            (read == ConfigRead::Missing ? tr("Can not find SysCfg file!\n")
+                                                         : tr("Can not read SysCfg file!\n"))
+                                + problem + tr("\nThere is no drive series to choose, so OK stays disabled."));
         return false;
     }
     m_settingsRead = true;
@@ -105,9 +105,9 @@ bool SysCfg::LoadSysCfg()
         return true;
     const QString where = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
     WriteSysRecord(where + QStringLiteral(" is incomplete: ") + problems.join(QStringLiteral("; ")));
-    Notice::information(this, QStringLiteral("NO"),
-                        where + QStringLiteral(" is incomplete:\n") + problems.join(QLatin1Char('\n'))
-                            + QStringLiteral("\nOK stays disabled until a drive series and a port are chosen."));
+    Notice::information(this, tr("NO"),
+                        where + tr(" is incomplete:\n") + problems.join(QLatin1Char('\n'))
+                            + tr("\nOK stays disabled until a drive series and a port are chosen."));
     return false;
 }
 
@@ -149,7 +149,7 @@ bool SysCfg::LoadCfgFile()
 {
     const QString series = ui->cBSerias->currentText();
     if (series.isEmpty()) {
-        Notice::information(this, QStringLiteral("NO"), QStringLiteral("No drive series is chosen."));
+        Notice::information(this, tr("NO"), tr("No drive series is chosen."));
         return false;
     }
     return m_catalogue.LoadCfgFile(series, this);
@@ -165,20 +165,20 @@ void SysCfg::on_pBOK_clicked()
     ui->groupBox->setEnabled(false);
     ui->pBOK->setEnabled(false);
     ui->pBCancel->setEnabled(false);
-    setWindowTitle(QStringLiteral("Setting - loading %1.cfg").arg(ui->cBSerias->currentText()));
+    setWindowTitle(tr("Setting - loading %1.cfg").arg(ui->cBSerias->currentText()));
     const bool loaded = LoadCfgFile();
-    setWindowTitle(QStringLiteral("Setting"));
+    setWindowTitle(tr("Setting"));
     ui->groupBox->setEnabled(true);
     ui->pBCancel->setEnabled(true);
     m_applying = false;
     UpdateOkButton();
     if (!loaded) {
-        Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("LoadCfgFile!"));
+        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
         return;
     }
     pComDis->SetTableAddress(m_catalogue.TableAddress());
     if (!SetComm()) {
-        Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("SetComm!"));
+        Notice::critical(this, tr("ERROR"), tr("SetComm!"));
         return;
     }
     hide();
