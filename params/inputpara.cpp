@@ -32,7 +32,7 @@ InputPara::InputPara(QWidget *parent)
     BitPanel->setObjectName(QStringLiteral("BitPanel"));
     auto *grid = new QGridLayout(BitPanel);
     for (int i = 0; i < Bits; ++i) {
-        BitLabel[i] = new QLabel(QStringLiteral("Bit ") + QString::number(i), BitPanel);
+        BitLabel[i] = new QLabel(tr("Bit ") + QString::number(i), BitPanel);
         BitYes[i] = new QCheckBox(QStringLiteral("--------"), BitPanel);
         BitNo[i] = new QCheckBox(QStringLiteral("--------"), BitPanel);
         grid->addWidget(BitLabel[i], i, 0, Qt::AlignLeft);
@@ -155,7 +155,7 @@ void InputPara::ShowPara(uint group, uint index, double value)
         // Starts from the stored value, so OK without a change keeps it.
         ui->dSBDecValue->setValue(double(qint32(u)) / std::pow(10.0, decimals));
     } else {
-        ui->lEFuncName->setText(QStringLiteral("Data define error!!!"));
+        ui->lEFuncName->setText(tr("Data define error!!!"));
     }
     show();
 }

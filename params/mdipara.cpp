@@ -46,8 +46,8 @@ QIcon unwrittenMark()
 
 QString originWords(ParaStore::Origin origin)
 {
-    return origin == ParaStore::Origin::File ? QStringLiteral("Loaded from a file, not yet written to the drive")
-                                             : QStringLiteral("Edited, not yet written to the drive");
+    return origin == ParaStore::Origin::File ? MDIPara::tr("Loaded from a file, not yet written to the drive")
+                                             : MDIPara::tr("Edited, not yet written to the drive");
 }
 
 } // namespace
@@ -67,7 +67,7 @@ MDIPara::MDIPara(QWidget *parent)
     GroupTreeDis = new QTreeWidget(this);
     GroupTreeDis->setObjectName(QStringLiteral("GroupTreeDis"));
     GroupTreeDis->setColumnCount(1);
-    GroupTreeDis->setHeaderLabel(QStringLiteral("Parameters"));
+    GroupTreeDis->setHeaderLabel(tr("Parameters"));
     auto *treeBar = new QToolBar(this);
     treeBar->setObjectName(QStringLiteral("GroupBar"));
     treeBar->addWidget(GroupTreeDis);
@@ -81,7 +81,7 @@ MDIPara::MDIPara(QWidget *parent)
     setCentralWidget(central);
 
     MdiPara->setColumnCount(ColumnCount);
-    MdiPara->setHorizontalHeaderLabels({QStringLiteral("Parameter"), tr("Description"), tr("Default"), tr("Memory"),
+    MdiPara->setHorizontalHeaderLabels({tr("Parameter"), tr("Description"), tr("Default"), tr("Memory"),
                                         tr("Units")});
     const int widths[ColumnCount] = {100, 250, 200, 200, 50};
     for (int c = 0; c < ColumnCount; ++c)
@@ -127,9 +127,9 @@ MDIPara::MDIPara(QWidget *parent)
     m_askFileName = [this](bool save, const QString &proposed) {
         // The reports are overwritten without asking: saving again is the
         // usual case.
-        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Export File Name"), proposed, ReportFilter,
+        return save ? QFileDialog::getSaveFileName(this, tr("Export File Name"), proposed, ReportFilter,
                                                    nullptr, QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, QStringLiteral("Open parameters file"), QString(),
+                    : QFileDialog::getOpenFileName(this, tr("Open parameters file"), QString(),
                                                    ReportFilter);
     };
 }
@@ -151,12 +151,12 @@ void MDIPara::InitToolBox()
         void (MDIPara::*slot)();
     };
     static const ButtonDef defs[] = {
-        {"pbReadAll", "Upload parameters", "qrc/paraupload.png", &MDIPara::on_pbReadAll_clicked},
-        {"PbDownLoad", "Download parameters", "qrc/paradownload.ico", &MDIPara::on_PbDownLoad_clicked},
-        {"PbSavetoFile", "Save parameters file", "qrc/document_save_as.ico", &MDIPara::on_PbSavetoFile_clicked},
-        {"PbSavetoData", "Save data file", "qrc/document_save_as.ico", &MDIPara::on_PbSavetoData_clicked},
-        {"PbOpenFile", "Open parameters file", "qrc/openfile.png", &MDIPara::on_PbOpenFile_clicked},
-        {"PbCompare", "Compare with file…", "qrc/zoom.ico", &MDIPara::on_PbCompare_clicked},
+        {"pbReadAll", QT_TR_NOOP("Upload parameters"), "qrc/paraupload.png", &MDIPara::on_pbReadAll_clicked},
+        {"PbDownLoad", QT_TR_NOOP("Download parameters"), "qrc/paradownload.ico", &MDIPara::on_PbDownLoad_clicked},
+        {"PbSavetoFile", QT_TR_NOOP("Save parameters file"), "qrc/document_save_as.ico", &MDIPara::on_PbSavetoFile_clicked},
+        {"PbSavetoData", QT_TR_NOOP("Save data file"), "qrc/document_save_as.ico", &MDIPara::on_PbSavetoData_clicked},
+        {"PbOpenFile", QT_TR_NOOP("Open parameters file"), "qrc/openfile.png", &MDIPara::on_PbOpenFile_clicked},
+        {"PbCompare", QT_TR_NOOP("Compare with file…"), "qrc/zoom.ico", &MDIPara::on_PbCompare_clicked},
     };
     for (const ButtonDef &def : defs) {
         QToolButton *button = AddToolBoxButton(box, QLatin1String(def.name), tr(def.text), QLatin1String(def.icon));
@@ -213,7 +213,7 @@ void MDIPara::InitGroupParaUI(const QStringList &names)
 {
     WriteSysRecord(QStringLiteral("InitGroupParaUI NumFunc is ") + QString::number(names.size()));
     GroupTreeDis->clear();
-    GroupTreeDis->setHeaderLabel(QStringLiteral("Parameters"));
+    GroupTreeDis->setHeaderLabel(tr("Parameters"));
     GroupTreeDis->setColumnCount(1);
     GroupTreeDis->setColumnWidth(0, 200);
     for (const QString &name : names) {
@@ -605,7 +605,7 @@ void MDIPara::UploadStep()
         const int group = GroupOfName(GroupTreeDis->topLevelItem(UploadGroupRow)->text(0));
         switch (ReadGroupPara(group)) {
         case GroupMissing: {
-            ShowStatus(QStringLiteral("Group ") + QString::number(UploadGroupRow) + QStringLiteral(" upload error!"));
+            ShowStatus(tr("Group ") + QString::number(UploadGroupRow) + tr(" upload error!"));
             const QString name = GroupTreeDis->topLevelItem(UploadGroupRow)->text(0);
             m_unreadGroups << name;
             m_unreadWhy << name + QStringLiteral(": not in the catalogue");
@@ -637,8 +637,8 @@ void MDIPara::UploadStep()
     const QString status = QStringLiteral("Upload incomplete, not read: ") + m_unreadGroups.join(QStringLiteral(", "));
     WriteSysRecord(status);
     EndSequence(status, true);
-    Notice::warning(this, QStringLiteral("NO"),
-                    QStringLiteral("Upload incomplete: %1 of %2 group(s) could not be read.\n\n").arg(m_unreadGroups.size()).arg(n) +
+    Notice::warning(this, tr("NO"),
+                    tr("Upload incomplete: %1 of %2 group(s) could not be read.\n\n").arg(m_unreadGroups.size()).arg(n) +
                         m_unreadWhy.join(QLatin1Char('\n')));
 }
 
@@ -661,7 +661,7 @@ void MDIPara::DownloadStep()
             }
             m_request = {true, true, DownloadGroup, DownloadRow, row, 1};
             ++DownloadRow;
-            ShowStatus(QStringLiteral("Write Group is %1 Index is %2 Data is %3 i is %4")
+            ShowStatus(tr("Write Group is %1 Index is %2 Data is %3 i is %4")
                            .arg(DownloadGroup)
                            .arg(m_request.index)
                            .arg(value)
@@ -700,8 +700,8 @@ void MDIPara::DownloadStep()
         const QStringList refused = m_refusedRows;
         EndSequence(status, true);
         if (!refused.isEmpty())
-            Notice::warning(this, QStringLiteral("NO"),
-                            QStringLiteral("The drive refused %1 row(s) of %2; they keep their unwritten values:\n\n")
+            Notice::warning(this, tr("NO"),
+                            tr("The drive refused %1 row(s) of %2; they keep their unwritten values:\n\n")
                                     .arg(refused.size())
                                     .arg(GroupName(DownloadGroup)) +
                                 refused.join(QLatin1Char('\n')));
@@ -758,7 +758,7 @@ bool MDIPara::ReportsAllowed()
     // Reading a file would change the values an upload or download is moving.
     if (CommState == CommIdle)
         return true;
-    Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Wait until the upload or download ends!"));
+    Notice::information(nullptr, tr("NO"), tr("Wait until the upload or download ends!"));
     return false;
 }
 
@@ -770,7 +770,7 @@ void MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
     if (fileName.isEmpty())
         return;
     if (SaveReport(layout, fileName))
-        Notice::information(nullptr, QStringLiteral("Yes"), QStringLiteral("Save all para to ") + fileName);
+        Notice::information(nullptr, tr("Yes"), tr("Save all para to ") + fileName);
 }
 
 bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
@@ -782,11 +782,11 @@ bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
     switch (ParaFile::Write(layout, pSysCfg->catalogue(), ParaValues, fileName, &error)) {
     case ParaFile::WriteResult::OpenFailed:
         WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName + QStringLiteral(": ") + error);
-        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not find MdiPara.txt!"));
+        Notice::information(nullptr, tr("NO"), tr("Can not find MdiPara.txt!"));
         return false;
     case ParaFile::WriteResult::WriteFailed:
         WriteSysRecord(QStringLiteral("MDIPara: cannot write ") + fileName + QStringLiteral(": ") + error);
-        Notice::information(nullptr, QStringLiteral("NO"), QStringLiteral("Can not write ") + fileName + QLatin1Char('!'));
+        Notice::information(nullptr, tr("NO"), tr("Can not write ") + fileName + QLatin1Char('!'));
         return false;
     case ParaFile::WriteResult::Written:
         break;
@@ -811,7 +811,7 @@ void MDIPara::on_PbOpenFile_clicked()
         return;
     const int taken = LoadReport(fileName);
     if (taken >= 0)
-        Notice::information(nullptr, QStringLiteral("Yes"), QStringLiteral("Load %1 para from ").arg(taken) + fileName);
+        Notice::information(nullptr, tr("Yes"), tr("Load %1 para from ").arg(taken) + fileName);
 }
 
 void MDIPara::on_PbCompare_clicked()
@@ -829,8 +829,8 @@ void MDIPara::on_PbCompare_clicked()
     // comparison is there to find them.
     if (!ParaFile::Read(pSysCfg->catalogue(), fileName, &values, &error, &foreign)) {
         WriteSysRecord(QStringLiteral("Compare with %1 refused: %2").arg(fileName, error));
-        Notice::information(nullptr, QStringLiteral("NO"),
-                            QStringLiteral("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
+        Notice::information(nullptr, tr("NO"),
+                            tr("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
         return;
     }
     m_compare->Compare(fileName, values, foreign);
@@ -854,8 +854,8 @@ int MDIPara::LoadReport(const QString &fileName)
     QString error;
     if (!ParaFile::Read(pSysCfg->catalogue(), fileName, &values, &error)) {
         WriteSysRecord(QStringLiteral("Open parameters file %1 refused: %2").arg(fileName, error));
-        Notice::information(nullptr, QStringLiteral("NO"),
-                            QStringLiteral("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
+        Notice::information(nullptr, tr("NO"),
+                            tr("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
         return -1;
     }
     const int waiting = TakeLoadedValues(values);
