@@ -44,7 +44,7 @@ CDownTable::CDownTable(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CDownTable"));
-    setWindowTitle(QStringLiteral("Table Download"));
+    setWindowTitle(tr("Table Download"));
     resize(553, 480);
     setBaseSize(800, 600);
 
@@ -75,12 +75,12 @@ void CDownTable::InitToolBox()
         void (CDownTable::*slot)();
     };
     static const ButtonDef defs[] = {
-        {"PbDownLoad", "Download Data", "qrc/paradownload.ico", &CDownTable::on_PbDownLoad_clicked},
-        {"PbDataCfg", "Data Cfg", "qrc/control_panel_1.ico", &CDownTable::on_PbDataCfg_clicked},
-        {"PbLoadDataCfg", "Load Data Cfg", "qrc/ipmdebugddd.ico", &CDownTable::on_PbLoadDataCfg_clicked},
+        {"PbDownLoad", QT_TR_NOOP("Download Data"), "qrc/paradownload.ico", &CDownTable::on_PbDownLoad_clicked},
+        {"PbDataCfg", QT_TR_NOOP("Data Cfg"), "qrc/control_panel_1.ico", &CDownTable::on_PbDataCfg_clicked},
+        {"PbLoadDataCfg", QT_TR_NOOP("Load Data Cfg"), "qrc/ipmdebugddd.ico", &CDownTable::on_PbLoadDataCfg_clicked},
     };
     for (const ButtonDef &def : defs) {
-        QToolButton *button = AddToolBoxButton(box, QLatin1String(def.name), QLatin1String(def.text),
+        QToolButton *button = AddToolBoxButton(box, QLatin1String(def.name), tr(def.text),
                                                QLatin1String(def.icon));
         connect(button, &QToolButton::clicked, this, def.slot);
     }
@@ -164,9 +164,9 @@ bool CDownTable::LoadTableFile(bool keepResponsive)
     const ConfigRead read = ReadConfigText(fileName, text, &problem);
     if (read != ConfigRead::Ok) {
         WriteSysRecord(QStringLiteral("Table file not loaded, the table stays as it was: ") + problem);
-        Notice::information(this, QStringLiteral("NO"),
-                            (read == ConfigRead::Missing ? QStringLiteral("Can not find TableData.txt!\n")
-                                                         : QStringLiteral("Can not read TableData.txt!\n"))
+        Notice::information(this, tr("NO"),
+                            (read == ConfigRead::Missing ? tr("Can not find TableData.txt!\n")
+                                                         : tr("Can not read TableData.txt!\n"))
                                 + problem);
         return false;
     }
@@ -183,9 +183,9 @@ bool CDownTable::LoadTableFile(bool keepResponsive)
     if (!whole) {
         WriteSysRecord(QStringLiteral("Table file refused, the table stays as it was: ")
                        + problems.join(QLatin1Char(' ')));
-        Notice::information(this, QStringLiteral("NO"),
+        Notice::information(this, tr("NO"),
                             problems.join(QLatin1Char('\n'))
-                                + QStringLiteral("\nTableData.txt is not taken; the table stays as it was."));
+                                + tr("\nTableData.txt is not taken; the table stays as it was."));
         return false;
     }
     XList = x;
@@ -310,9 +310,9 @@ void CDownTable::on_PbDataCfg_clicked()
     if (result.outcome == TextEditor::Outcome::Abandoned)
         return;
     if (result.outcome == TextEditor::Outcome::Failed)
-        Notice::warning(this, QStringLiteral("Error"), text);
+        Notice::warning(this, tr("Error"), text);
     else
-        Notice::critical(this, QStringLiteral("Error"), text);
+        Notice::critical(this, tr("Error"), text);
 }
 
 void CDownTable::StopDownload()
@@ -336,7 +336,7 @@ void CDownTable::DealComm()
         QString badCell;
         if (!ConvertTable(&badCell)) {
             WriteSysRecord(QStringLiteral("DownLoad refused: ") + badCell);
-            Notice::critical(this, QStringLiteral("Error"), badCell + QStringLiteral(" Nothing was sent."));
+            Notice::critical(this, tr("Error"), badCell + tr(" Nothing was sent."));
             StopDownload();
             return;
         }
@@ -347,7 +347,7 @@ void CDownTable::DealComm()
             WriteSysRecord(QStringLiteral("DownLoading "));
             DownState = DownWait;
         } else {
-            Notice::critical(this, QStringLiteral("Error"), withCause(QStringLiteral("通讯协议错误")));
+            Notice::critical(this, tr("Error"), withCause(tr("通讯协议错误")));
             StopDownload();
         }
         return;
@@ -356,7 +356,7 @@ void CDownTable::DealComm()
         if (!pComDis->IsIdle())
             return;
         if (!pComDis->IsCommOk()) {
-            Notice::critical(this, QStringLiteral("ERROR"), withCause(QStringLiteral("Connect fail")));
+            Notice::critical(this, tr("ERROR"), withCause(tr("Connect fail")));
             WriteSysRecord(QStringLiteral("DownLoad Fail"));
             WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer"));
         } else if (pComDis->IsErrorFrame()) {
@@ -364,13 +364,13 @@ void CDownTable::DealComm()
             // left standing would fail every later download as well.
             const int exception = pComDis->LastException();
             pComDis->ClearErrorFrame();
-            Notice::critical(this, QStringLiteral("ERROR"), QStringLiteral("Response Error"));
+            Notice::critical(this, tr("ERROR"), tr("Response Error"));
             WriteSysRecord(QStringLiteral("Response Error"));
             WriteSysRecord(QStringLiteral("Table download failed: the drive refused it")
                            + (exception ? QStringLiteral(", ") + ComDis::ExceptionText(exception) : QString()));
         } else {
             pComDis->ClearErrorFrame();
-            Notice::information(this, QStringLiteral("OK"), QStringLiteral("Download OK"));
+            Notice::information(this, tr("OK"), tr("Download OK"));
             WriteSysRecord(QStringLiteral("Download OK"));
         }
         WriteSysRecord(QStringLiteral("CommIDLE"));
