@@ -1,4 +1,5 @@
 #include "plotwin.h"
+#include "iconfile.h"
 #include "comdis.h"
 #include "globals.h"
 #include "notice.h"
@@ -75,7 +76,7 @@ PlotWin::PlotWin(QWidget *parent)
         QPrintDialog dialog(printer);
         return dialog.exec() == QDialog::Accepted;
     };
-    setWindowTitle(QStringLiteral("KT Scope"));
+    setWindowTitle(tr("KT Scope"));
     // Without a window manager maximising is only a hint; start at the
     // screen's size so the window fills it either way.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -118,7 +119,7 @@ PlotWin::PlotWin(QWidget *parent)
     m_running = 0;
 
     const double div = m_leftPanel.dSBTimeDiv->value();
-    m_plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time(seconds)"));
+    m_plot->setAxisTitle(QwtPlot::xBottom, tr("Time(seconds)"));
     m_plot->setAxisMaxMajor(QwtPlot::xBottom, 6);
     m_plot->setAxisMaxMinor(QwtPlot::xBottom, 10);
     const double yMax = m_leftPanel.dSBYMax->value();
@@ -182,33 +183,33 @@ void PlotWin::createToolBar()
     addToolBar(Qt::TopToolBarArea, bar);
     const auto add = [&](const char *text, const char *icon, bool checkable) {
         auto *button = new QToolButton(bar);
-        button->setText(QString::fromLatin1(text));
-        button->setIcon(QIcon(QString::fromLatin1(icon)));
+        button->setText(tr(text));
+        button->setIcon(QIcon(IconFile(QString::fromLatin1(icon))));
         button->setCheckable(checkable);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         bar->addWidget(button);
         return button;
     };
-    m_loadButton = add("Load", "qrc/paraupload.png", false);
+    m_loadButton = add(QT_TR_NOOP("Load"), "qrc/paraupload.png", false);
     connect(m_loadButton, &QToolButton::clicked, this, &PlotWin::loadData);
-    m_saveButton = add("Save", "qrc/paradownload.ico", false);
+    m_saveButton = add(QT_TR_NOOP("Save"), "qrc/paradownload.ico", false);
     connect(m_saveButton, &QToolButton::clicked, this, &PlotWin::saveData);
-    connect(add("Print", "qrc/printer.ico", false), &QToolButton::clicked, this, &PlotWin::print);
-    connect(add("Export", "qrc/save.ico", false), &QToolButton::clicked, this, &PlotWin::exportDocument);
-    connect(add("Export CSV", "qrc/document_save_as.ico", false), &QToolButton::clicked, this, &PlotWin::exportCsv);
+    connect(add(QT_TR_NOOP("Print"), "qrc/printer.ico", false), &QToolButton::clicked, this, &PlotWin::print);
+    connect(add(QT_TR_NOOP("Export"), "qrc/save.ico", false), &QToolButton::clicked, this, &PlotWin::exportDocument);
+    connect(add(QT_TR_NOOP("Export CSV"), "qrc/document_save_as.ico", false), &QToolButton::clicked, this, &PlotWin::exportCsv);
     bar->addSeparator();
-    connect(add("Drag", "qrc/handtool.png", true), &QToolButton::toggled, this, &PlotWin::enableDragWave);
+    connect(add(QT_TR_NOOP("Drag"), "qrc/handtool.png", true), &QToolButton::toggled, this, &PlotWin::enableDragWave);
     bar->addSeparator();
-    connect(add("Default", "qrc/zoom.ico", false), &QToolButton::clicked, this, &PlotWin::defaultZomm);
-    m_zoomButton = add("Zoom", "qrc/zoom.ico", true);
+    connect(add(QT_TR_NOOP("Default"), "qrc/zoom.ico", false), &QToolButton::clicked, this, &PlotWin::defaultZomm);
+    m_zoomButton = add(QT_TR_NOOP("Zoom"), "qrc/zoom.ico", true);
     connect(m_zoomButton, &QToolButton::toggled, this, &PlotWin::enableZoomMode);
-    m_measureButton = add("Measure", "qrc/measure.png", true);
+    m_measureButton = add(QT_TR_NOOP("Measure"), "qrc/measure.png", true);
     connect(m_measureButton, &QToolButton::toggled, this, &PlotWin::enableMeasure);
     bar->addSeparator();
     m_startButton = add("START", "qrc/crazyeye_run.ico", false);
     connect(m_startButton, &QToolButton::clicked, this, &PlotWin::startPlot);
     bar->addSeparator();
-    connect(add("Setting", "qrc/com.ico", false), &QToolButton::clicked, this, &PlotWin::showComCfg);
+    connect(add(QT_TR_NOOP("Setting"), "qrc/com.ico", false), &QToolButton::clicked, this, &PlotWin::showComCfg);
     bar->addSeparator();
     m_readOut = new QLabel(bar);
     bar->addWidget(m_readOut);
@@ -236,7 +237,7 @@ QToolButton *PlotWin::toolButton(const QString &text) const
 void PlotWin::setRunning(bool running)
 {
     m_startButton->setText(running ? StopText : StartText);
-    m_startButton->setIcon(QIcon(running ? QStringLiteral("qrc/crazyeye.ico") : QStringLiteral("qrc/crazyeye_run.ico")));
+    m_startButton->setIcon(QIcon(IconFile(running ? QStringLiteral("qrc/crazyeye.ico") : QStringLiteral("qrc/crazyeye_run.ico"))));
     m_running = running ? 1 : 0;
     m_saveButton->setEnabled(!running);
     m_loadButton->setEnabled(!running);
@@ -260,7 +261,7 @@ void PlotWin::startPlot()
     const double div = m_leftPanel.dSBTimeDiv->value();
     if (protocol == ComDis::ModbusRtuProtocol) {
         m_startButton->setText(StopText);
-        m_startButton->setIcon(QIcon(QStringLiteral("qrc/crazyeye.ico")));
+        m_startButton->setIcon(QIcon(IconFile(QStringLiteral("qrc/crazyeye.ico"))));
         m_plot->clearData();
         m_currentTime = 0;
         TimeDivValueChanged(div);
@@ -281,7 +282,7 @@ void PlotWin::startPlot()
         setRunning(true);
     } else if (protocol == ComDis::KeyBusProtocol) {
         m_startButton->setText(StopText);
-        m_startButton->setIcon(QIcon(QStringLiteral("qrc/crazyeye.ico")));
+        m_startButton->setIcon(QIcon(IconFile(QStringLiteral("qrc/crazyeye.ico"))));
         m_plot->clearData();
         m_currentTime = 0;
         m_windowMin = 0;
@@ -374,7 +375,7 @@ void PlotWin::SampleRateChanged(int)
     const int period = m_leftPanel.cBSampling->currentText().toInt();
     ComThread *serial = worker();
     if (serial && !serial->SetSamplingTime(period))
-        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Set Sampling Time Error"));
+        Notice::critical(this, tr("Error"), tr("Set Sampling Time Error"));
 }
 
 void PlotWin::showComCfg()
@@ -389,7 +390,7 @@ void PlotWin::showComCfg()
 
 void PlotWin::showStatusText(const QString &text)
 {
-    statusBar()->showMessage(text.isNull() ? QStringLiteral("Cursor Pos: Press left mouse button in plot region")
+    statusBar()->showMessage(text.isNull() ? tr("Cursor Pos: Press left mouse button in plot region")
                                            : text);
 }
 
@@ -460,7 +461,7 @@ bool PlotWin::refuseWhileRunning()
 {
     if (m_startButton->text() == StartText)
         return false;
-    Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Please stop scope"));
+    Notice::critical(this, tr("Error"), tr("Please stop scope"));
     return true;
 }
 
@@ -472,7 +473,7 @@ void PlotWin::saveData()
     if (name.isEmpty())
         return;
     if (!CreateDataFile(name) || !OpenDataFileAppend(name, ScopeFile::Fields)) {
-        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Open ") + name + QStringLiteral(" Error"));
+        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
         return;
     }
     const SampleStore &samples = m_plot->samples();
@@ -510,7 +511,7 @@ void PlotWin::LoadFile(const QString &name)
     QFile probe(name);
     if (!probe.open(QIODevice::ReadOnly)) {
         WriteSysRecord(QStringLiteral("Can not find ") + name);
-        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Open ") + name + QStringLiteral(" Error"));
+        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
         return;
     }
     probe.close();
@@ -553,8 +554,8 @@ void PlotWin::finishLoad()
     const QString name = m_loadName;
     showStatusText(QString());
     if (!result.opened || !result.error.isEmpty()) {
-        Notice::critical(this, QStringLiteral("Error"),
-                         QStringLiteral("Open ") + name + QStringLiteral(" Error: ") + result.error);
+        Notice::critical(this, tr("Error"),
+                         tr("Open ") + name + tr(" Error: ") + result.error);
         return;
     }
     if (result.rows == 0) {
@@ -562,7 +563,7 @@ void PlotWin::finishLoad()
         const QString why = result.skippedLines ? QStringLiteral("no line of %1 holds five numbers").arg(name)
                                                 : QStringLiteral("%1 holds no samples").arg(name);
         WriteSysRecord(QStringLiteral("Load refused: ") + why);
-        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Not loaded: ") + why);
+        Notice::critical(this, tr("Error"), tr("Not loaded: ") + why);
         return;
     }
     m_plot->samples() = std::move(*loaded);
@@ -654,8 +655,8 @@ void PlotWin::exportDocument()
         return;
     const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
     if (format != "pdf" && format != "svg" && !QImageWriter::supportedImageFormats().contains(format)) {
-        Notice::critical(this, QStringLiteral("Error"),
-                         QStringLiteral("Can not export %1: choose PDF, SVG or an image format").arg(name));
+        Notice::critical(this, tr("Error"),
+                         tr("Can not export %1: choose PDF, SVG or an image format").arg(name));
         return;
     }
     QFile::remove(name);
@@ -667,7 +668,7 @@ void PlotWin::exportDocument()
     renderer.renderDocument(m_plot, name, QSizeF(300, 200), 85);
     // The renderer reports nothing: look at what it left.
     if (QFileInfo(name).size() <= 0)
-        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Export to %1 failed").arg(name));
+        Notice::critical(this, tr("Error"), tr("Export to %1 failed").arg(name));
 }
 
 void PlotWin::exportCsv()
@@ -693,7 +694,7 @@ void PlotWin::exportCsv()
     }
     QString error;
     if (!ScopeFile::writeCsv(name, header, m_plot->samples(), &error)) {
-        Notice::critical(this, QStringLiteral("Error"), QStringLiteral("Open ") + name + QStringLiteral(" Error: ") + error);
+        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error: ") + error);
         return;
     }
     Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);

@@ -1,4 +1,5 @@
 #include "scoperightctrlpanel.h"
+#include "iconfile.h"
 #include "globals.h"
 #include "notice.h"
 #include "scopeleftctrlpanel.h"
@@ -111,7 +112,7 @@ ScopeRightCtrlPanel::ScopeRightCtrlPanel(QWidget *parent)
         &ScopeRightCtrlPanel::Info4Toggle};
     for (int c = 0; c < Channels; ++c) {
         m_infoBoxes[c] = new QCheckBox(this);
-        m_infoBoxes[c]->setIcon(QIcon(QString::fromLatin1(icons[c])));
+        m_infoBoxes[c]->setIcon(QIcon(IconFile(QString::fromLatin1(icons[c]))));
         ChannelText[c] = tr("CH%1 : Not Configured").arg(c + 1);
         box->addWidget(m_infoBoxes[c]);
         connect(m_infoBoxes[c], &QCheckBox::toggled, this, toggles[c]);
@@ -209,7 +210,7 @@ void ScopeRightCtrlPanel::DisParaClick()
         m_chooser.show();
         return;
     }
-    Notice::critical(this, QStringLiteral("NO"), QStringLiteral("请选择变频器系列"));
+    Notice::critical(this, tr("NO"), tr("请选择变频器系列"));
 }
 
 void ScopeRightCtrlPanel::on_TreeDis_itemClicked(QTreeWidgetItem *item, int)
