@@ -54,6 +54,8 @@ void TstLanguage::builtTranslationsLoad_data()
     QTest::newRow("en: settings label") << "en" << "SysCfg" << "通讯协议：" << "Protocol:";
     QTest::newRow("en: English stays") << "en" << "MDIPara" << "Memory" << "Memory";
     QTest::newRow("zh_CN: table header") << "zh_CN" << "MDIPara" << "Memory" << "当前值";
+    QTest::newRow("zh_CN: toolbar") << "zh_CN" << "MainWindow" << "Parameters" << "参数";
+    QTest::newRow("en: message in Chinese") << "en" << "CDownTable" << "通讯协议错误" << "Communication protocol error";
     QTest::newRow("zh_CN: Chinese stays") << "zh_CN" << "SysCfg" << "通讯协议：" << "通讯协议：";
     QTest::newRow("zh_CN: other context") << "zh_CN" << "InputPara" << "Edit Parameter" << "修改参数";
 }

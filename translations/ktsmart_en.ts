@@ -29,6 +29,142 @@ Every step is logged to SysRecord.txt.</translation>
     </message>
 </context>
 <context>
+    <name>CDownTable</name>
+    <message>
+        <source>Table Download</source>
+        <translation>Table Download</translation>
+    </message>
+    <message>
+        <source>Download Data</source>
+        <translation>Download Data</translation>
+    </message>
+    <message>
+        <source>Data Cfg</source>
+        <translation>Data Cfg</translation>
+    </message>
+    <message>
+        <source>Load Data Cfg</source>
+        <translation>Load Data Cfg</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Can not find TableData.txt!
+</source>
+        <translation>Can not find TableData.txt!
+</translation>
+    </message>
+    <message>
+        <source>Can not read TableData.txt!
+</source>
+        <translation>Can not read TableData.txt!
+</translation>
+    </message>
+    <message>
+        <source>
+TableData.txt is not taken; the table stays as it was.</source>
+        <translation>
+TableData.txt is not taken; the table stays as it was.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source> Nothing was sent.</source>
+        <translation> Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>通讯协议错误</source>
+        <translation>Communication protocol error</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>Connect fail</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>Response Error</source>
+        <translation>Response Error</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Download OK</source>
+        <translation>Download OK</translation>
+    </message>
+</context>
+<context>
+    <name>CParameter</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Choose parameter</translation>
+    </message>
+    <message>
+        <source>Invert parameter</source>
+        <translation>Choose parameter</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
+    </message>
+</context>
+<context>
+    <name>Catalogue</name>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Can not find file </source>
+        <translation>Can not find file </translation>
+    </message>
+    <message>
+        <source> file is error!
+</source>
+        <translation> file is error!
+</translation>
+    </message>
+    <message>
+        <source> file is error!</source>
+        <translation> file is error!</translation>
+    </message>
+</context>
+<context>
+    <name>ComDis</name>
+    <message>
+        <source>Connection failed</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>Could not open the CAN adapter!</source>
+        <translation>Could not open the CAN adapter!</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>not connected</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>port error</source>
+        <translation>port error</translation>
+    </message>
+</context>
+<context>
     <name>ComThread</name>
     <message>
         <source>Could not connect serial port!</source>
@@ -133,6 +269,26 @@ Every step is logged to SysRecord.txt.</translation>
         <source>Edit Parameter</source>
         <translation>Edit Parameter</translation>
     </message>
+    <message>
+        <source>02:01</source>
+        <translation>02:01</translation>
+    </message>
+    <message>
+        <source>Default:</source>
+        <translation>Default:</translation>
+    </message>
+    <message>
+        <source>Bit </source>
+        <translation>Bit </translation>
+    </message>
+    <message>
+        <source>Default: </source>
+        <translation>Default: </translation>
+    </message>
+    <message>
+        <source>Data define error!!!</source>
+        <translation>Data define error!!!</translation>
+    </message>
 </context>
 <context>
     <name>MDIPara</name>
@@ -180,6 +336,408 @@ Every step is logged to SysRecord.txt.</translation>
         <source>Y_Data(A)</source>
         <translation>Y_Data(A)</translation>
     </message>
+    <message>
+        <source>Loaded from a file, not yet written to the drive</source>
+        <translation>Loaded from a file, not yet written to the drive</translation>
+    </message>
+    <message>
+        <source>Edited, not yet written to the drive</source>
+        <translation>Edited, not yet written to the drive</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>Export File Name</source>
+        <translation>Export File Name</translation>
+    </message>
+    <message>
+        <source>Open parameters file</source>
+        <translation>Open parameters file</translation>
+    </message>
+    <message>
+        <source>Upload parameters</source>
+        <translation>Upload parameters</translation>
+    </message>
+    <message>
+        <source>Download parameters</source>
+        <translation>Download parameters</translation>
+    </message>
+    <message>
+        <source>Save parameters file</source>
+        <translation>Save parameters file</translation>
+    </message>
+    <message>
+        <source>Save data file</source>
+        <translation>Save data file</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) wait for a download</source>
+        <translation>
+            <numerusform>%n row waits for a download</numerusform>
+            <numerusform>%n rows wait for a download</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n edited or loaded value(s) are not written to the drive yet.
+Replace them with the drive&apos;s values?
+
+Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
+        <translation>
+            <numerusform>%n edited or loaded value is not written to the drive yet.
+Replace it with the drive&apos;s value?
+
+Yes: upload and replace it.  Cancel: keep it and do not upload.</numerusform>
+            <numerusform>%n edited or loaded values are not written to the drive yet.
+Replace them with the drive&apos;s values?
+
+Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Upload cancelled: the unwritten values are kept</source>
+        <translation>Upload cancelled: the unwritten values are kept</translation>
+    </message>
+    <message>
+        <source>Group </source>
+        <translation>Group </translation>
+    </message>
+    <message>
+        <source> upload error!</source>
+        <translation> upload error!</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Upload incomplete: %1 of %2 group(s) could not be read.
+
+</source>
+        <translation>Upload incomplete: %1 of %2 group(s) could not be read.
+
+</translation>
+    </message>
+    <message>
+        <source>Write Group is %1 Index is %2 Data is %3 i is %4</source>
+        <translation>Writing group %1 index %2 data %3 (%4)</translation>
+    </message>
+    <message>
+        <source>The drive refused %1 row(s) of %2; they keep their unwritten values:
+
+</source>
+        <translation>The drive refused %1 row(s) of %2; they keep their unwritten values:
+
+</translation>
+    </message>
+    <message>
+        <source>Wait until the upload or download ends!</source>
+        <translation>Wait until the upload or download ends!</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Save all para to </source>
+        <translation>All parameters saved to </translation>
+    </message>
+    <message>
+        <source>Can not find MdiPara.txt!</source>
+        <translation>Can not find MdiPara.txt!</translation>
+    </message>
+    <message>
+        <source>Can not write </source>
+        <translation>Can not write </translation>
+    </message>
+    <message>
+        <source>Load %1 para from </source>
+        <translation>Loaded %1 parameters from </translation>
+    </message>
+    <message>
+        <source>Can not read parameters file </source>
+        <translation>Can not read parameters file </translation>
+    </message>
+    <message>
+        <source>Compare with file…</source>
+        <translation>Compare with file…</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>not connected</source>
+        <translation>not connected</translation>
+    </message>
+    <message>
+        <source>Settting</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Monitoring</source>
+        <translation>Monitoring</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source> Scope </source>
+        <translation> Scope </translation>
+    </message>
+    <message>
+        <source> Help </source>
+        <translation> Help </translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>&amp;Window</translation>
+    </message>
+    <message>
+        <source>&amp;Table Download</source>
+        <translation>&amp;Table Download</translation>
+    </message>
+    <message>
+        <source>Communication &amp;Monitor</source>
+        <translation>Communication &amp;Monitor</translation>
+    </message>
+</context>
+<context>
+    <name>ParaCompare</name>
+    <message>
+        <source>Compare with file</source>
+        <translation>Compare with file</translation>
+    </message>
+    <message>
+        <source>Differences only</source>
+        <translation>Differences only</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>Drive</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>Units</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>Difference</translation>
+    </message>
+    <message>
+        <source>Take the file&apos;s values</source>
+        <translation>Take the file&apos;s values</translation>
+    </message>
+    <message>
+        <source>They become loaded, not yet written values of the parameter window; &quot;Download parameters&quot; writes them to the drive.</source>
+        <translation>They become loaded, not yet written values of the parameter window; &quot;Download parameters&quot; writes them to the drive.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>differs</source>
+        <translation>differs</translation>
+    </message>
+    <message>
+        <source>not read from the drive</source>
+        <translation>not read from the drive</translation>
+    </message>
+    <message>
+        <source>not in the file</source>
+        <translation>not in the file</translation>
+    </message>
+    <message>
+        <source>not in this series</source>
+        <translation>not in this series</translation>
+    </message>
+    <message>
+        <source>%1: %2 parameters, %3 the same, %4 differ, %5 not read from the drive, %6 not in the file, %7 in the file but not in this series</source>
+        <translation>%1: %2 parameters, %3 the same, %4 differ, %5 not read from the drive, %6 not in the file, %7 in the file but not in this series</translation>
+    </message>
+    <message>
+        <source>Wait until the upload or download ends!</source>
+        <translation>Wait until the upload or download ends!</translation>
+    </message>
+    <message>
+        <source>%1 value(s) taken; %2 row(s) wait for a download</source>
+        <translation>%1 value(s) taken; %2 row(s) wait for a download</translation>
+    </message>
+</context>
+<context>
+    <name>PlotWin</name>
+    <message>
+        <source>KT Scope</source>
+        <translation>KT Scope</translation>
+    </message>
+    <message>
+        <source>Time(seconds)</source>
+        <translation>Time(seconds)</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>Drag</source>
+        <translation>Drag</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Set Sampling Time Error</source>
+        <translation>Set Sampling Time Error</translation>
+    </message>
+    <message>
+        <source>Cursor Pos: Press left mouse button in plot region</source>
+        <translation>Cursor Pos: Press left mouse button in plot region</translation>
+    </message>
+    <message>
+        <source>Please stop scope</source>
+        <translation>Please stop the scope first</translation>
+    </message>
+    <message>
+        <source>Open </source>
+        <translation>Open </translation>
+    </message>
+    <message>
+        <source> Error</source>
+        <translation> failed</translation>
+    </message>
+    <message>
+        <source> Error: </source>
+        <translation> failed: </translation>
+    </message>
+    <message>
+        <source>Not loaded: </source>
+        <translation>Not loaded: </translation>
+    </message>
+    <message>
+        <source>Can not export %1: choose PDF, SVG or an image format</source>
+        <translation>Can not export %1: choose PDF, SVG or an image format</translation>
+    </message>
+    <message>
+        <source>Export to %1 failed</source>
+        <translation>Export to %1 failed</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeLeftCtrlPanel</name>
+    <message>
+        <source>Simulation model</source>
+        <translation>Simulation model</translation>
+    </message>
+    <message>
+        <source>Time/DIV</source>
+        <translation>Time/DIV</translation>
+    </message>
+    <message>
+        <source>Seconds/DIV</source>
+        <translation>Seconds/DIV</translation>
+    </message>
+    <message>
+        <source>Sampling Rate</source>
+        <translation>Sampling Rate</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>YMax:</source>
+        <translation>YMax:</translation>
+    </message>
+    <message>
+        <source>YMin:</source>
+        <translation>YMin:</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeRightCtrlPanel</name>
+    <message>
+        <source>Enabled</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>Parameter:</source>
+        <translation>Parameter:</translation>
+    </message>
+    <message>
+        <source>  Offset</source>
+        <translation>  Offset</translation>
+    </message>
+    <message>
+        <source>  Scaling</source>
+        <translation>  Scaling</translation>
+    </message>
+    <message>
+        <source>CH%1 : Not Configured</source>
+        <translation>CH%1 : Not Configured</translation>
+    </message>
+    <message>
+        <source>  </source>
+        <translation>  </translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>请选择变频器系列</source>
+        <translation>Please choose a drive series</translation>
+    </message>
 </context>
 <context>
     <name>SysCfg</name>
@@ -209,7 +767,7 @@ Every step is logged to SysRecord.txt.</translation>
     </message>
     <message>
         <source>站点ID:</source>
-        <translation>Station ID:</translation>
+        <translation>Slave:</translation>
     </message>
     <message>
         <source>通信端口:</source>
@@ -217,11 +775,11 @@ Every step is logged to SysRecord.txt.</translation>
     </message>
     <message>
         <source>波特率：</source>
-        <translation>Baud rate:</translation>
+        <translation>Baud:</translation>
     </message>
     <message>
         <source>数据格式：</source>
-        <translation>Data format:</translation>
+        <translation>Format:</translation>
     </message>
     <message>
         <source>OK</source>
@@ -230,6 +788,80 @@ Every step is logged to SysRecord.txt.</translation>
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>kWh</source>
+        <translation>kWh</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Can not find SysCfg file!
+</source>
+        <translation>Can not find the SysCfg file!
+</translation>
+    </message>
+    <message>
+        <source>Can not read SysCfg file!
+</source>
+        <translation>Can not read the SysCfg file!
+</translation>
+    </message>
+    <message>
+        <source>
+There is no drive series to choose, so OK stays disabled.</source>
+        <translation>
+There is no drive series to choose, so OK stays disabled.</translation>
+    </message>
+    <message>
+        <source> is incomplete:
+</source>
+        <translation> is incomplete:
+</translation>
+    </message>
+    <message>
+        <source>
+OK stays disabled until a drive series and a port are chosen.</source>
+        <translation>
+OK stays disabled until a drive series and a port are chosen.</translation>
+    </message>
+    <message>
+        <source>No drive series is chosen.</source>
+        <translation>No drive series is chosen.</translation>
+    </message>
+    <message>
+        <source>Setting - loading %1.cfg</source>
+        <translation>Settings - loading %1.cfg</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>ERROR</translation>
+    </message>
+    <message>
+        <source>LoadCfgFile!</source>
+        <translation>Could not load the series catalogue!</translation>
+    </message>
+    <message>
+        <source>SetComm!</source>
+        <translation>Could not open the link!</translation>
     </message>
 </context>
 <context>
@@ -269,6 +901,25 @@ Make a working directory from the installed example?</source>
         <translation>There is no SysCfg.cfg in %1, so there are no drive series or ports to offer.
 
 Make a working directory from the installed example?</translation>
+    </message>
+</context>
+<context>
+    <name>basefun</name>
+    <message>
+        <source>NO</source>
+        <translation>NO</translation>
+    </message>
+    <message>
+        <source>Can not find SysRecord.txt!
+</source>
+        <translation>Can not find SysRecord.txt!
+</translation>
+    </message>
+    <message>
+        <source>
+The program carries on without its run log and tries again with every new line.</source>
+        <translation>
+The program carries on without its run log and tries again with every new line.</translation>
     </message>
 </context>
 <context>

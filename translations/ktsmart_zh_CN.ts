@@ -28,6 +28,142 @@ Every step is logged to SysRecord.txt.</source>
     </message>
 </context>
 <context>
+    <name>CDownTable</name>
+    <message>
+        <source>Table Download</source>
+        <translation>表格下载</translation>
+    </message>
+    <message>
+        <source>Download Data</source>
+        <translation>下载数据</translation>
+    </message>
+    <message>
+        <source>Data Cfg</source>
+        <translation>编辑数据</translation>
+    </message>
+    <message>
+        <source>Load Data Cfg</source>
+        <translation>载入数据</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Can not find TableData.txt!
+</source>
+        <translation>找不到 TableData.txt！
+</translation>
+    </message>
+    <message>
+        <source>Can not read TableData.txt!
+</source>
+        <translation>无法读取 TableData.txt！
+</translation>
+    </message>
+    <message>
+        <source>
+TableData.txt is not taken; the table stays as it was.</source>
+        <translation>
+未采用 TableData.txt；表格保持不变。</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source> Nothing was sent.</source>
+        <translation> 未发送任何数据。</translation>
+    </message>
+    <message>
+        <source>通讯协议错误</source>
+        <translation>通讯协议错误</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Connect fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>Response Error</source>
+        <translation>应答错误</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Download OK</source>
+        <translation>下载成功</translation>
+    </message>
+</context>
+<context>
+    <name>CParameter</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>选择参数</translation>
+    </message>
+    <message>
+        <source>Invert parameter</source>
+        <translation>选择参数</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
+    </message>
+</context>
+<context>
+    <name>Catalogue</name>
+    <message>
+        <source>NO</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Can not find file </source>
+        <translation>找不到文件 </translation>
+    </message>
+    <message>
+        <source> file is error!
+</source>
+        <translation> 文件有错误！
+</translation>
+    </message>
+    <message>
+        <source> file is error!</source>
+        <translation> 文件有错误！</translation>
+    </message>
+</context>
+<context>
+    <name>ComDis</name>
+    <message>
+        <source>Connection failed</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>Could not open the CAN adapter!</source>
+        <translation>无法打开 CAN 适配器！</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>无应答</translation>
+    </message>
+    <message>
+        <source>port error</source>
+        <translation>端口错误</translation>
+    </message>
+</context>
+<context>
     <name>ComThread</name>
     <message>
         <source>Could not connect serial port!</source>
@@ -132,6 +268,26 @@ Every step is logged to SysRecord.txt.</source>
         <source>Edit Parameter</source>
         <translation>修改参数</translation>
     </message>
+    <message>
+        <source>02:01</source>
+        <translation>02:01</translation>
+    </message>
+    <message>
+        <source>Default:</source>
+        <translation>出厂值：</translation>
+    </message>
+    <message>
+        <source>Bit </source>
+        <translation>位 </translation>
+    </message>
+    <message>
+        <source>Default: </source>
+        <translation>出厂值：</translation>
+    </message>
+    <message>
+        <source>Data define error!!!</source>
+        <translation>数据定义错误！！！</translation>
+    </message>
 </context>
 <context>
     <name>MDIPara</name>
@@ -178,6 +334,403 @@ Every step is logged to SysRecord.txt.</source>
     <message>
         <source>Y_Data(A)</source>
         <translation>Y 数据(A)</translation>
+    </message>
+    <message>
+        <source>Loaded from a file, not yet written to the drive</source>
+        <translation>从文件载入，尚未写入变频器</translation>
+    </message>
+    <message>
+        <source>Edited, not yet written to the drive</source>
+        <translation>已修改，尚未写入变频器</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source>Export File Name</source>
+        <translation>导出文件名</translation>
+    </message>
+    <message>
+        <source>Open parameters file</source>
+        <translation>打开参数文件</translation>
+    </message>
+    <message>
+        <source>Upload parameters</source>
+        <translation>上传参数</translation>
+    </message>
+    <message>
+        <source>Download parameters</source>
+        <translation>下载参数</translation>
+    </message>
+    <message>
+        <source>Save parameters file</source>
+        <translation>保存参数文件</translation>
+    </message>
+    <message>
+        <source>Save data file</source>
+        <translation>保存数据文件</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) wait for a download</source>
+        <translation>
+            <numerusform>%n 行等待下载</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n edited or loaded value(s) are not written to the drive yet.
+Replace them with the drive&apos;s values?
+
+Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
+        <translation>
+            <numerusform>有 %n 个修改或载入的值尚未写入变频器。
+要用变频器中的值替换它们吗？
+
+是：上传并替换。取消：保留它们，不上传。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Upload cancelled: the unwritten values are kept</source>
+        <translation>已取消上传：保留未写入的值</translation>
+    </message>
+    <message>
+        <source>Group </source>
+        <translation>第 </translation>
+    </message>
+    <message>
+        <source> upload error!</source>
+        <translation> 组上传出错！</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Upload incomplete: %1 of %2 group(s) could not be read.
+
+</source>
+        <translation>上传不完整：%2 组中有 %1 组无法读取。
+
+</translation>
+    </message>
+    <message>
+        <source>Write Group is %1 Index is %2 Data is %3 i is %4</source>
+        <translation>写入 组 %1 序号 %2 数值 %3（%4）</translation>
+    </message>
+    <message>
+        <source>The drive refused %1 row(s) of %2; they keep their unwritten values:
+
+</source>
+        <translation>变频器拒绝了 %2 中的 %1 行；这些行保留未写入的值：
+
+</translation>
+    </message>
+    <message>
+        <source>Wait until the upload or download ends!</source>
+        <translation>请等待上传或下载结束！</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Save all para to </source>
+        <translation>全部参数已保存到 </translation>
+    </message>
+    <message>
+        <source>Can not find MdiPara.txt!</source>
+        <translation>找不到 MdiPara.txt！</translation>
+    </message>
+    <message>
+        <source>Can not write </source>
+        <translation>无法写入 </translation>
+    </message>
+    <message>
+        <source>Load %1 para from </source>
+        <translation>已载入 %1 个参数，来自 </translation>
+    </message>
+    <message>
+        <source>Can not read parameters file </source>
+        <translation>无法读取参数文件 </translation>
+    </message>
+    <message>
+        <source>Compare with file…</source>
+        <translation>与文件比较…</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>Settting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Monitoring</source>
+        <translation>监控</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>参数</translation>
+    </message>
+    <message>
+        <source> Scope </source>
+        <translation> 示波器 </translation>
+    </message>
+    <message>
+        <source> Help </source>
+        <translation> 帮助 </translation>
+    </message>
+    <message>
+        <source>&amp;Window</source>
+        <translation>窗口(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Table Download</source>
+        <translation>表格下载(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Communication &amp;Monitor</source>
+        <translation>通讯监视(&amp;M)</translation>
+    </message>
+</context>
+<context>
+    <name>ParaCompare</name>
+    <message>
+        <source>Compare with file</source>
+        <translation>与文件比较</translation>
+    </message>
+    <message>
+        <source>Differences only</source>
+        <translation>只显示不同项</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>变频器</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>出厂值</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>Difference</source>
+        <translation>差异</translation>
+    </message>
+    <message>
+        <source>Take the file&apos;s values</source>
+        <translation>采用文件中的值</translation>
+    </message>
+    <message>
+        <source>They become loaded, not yet written values of the parameter window; &quot;Download parameters&quot; writes them to the drive.</source>
+        <translation>这些值成为参数窗口中已载入、尚未写入的值；用“下载参数”把它们写入变频器。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>differs</source>
+        <translation>不同</translation>
+    </message>
+    <message>
+        <source>not read from the drive</source>
+        <translation>未从变频器读取</translation>
+    </message>
+    <message>
+        <source>not in the file</source>
+        <translation>文件中没有</translation>
+    </message>
+    <message>
+        <source>not in this series</source>
+        <translation>本系列中没有</translation>
+    </message>
+    <message>
+        <source>%1: %2 parameters, %3 the same, %4 differ, %5 not read from the drive, %6 not in the file, %7 in the file but not in this series</source>
+        <translation>%1：共 %2 个参数，%3 个相同，%4 个不同，%5 个未从变频器读取，%6 个文件中没有，%7 个在文件中但不属于本系列</translation>
+    </message>
+    <message>
+        <source>Wait until the upload or download ends!</source>
+        <translation>请等待上传或下载结束！</translation>
+    </message>
+    <message>
+        <source>%1 value(s) taken; %2 row(s) wait for a download</source>
+        <translation>已采用 %1 个值；%2 行等待下载</translation>
+    </message>
+</context>
+<context>
+    <name>PlotWin</name>
+    <message>
+        <source>KT Scope</source>
+        <translation>KT 示波器</translation>
+    </message>
+    <message>
+        <source>Time(seconds)</source>
+        <translation>时间(秒)</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>导出 CSV</translation>
+    </message>
+    <message>
+        <source>Drag</source>
+        <translation>拖动</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>复原</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>缩放</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>测量</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Set Sampling Time Error</source>
+        <translation>设置采样时间出错</translation>
+    </message>
+    <message>
+        <source>Cursor Pos: Press left mouse button in plot region</source>
+        <translation>光标位置：在绘图区按下鼠标左键</translation>
+    </message>
+    <message>
+        <source>Please stop scope</source>
+        <translation>请先停止示波器</translation>
+    </message>
+    <message>
+        <source>Open </source>
+        <translation>打开 </translation>
+    </message>
+    <message>
+        <source> Error</source>
+        <translation> 出错</translation>
+    </message>
+    <message>
+        <source> Error: </source>
+        <translation> 出错：</translation>
+    </message>
+    <message>
+        <source>Not loaded: </source>
+        <translation>未载入：</translation>
+    </message>
+    <message>
+        <source>Can not export %1: choose PDF, SVG or an image format</source>
+        <translation>无法导出 %1：请选择 PDF、SVG 或图片格式</translation>
+    </message>
+    <message>
+        <source>Export to %1 failed</source>
+        <translation>导出到 %1 失败</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeLeftCtrlPanel</name>
+    <message>
+        <source>Simulation model</source>
+        <translation>仿真模式</translation>
+    </message>
+    <message>
+        <source>Time/DIV</source>
+        <translation>时间/格</translation>
+    </message>
+    <message>
+        <source>Seconds/DIV</source>
+        <translation>秒/格</translation>
+    </message>
+    <message>
+        <source>Sampling Rate</source>
+        <translation>采样周期</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>YMax:</source>
+        <translation>Y 最大：</translation>
+    </message>
+    <message>
+        <source>YMin:</source>
+        <translation>Y 最小：</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeRightCtrlPanel</name>
+    <message>
+        <source>Enabled</source>
+        <translation>启用</translation>
+    </message>
+    <message>
+        <source>Parameter:</source>
+        <translation>参数：</translation>
+    </message>
+    <message>
+        <source>  Offset</source>
+        <translation>  偏移</translation>
+    </message>
+    <message>
+        <source>  Scaling</source>
+        <translation>  比例</translation>
+    </message>
+    <message>
+        <source>CH%1 : Not Configured</source>
+        <translation>CH%1 : 未配置</translation>
+    </message>
+    <message>
+        <source>  </source>
+        <translation>  </translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>请选择变频器系列</source>
+        <translation>请选择变频器系列</translation>
     </message>
 </context>
 <context>
@@ -230,6 +783,80 @@ Every step is logged to SysRecord.txt.</source>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>kWh</source>
+        <translation>kWh</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>NO</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Can not find SysCfg file!
+</source>
+        <translation>找不到 SysCfg 文件！
+</translation>
+    </message>
+    <message>
+        <source>Can not read SysCfg file!
+</source>
+        <translation>无法读取 SysCfg 文件！
+</translation>
+    </message>
+    <message>
+        <source>
+There is no drive series to choose, so OK stays disabled.</source>
+        <translation>
+没有可选的变频器系列，因此“确定”不可用。</translation>
+    </message>
+    <message>
+        <source> is incomplete:
+</source>
+        <translation> 不完整：
+</translation>
+    </message>
+    <message>
+        <source>
+OK stays disabled until a drive series and a port are chosen.</source>
+        <translation>
+选定变频器系列和端口之前，“确定”不可用。</translation>
+    </message>
+    <message>
+        <source>No drive series is chosen.</source>
+        <translation>未选择变频器系列。</translation>
+    </message>
+    <message>
+        <source>Setting - loading %1.cfg</source>
+        <translation>通讯设置 - 正在载入 %1.cfg</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>LoadCfgFile!</source>
+        <translation>无法载入系列参数表！</translation>
+    </message>
+    <message>
+        <source>SetComm!</source>
+        <translation>无法打开通讯连接！</translation>
+    </message>
 </context>
 <context>
     <name>WorkDir</name>
@@ -268,6 +895,25 @@ Make a working directory from the installed example?</source>
         <translation>%1 中没有 SysCfg.cfg，因此没有可选的变频器系列和端口。
 
 要用安装的示例建立一个工作目录吗？</translation>
+    </message>
+</context>
+<context>
+    <name>basefun</name>
+    <message>
+        <source>NO</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Can not find SysRecord.txt!
+</source>
+        <translation>找不到 SysRecord.txt！
+</translation>
+    </message>
+    <message>
+        <source>
+The program carries on without its run log and tries again with every new line.</source>
+        <translation>
+程序继续运行，暂不写运行记录，每写一行都会重试。</translation>
     </message>
 </context>
 <context>
