@@ -104,6 +104,7 @@ private:
 
     void scan(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const;
     static void widen(ChunkedArray<Span, SpanChunkBits> &spans, size_t row, size_t rowsPerSpan, double value);
+    void fold(int channel, int level, size_t childStart);
 
     struct ColumnCache {
         size_t rows = size_t(-1);
