@@ -171,7 +171,7 @@ int main(int argc, char *argv[])
                 RowsPerTick, Canvas.width(), Canvas.height(), Ticks);
     for (bool rough : {false, true}) {
         std::printf("\n%s signal\n", rough ? "rough (wide noise, spikes)" : "drive-like");
-        std::printf("%12s %14s %14s %14s %14s %10s\n", "rows/channel", "whole run ms", "(worst)", "1 %% view ms",
+        std::printf("%12s %14s %14s %14s %14s %10s\n", "rows/channel", "whole run ms", "(worst)", "1 % view ms",
                     "(worst)", "bytes/ch-sample");
         double first = 0;
         double last = 0;

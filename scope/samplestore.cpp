@@ -10,8 +10,11 @@ void SampleStore::appendValue(int channel, double value)
     auto &column = m_values[channel];
     const size_t row = column.size();
     column.append(value);
-    for (int level = 0; level < Levels; ++level)
-        widen(m_spans[channel][level], row, levelRows(level), value);
+    widen(m_spans[channel][0], row, BlockRows, value);
+    // Wider summaries are only ever read whole: each is folded together from
+    // the eight below it as they complete.
+    if ((row + 1) % BlockRows == 0)
+        fold(channel, 1, row + 1 - BlockRows);
     Span &whole = m_whole[channel];
     if (row == 0) {
         whole = {value, value, 0, 0};
@@ -37,6 +40,29 @@ void SampleStore::widen(ChunkedArray<Span, SpanChunkBits> &spans, size_t row, si
         span.high = value;
         span.highAt = at;
     }
+}
+
+void SampleStore::fold(int channel, int level, size_t childStart)
+{
+    const Span &child = m_spans[channel][level - 1][childStart / levelRows(level - 1)];
+    auto &spans = m_spans[channel][level];
+    const size_t offset = childStart % levelRows(level);
+    if (offset == 0) {
+        spans.append(child);
+    } else {
+        Span &span = spans[spans.size() - 1];
+        if (child.low < span.low) {
+            span.low = child.low;
+            span.lowAt = quint16(offset + child.lowAt);
+        }
+        if (child.high > span.high) {
+            span.high = child.high;
+            span.highAt = quint16(offset + child.highAt);
+        }
+    }
+    const size_t parentStart = childStart - offset;
+    if (level + 1 < Levels && (childStart + levelRows(level - 1)) % levelRows(level) == 0)
+        fold(channel, level + 1, parentStart);
 }
 
 void SampleStore::appendTime(double seconds)

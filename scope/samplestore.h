@@ -99,11 +99,12 @@ private:
         quint16 lowAt; // row of the low within its block
         quint16 highAt;
     };
-    static constexpr int ValueChunkBits = 14; // 128 KiB per column chunk
+    static constexpr int ValueChunkBits = 13; // 64 KiB per column chunk
     static constexpr int SpanChunkBits = 10;
 
     void scan(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const;
     static void widen(ChunkedArray<Span, SpanChunkBits> &spans, size_t row, size_t rowsPerSpan, double value);
+    void fold(int channel, int level, size_t childStart);
 
     struct ColumnCache {
         size_t rows = size_t(-1);

@@ -1,6 +1,6 @@
 // Upload and download when the drive misbehaves or cannot serve: requests it
 // leaves unanswered, requests and rows it refuses, a drive that goes away, a
-// link that carries no parameters, and a series larger than the design's
+// link that carries no parameters, and a series larger than a fixed store of a
 // thousand values.
 
 #include "demodrive.h"
@@ -211,7 +211,7 @@ void TstParaLink::keyBusCarriesNoParameters()
     QCOMPARE(window.store().unwrittenCount(), 1);
 }
 
-// More rows than the design's 1000-value store: every one read into its own
+// More rows than a fixed 1000-value store would hold: every one read into its own
 // slot, checked against what the drive holds.
 void TstParaLink::largeSeriesReadsEveryRow()
 {

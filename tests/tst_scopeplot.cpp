@@ -154,7 +154,7 @@ void TstScopePlot::extremesMatchScan()
     SampleStore store;
     std::mt19937 random(3);
     std::uniform_real_distribution<double> value(-1000, 1000);
-    const size_t rows = 20000;
+    const size_t rows = 80000; // past the widest summary (32768 rows) twice
     for (size_t i = 0; i < rows; ++i) {
         const double v[SampleStore::Channels] = {value(random), double(i % 7), -double(i), 5.0};
         store.appendRow(i * 0.01, v);
