@@ -21,19 +21,25 @@
 namespace {
 
 const char *const CounterNames[FrameLog::CounterCount] = {
-    "Requests", "Replies", "Time-outs", "CRC errors", "Exceptions", "Re-sends", "Other station dropped",
+    QT_TRANSLATE_NOOP("ComMonitor", "Requests"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Replies"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Time-outs"),
+    QT_TRANSLATE_NOOP("ComMonitor", "CRC errors"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Exceptions"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Re-sends"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Other station dropped"),
 };
 const char *const CounterObjects[FrameLog::CounterCount] = {
     "lbRequests", "lbReplies", "lbTimeOuts", "lbCrcErrors", "lbExceptions", "lbResends", "lbOtherStation",
 };
 const char *const CounterTips[FrameLog::CounterCount] = {
-    "New requests written to the line (re-sends not included)",
-    "Complete answers from the addressed station with a good CRC, refusals included",
-    "Requests that got no complete answer in time",
-    "Answers whose CRC or checksum was wrong",
-    "Answers in which the drive refused the request (Modbus exception, CAN error report)",
-    "Requests written again after a time-out or a CRC error",
-    "Valid frames from another station on the line, dropped while waiting for ours",
+    QT_TRANSLATE_NOOP("ComMonitor", "New requests written to the line (re-sends not included)"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Complete answers from the addressed station with a good CRC, refusals included"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Requests that got no complete answer in time"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Answers whose CRC or checksum was wrong"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Answers in which the drive refused the request (Modbus exception, CAN error report)"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Requests written again after a time-out or a CRC error"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Valid frames from another station on the line, dropped while waiting for ours"),
 };
 
 } // namespace

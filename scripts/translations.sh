@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 folders=()
-for d in app common config comm params scope table; do
+for d in app common config comm monitor params scope table; do
     [[ -d $d ]] && folders+=("$d")
 done
 lupdate -no-obsolete -locations none "${folders[@]}" -ts translations/ktsmart_en.ts translations/ktsmart_zh_CN.ts

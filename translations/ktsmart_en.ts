@@ -165,6 +165,107 @@ TableData.txt is not taken; the table stays as it was.</translation>
     </message>
 </context>
 <context>
+    <name>ComMonitor</name>
+    <message>
+        <source>Communication Monitor</source>
+        <translation>Communication Monitor</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>Save traffic</source>
+        <translation>Save traffic</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>%1 frames (the last %2 are kept)</source>
+        <translation>%1 frames (the last %2 are kept)</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Could not save %1:
+%2</source>
+        <translation>Could not save %1:
+%2</translation>
+    </message>
+    <message>
+        <source>Requests</source>
+        <translation>Requests</translation>
+    </message>
+    <message>
+        <source>Replies</source>
+        <translation>Replies</translation>
+    </message>
+    <message>
+        <source>Time-outs</source>
+        <translation>Time-outs</translation>
+    </message>
+    <message>
+        <source>CRC errors</source>
+        <translation>CRC errors</translation>
+    </message>
+    <message>
+        <source>Exceptions</source>
+        <translation>Exceptions</translation>
+    </message>
+    <message>
+        <source>Re-sends</source>
+        <translation>Re-sends</translation>
+    </message>
+    <message>
+        <source>Other station dropped</source>
+        <translation>Other station dropped</translation>
+    </message>
+    <message>
+        <source>New requests written to the line (re-sends not included)</source>
+        <translation>New requests written to the line (re-sends not included)</translation>
+    </message>
+    <message>
+        <source>Complete answers from the addressed station with a good CRC, refusals included</source>
+        <translation>Complete answers from the addressed station with a good CRC, refusals included</translation>
+    </message>
+    <message>
+        <source>Requests that got no complete answer in time</source>
+        <translation>Requests that got no complete answer in time</translation>
+    </message>
+    <message>
+        <source>Answers whose CRC or checksum was wrong</source>
+        <translation>Answers whose CRC or checksum was wrong</translation>
+    </message>
+    <message>
+        <source>Answers in which the drive refused the request (Modbus exception, CAN error report)</source>
+        <translation>Answers in which the drive refused the request (Modbus exception, CAN error report)</translation>
+    </message>
+    <message>
+        <source>Requests written again after a time-out or a CRC error</source>
+        <translation>Requests written again after a time-out or a CRC error</translation>
+    </message>
+    <message>
+        <source>Valid frames from another station on the line, dropped while waiting for ours</source>
+        <translation>Valid frames from another station on the line, dropped while waiting for ours</translation>
+    </message>
+</context>
+<context>
     <name>ComThread</name>
     <message>
         <source>Could not connect serial port!</source>
@@ -173,6 +274,29 @@ TableData.txt is not taken; the table stays as it was.</translation>
     <message>
         <source>Connection failed</source>
         <translation>Connection failed</translation>
+    </message>
+</context>
+<context>
+    <name>FrameTableModel</name>
+    <message>
+        <source>Time (ms)</source>
+        <translation>Time (ms)</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>Dir</source>
+        <translation>Dir</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Decoded</source>
+        <translation>Decoded</translation>
     </message>
 </context>
 <context>

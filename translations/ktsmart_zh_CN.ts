@@ -164,6 +164,107 @@ TableData.txt is not taken; the table stays as it was.</source>
     </message>
 </context>
 <context>
+    <name>ComMonitor</name>
+    <message>
+        <source>Communication Monitor</source>
+        <translation>通讯监视</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>保存…</translation>
+    </message>
+    <message>
+        <source>Save traffic</source>
+        <translation>保存通讯记录</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>文本文件 (*.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>%1 frames (the last %2 are kept)</source>
+        <translation>%1 帧（保留最近 %2 帧）</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>已暂停</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Could not save %1:
+%2</source>
+        <translation>无法保存 %1：
+%2</translation>
+    </message>
+    <message>
+        <source>Requests</source>
+        <translation>请求</translation>
+    </message>
+    <message>
+        <source>Replies</source>
+        <translation>应答</translation>
+    </message>
+    <message>
+        <source>Time-outs</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>CRC errors</source>
+        <translation>校验错误</translation>
+    </message>
+    <message>
+        <source>Exceptions</source>
+        <translation>异常应答</translation>
+    </message>
+    <message>
+        <source>Re-sends</source>
+        <translation>重发</translation>
+    </message>
+    <message>
+        <source>Other station dropped</source>
+        <translation>丢弃的其他站帧</translation>
+    </message>
+    <message>
+        <source>New requests written to the line (re-sends not included)</source>
+        <translation>写到线路上的新请求（不含重发）</translation>
+    </message>
+    <message>
+        <source>Complete answers from the addressed station with a good CRC, refusals included</source>
+        <translation>所访问站点发回的完整且校验正确的应答（含拒绝）</translation>
+    </message>
+    <message>
+        <source>Requests that got no complete answer in time</source>
+        <translation>未按时得到完整应答的请求</translation>
+    </message>
+    <message>
+        <source>Answers whose CRC or checksum was wrong</source>
+        <translation>校验码错误的应答</translation>
+    </message>
+    <message>
+        <source>Answers in which the drive refused the request (Modbus exception, CAN error report)</source>
+        <translation>变频器拒绝请求的应答（Modbus 异常、CAN 错误报告）</translation>
+    </message>
+    <message>
+        <source>Requests written again after a time-out or a CRC error</source>
+        <translation>超时或校验错误后重发的请求</translation>
+    </message>
+    <message>
+        <source>Valid frames from another station on the line, dropped while waiting for ours</source>
+        <translation>等待本站应答时丢弃的其他站点的有效帧</translation>
+    </message>
+</context>
+<context>
     <name>ComThread</name>
     <message>
         <source>Could not connect serial port!</source>
@@ -172,6 +273,29 @@ TableData.txt is not taken; the table stays as it was.</source>
     <message>
         <source>Connection failed</source>
         <translation>连接失败</translation>
+    </message>
+</context>
+<context>
+    <name>FrameTableModel</name>
+    <message>
+        <source>Time (ms)</source>
+        <translation>时间 (ms)</translation>
+    </message>
+    <message>
+        <source>Link</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>Dir</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>Bytes</source>
+        <translation>字节</translation>
+    </message>
+    <message>
+        <source>Decoded</source>
+        <translation>解析</translation>
     </message>
 </context>
 <context>
