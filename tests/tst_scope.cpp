@@ -172,8 +172,12 @@ void TstScope::silentDriveIsReopenedAndSamplingGoesOn()
     sinceLook.start();
     while (reopens < 2 && timer.elapsed() < 60000) {
         if (readsMeanwhile) {
+            // As often as a window could: a read admitted the moment the
+            // previous one ends, but never a busy spin, which on a loaded
+            // machine would win every race for the idle link and leave the
+            // scope no cycle to fail.
             worker.ReadPara(0, 0, unanswered, 1);
-            QThread::yieldCurrentThread();
+            QThread::msleep(1);
         } else {
             QThread::msleep(10);
         }
