@@ -14,7 +14,7 @@ build_dir=$(realpath -m "${ASAN_BUILD_DIR:-$root/build-asan}")
 # Release build.  The icon renderer runs during the build, where its exit is
 # no test of ours.
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-    -DKT_SANITIZE_ADDRESS=ON -DKT_ICON_DIR="$build_dir/qrc" >/dev/null
+    -DKT_SANITIZE_ADDRESS=ON -DKT_ICON_DIR="$build_dir/rendered-icons" >/dev/null
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build_dir" -j"$(nproc)"
 
 log_dir=$build_dir/asan-logs
