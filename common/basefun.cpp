@@ -250,10 +250,10 @@ bool basefun::WriteDataLine(const double *values)
     for (int i = 0; i < m_columnCount; ++i)
         line = QStringLiteral("    ") + line + QString::number(values[i], 'e', 6) + QStringLiteral("    ");
     // With no file bound (a failed append-open) there is nowhere to write.
-    if (m_dataStream.device() && m_dataStream.device()->isOpen()) {
+    // Buffered: a long recording is written in large pieces, and
+    // CloseDataFile tells whether all of it reached the file.
+    if (m_dataStream.device() && m_dataStream.device()->isOpen())
         m_dataStream << line << '\n';
-        m_dataStream.flush();
-    }
     return true;
 }
 
@@ -274,9 +274,13 @@ QVector<double> basefun::ReadDataColumn(int column)
 
 bool basefun::CloseDataFile()
 {
+    if (!m_dataFile.isOpen())
+        return true;
     m_dataStream.flush();
+    const bool written = m_dataStream.status() == QTextStream::Ok && m_dataFile.flush()
+        && m_dataFile.error() == QFileDevice::NoError;
     m_dataFile.close();
-    return true;
+    return written;
 }
 
 bool basefun::ReadVectorData(QTextStream &in, const QString &sectionName, QVector<quint32> &out, QString *problem)

@@ -485,7 +485,11 @@ void PlotWin::saveData()
             line[c + 1] = samples.value(c, i);
         WriteDataLine(line);
     }
-    CloseDataFile();
+    if (!CloseDataFile()) {
+        // A full disk or a vanished device: the file is not the recording.
+        Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error"));
+        return;
+    }
     Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
 }
 

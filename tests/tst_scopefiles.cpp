@@ -37,6 +37,7 @@ private slots:
     void init();
     void cleanup();
     void savedLayout();
+    void saveToFullDiskSaysSo();
     void saveAndLoadBack();
     void refusedFilesLeaveRecording_data();
     void refusedFilesLeaveRecording();
@@ -133,6 +134,19 @@ void TstScopeFiles::savedLayout()
     QCOMPARE(readAll(m_dir->file("a.txt")), expected);
     QCOMPARE(m_notices->messages().last().title, QStringLiteral("OK"));
     QCOMPARE(m_notices->messages().last().text, "Save Data OK to " + m_dir->file("a.txt"));
+}
+
+// /dev/full takes the file open and refuses every byte, as a full disk does.
+void TstScopeFiles::saveToFullDiskSaysSo()
+{
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("no /dev/full on this system");
+    record({{0.25, 1, -0.5, 1234.5, 0}, {12.99, 0, 0, 0, -1e-7}});
+    m_answers << "/dev/full";
+    m_win->toolButton("Save")->click();
+    QVERIFY(!m_notices->messages().isEmpty());
+    QCOMPARE(m_notices->messages().last().title, QStringLiteral("Error"));
+    QCOMPARE(m_notices->messages().last().text, QStringLiteral("Write /dev/full Error"));
 }
 
 void TstScopeFiles::saveAndLoadBack()
