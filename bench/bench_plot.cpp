@@ -2,7 +2,8 @@
 // tick's rows, appending them and drawing the plot once, on an offscreen
 // 1200 x 700 canvas with four channels, for the whole run in view and for a
 // view of 1 % of it; and the memory the recording takes per channel-sample.
-// Prints figures; checks nothing.
+// Prints figures; checks nothing.  "bench_plot ROWS" times only the
+// whole-run view at that length, over more ticks, for a profiler.
 
 #include "comdis.h"
 #include "globals.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -28,7 +30,7 @@ namespace {
 
 constexpr double RowSpacingMs = 1.0; // rows 1 ms apart: 1e7 rows fit the widest time base
 constexpr int RowsPerTick = 100;     // one 100 ms refresh's worth at that spacing
-constexpr int Ticks = 30;
+int Ticks = 30; // more when one size is asked for, to profile
 const QSize Canvas(1200, 700);
 
 class PaintCounter : public QObject
@@ -144,11 +146,12 @@ Result run(size_t rows, double div, bool reduced, bool rough, double *bytesPerSa
     }
     const QwtScaleMap xMap = win.plot()->canvasMap(QwtPlot::xBottom);
     std::vector<size_t> drawn;
+    std::vector<QPointF> points;
     std::vector<double> choices;
     for (int k = 0; k < 9; ++k) {
         timer.start();
         for (int c = 0; c < Plot::Channels; ++c)
-            ScopeCurve::reduce(win.plot()->samples(), c, xMap, &drawn);
+            ScopeCurve::reduce(win.plot()->samples(), c, xMap, &drawn, &points);
         choices.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const double reduceMs = median(choices);
@@ -167,6 +170,15 @@ int main(int argc, char *argv[])
     Notice::setPresenter([](QWidget *, const Notice::Message &) { return int(Notice::Ok); });
     pComDis = new ComDis;
 
+    if (argc > 1) {
+        const size_t rows = std::strtoull(argv[1], nullptr, 10);
+        Ticks = 300;
+        const double span = double(rows) * RowSpacingMs / 1000.0;
+        const Result whole = run(rows, span / PlotWin::Divisions, true, false, nullptr, nullptr);
+        std::printf("%zu rows, whole run in view: %.2f ms per tick (worst %.2f), row choice %.2f ms\n", rows,
+                    whole.tickMs, whole.maxMs, whole.reduceMs);
+        return 0;
+    }
     std::printf("scope refresh tick: %d rows appended + one replot, canvas %dx%d, 4 channels, median of %d ticks\n",
                 RowsPerTick, Canvas.width(), Canvas.height(), Ticks);
     for (bool rough : {false, true}) {

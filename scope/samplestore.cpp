@@ -1,7 +1,36 @@
 #include "samplestore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+
+void *hugeslab::allocate()
+{
+    // Twice the size, then the unaligned ends are given back.
+    const size_t span = 2 * Bytes;
+    void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + Bytes - 1) & ~uintptr_t(Bytes - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    if (aligned + Bytes < start + span)
+        munmap(reinterpret_cast<void *>(aligned + Bytes), start + span - aligned - Bytes);
+    void *slab = reinterpret_cast<void *>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(slab, Bytes, MADV_HUGEPAGE); // a hint; plain pages where refused
+#endif
+    return slab;
+}
+
+void hugeslab::release(void *slab)
+{
+    munmap(slab, Bytes);
+}
 
 void SampleStore::appendValue(int channel, double value)
 {
@@ -124,75 +153,87 @@ size_t SampleStore::lowerBound(double t) const
     return lo;
 }
 
-void SampleStore::scan(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const
+void SampleStore::scan(int channel, size_t from, size_t to, Extremes *e) const
 {
     const auto &column = m_values[channel];
-    double low = column[*minRow];
-    double high = column[*maxRow];
+    Extremes found = *e; // kept in registers through the loop
     size_t i = from;
     while (i < to) {
         size_t count = 0;
         const double *v = column.run(i, &count);
         count = std::min(count, to - i);
         for (size_t k = 0; k < count; ++k) {
-            if (v[k] < low) {
-                low = v[k];
-                *minRow = i + k;
+            if (v[k] < found.low) {
+                found.low = v[k];
+                found.lowRow = i + k;
             }
-            if (v[k] > high) {
-                high = v[k];
-                *maxRow = i + k;
+            if (v[k] > found.high) {
+                found.high = v[k];
+                found.highRow = i + k;
             }
         }
         i += count;
     }
+    *e = found;
 }
 
-void SampleStore::extremes(int channel, size_t from, size_t to, size_t *minRow, size_t *maxRow) const
+SampleStore::Extremes SampleStore::extremes(int channel, size_t from, size_t to) const
 {
-    *minRow = *maxRow = from;
+    const double first = m_values[channel][from];
+    Extremes e{first, first, from, from};
     const size_t firstBlock = (from + BlockRows - 1) / BlockRows;
     const size_t endBlock = to / BlockRows;
     if (endBlock <= firstBlock + 1) {
-        scan(channel, from + 1, to, minRow, maxRow);
-        return;
+        scan(channel, from + 1, to, &e);
+    } else {
+        // Head and tail rows by value, whole blocks by their summaries, which
+        // know the row of their extremes.  Earlier rows win ties.  The values
+        // found so far are carried along, not read again: a summary's row may
+        // lie anywhere in a recording far larger than the caches.
+        scan(channel, from + 1, firstBlock * BlockRows, &e);
+        const size_t stop = endBlock * BlockRows;
+        size_t p = firstBlock * BlockRows;
+        while (p < stop) {
+            // The widest summary that starts here and ends within the range.
+            int level = Levels - 1;
+            while (level > 0 && ((p & (levelRows(level) - 1)) != 0 || p + levelRows(level) > stop))
+                --level;
+            const Span &span = m_spans[channel][level][p >> levelBits(level)];
+            if (span.low < e.low) {
+                e.low = span.low;
+                e.lowRow = p + span.lowAt;
+            }
+            if (span.high > e.high) {
+                e.high = span.high;
+                e.highRow = p + span.highAt;
+            }
+            p += levelRows(level);
+        }
+        scan(channel, stop, to, &e);
     }
-    // Head and tail rows by value, whole blocks by their summaries; then the
-    // winning block is searched for its row.  Earlier rows win ties.
-    scan(channel, from + 1, firstBlock * BlockRows, minRow, maxRow);
+    return e;
+}
+
+void SampleStore::prefetch(int channel, size_t row) const
+{
     const auto &column = m_values[channel];
-    double low = column[*minRow];
-    double high = column[*maxRow];
-    size_t lowRow = 0;
-    size_t highRow = 0;
-    bool lowFound = false;
-    bool highFound = false;
-    // Whole blocks, each time through the widest summary that starts there
-    // and ends within the range.
-    const size_t stop = endBlock * BlockRows;
-    size_t p = firstBlock * BlockRows;
-    while (p < stop) {
-        int level = Levels - 1;
-        while (level > 0 && (p % levelRows(level) != 0 || p + levelRows(level) > stop))
-            --level;
-        const Span &span = m_spans[channel][level][p / levelRows(level)];
-        if (span.low < low) {
-            low = span.low;
-            lowRow = p + span.lowAt;
-            lowFound = true;
-        }
-        if (span.high > high) {
-            high = span.high;
-            highRow = p + span.highAt;
-            highFound = true;
-        }
-        p += levelRows(level);
+    const size_t blockStart = row - row % BlockRows;
+    if (blockStart >= column.size())
+        return;
+    // A block of rows lies within one column chunk (chunks hold whole blocks).
+    const char *rows = reinterpret_cast<const char *>(&column[blockStart]);
+    for (size_t byte = 0; byte < BlockRows * sizeof(double); byte += 64)
+        __builtin_prefetch(rows + byte);
+    // At each level the eight summaries of the group around the row.
+    for (int level = 0; level + 1 < Levels; ++level) {
+        const auto &spans = m_spans[channel][level];
+        const size_t first = (row >> levelBits(level + 1)) << 3;
+        if (first >= spans.size())
+            break;
+        const char *group = reinterpret_cast<const char *>(&spans[first]);
+        for (size_t byte = 0; byte < 8 * sizeof(Span); byte += 64)
+            __builtin_prefetch(group + byte);
     }
-    if (lowFound)
-        *minRow = lowRow;
-    if (highFound)
-        *maxRow = highRow;
-    scan(channel, endBlock * BlockRows, to, minRow, maxRow);
 }
 
 bool SampleStore::range(int channel, double *low, double *high) const
@@ -243,8 +284,11 @@ const std::vector<size_t> &SampleStore::pixelColumns(double s1, double s2, doubl
     // column, close to each other, instead of a search over the whole run.
     const double pace = double(end - first) / std::max(1.0, std::fabs(column(end - 1) - column(first)) + 1.0);
     size_t i = first;
+    const size_t ahead = size_t(4 * pace); // where a column four ahead starts, roughly
     while (i < end) {
         cache.starts.push_back(i);
+        if (ahead > 0 && end - i > ahead)
+            prefetchTime(i + ahead);
         const double c = column(i);
         // The first row after i whose column is beyond c lies in [lo, hi):
         // bracketed around the guess by steps that double, then halved.

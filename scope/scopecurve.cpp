@@ -18,8 +18,9 @@ size_t ChannelSeries::size() const
 
 QPointF ChannelSeries::sample(size_t i) const
 {
-    const size_t row = m_view ? (*m_view)[i] : i;
-    return QPointF(m_store->time(row), m_store->value(m_channel, row));
+    if (m_view)
+        return (*m_view)[i];
+    return QPointF(m_store->time(i), m_store->value(m_channel, i));
 }
 
 QRectF ChannelSeries::boundingRect() const
@@ -49,40 +50,63 @@ ScopeCurve::ScopeCurve(const QString &title, const SampleStore *store, int chann
     setData(m_series);
 }
 
-void ScopeCurve::reduce(const SampleStore &store, int channel, const QwtScaleMap &xMap, std::vector<size_t> *rows)
+void ScopeCurve::reduce(const SampleStore &store, int channel, const QwtScaleMap &xMap, std::vector<size_t> *rows,
+                        std::vector<QPointF> *points)
 {
     rows->clear();
+    points->clear();
     const size_t n = store.rows();
     if (n == 0 || xMap.s1() == xMap.s2())
         return;
     const std::vector<size_t> &starts = store.pixelColumns(xMap.s1(), xMap.s2(), xMap.p1(), xMap.p2());
     const size_t first = starts.front();
     const size_t end = starts.back();
+    // First the rows and their values, column by column; a column's extremes
+    // come with their values, so only their times are left to fetch.
+    const auto take = [&](size_t row, double value) {
+        rows->push_back(row);
+        points->emplace_back(0.0, value);
+    };
+    const auto takeRow = [&](size_t row) { take(row, store.value(channel, row)); };
     // The neighbours outside the view carry the line to the canvas edges.
     if (first > 0)
-        rows->push_back(first - 1);
+        takeRow(first - 1);
+    constexpr size_t Ahead = 4; // columns fetched ahead
+    for (size_t k = 1; k < starts.size() && k <= Ahead; ++k)
+        store.prefetch(channel, starts[k]);
     for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        if (k + 1 + Ahead < starts.size())
+            store.prefetch(channel, starts[k + 1 + Ahead]);
         const size_t i = starts[k];
         const size_t j = starts[k + 1];
         if (j - i <= 4) {
             for (size_t r = i; r < j; ++r)
-                rows->push_back(r);
+                takeRow(r);
             continue;
         }
-        size_t minRow = i;
-        size_t maxRow = i;
-        store.extremes(channel, i, j, &minRow, &maxRow);
-        const size_t a = std::min(minRow, maxRow);
-        const size_t b = std::max(minRow, maxRow);
-        rows->push_back(i);
+        const SampleStore::Extremes e = store.extremes(channel, i, j);
+        takeRow(i);
+        // In the order they were recorded.
+        const bool lowFirst = e.lowRow <= e.highRow;
+        const size_t a = lowFirst ? e.lowRow : e.highRow;
+        const size_t b = lowFirst ? e.highRow : e.lowRow;
         if (a != i)
-            rows->push_back(a);
+            take(a, lowFirst ? e.low : e.high);
         if (b != a && b != j - 1)
-            rows->push_back(b);
-        rows->push_back(j - 1);
+            take(b, lowFirst ? e.high : e.low);
+        takeRow(j - 1);
     }
     if (end < n)
-        rows->push_back(end);
+        takeRow(end);
+    // Then the times.  The rows lie scattered over the recording; this tight
+    // pass lets the processor fetch ahead instead of waiting on each.
+    constexpr size_t TimesAhead = 16;
+    const size_t count = rows->size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + TimesAhead < count)
+            store.prefetchTime((*rows)[k + TimesAhead]);
+        (*points)[k].setX(store.time((*rows)[k]));
+    }
 }
 
 void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
@@ -96,10 +120,10 @@ void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
         QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
         return;
     }
-    reduce(*m_store, m_channel, xMap, &m_rows);
-    if (m_rows.empty())
+    reduce(*m_store, m_channel, xMap, &m_rows, &m_points);
+    if (m_points.empty())
         return;
-    m_series->setView(&m_rows);
-    QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, 0, int(m_rows.size()) - 1);
+    m_series->setView(&m_points);
+    QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, 0, int(m_points.size()) - 1);
     m_series->setView(nullptr);
 }

@@ -24,13 +24,13 @@ public:
     QPointF sample(size_t i) const override;
     QRectF boundingRect() const override;
 
-    // While a view is set, the series is those rows only.
-    void setView(const std::vector<size_t> *rows) { m_view = rows; }
+    // While a view is set, the series is those points only.
+    void setView(const std::vector<QPointF> *points) { m_view = points; }
 
 private:
     const SampleStore *m_store;
     int m_channel;
-    const std::vector<size_t> *m_view = nullptr;
+    const std::vector<QPointF> *m_view = nullptr;
 };
 
 class ScopeCurve : public QwtPlotCurve
@@ -42,9 +42,10 @@ public:
     void setReduced(bool on) { m_reduced = on; }
     bool isReduced() const { return m_reduced; }
 
-    // The rows the curve draws for this view and canvas; every row when the
-    // reduction does not apply.
-    static void reduce(const SampleStore &store, int channel, const QwtScaleMap &xMap, std::vector<size_t> *rows);
+    // The rows the curve draws for this linear view on rising time, and their
+    // points (time, value).
+    static void reduce(const SampleStore &store, int channel, const QwtScaleMap &xMap, std::vector<size_t> *rows,
+                       std::vector<QPointF> *points);
 
 protected:
     void drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
@@ -56,4 +57,5 @@ private:
     ChannelSeries *m_series;
     bool m_reduced = true;
     mutable std::vector<size_t> m_rows; // reused between paints
+    mutable std::vector<QPointF> m_points;
 };

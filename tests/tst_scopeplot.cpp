@@ -25,6 +25,7 @@ private slots:
     void comparisonSeesAMissingSpike();
     void clearAndShow();
     void storageGrowsInChunks();
+    void memoryPerSample();
 };
 
 namespace {
@@ -275,16 +276,39 @@ void TstScopePlot::clearAndShow()
 
 // A value already recorded never moves while the recording grows; time
 // going back anywhere is noticed.
-void TstScopePlot::storageGrowsInChunks()
+namespace {
+template <typename Array>
+void checkGrowth(Array &array)
 {
-    ChunkedArray<double, 4> array;
     array.append(1.5);
-    const double *where = &array[0];
+    const double *first = &array[0];
     for (int i = 0; i < 1000; ++i)
         array.append(i);
-    QCOMPARE(&array[0], where);
+    const double *last = &array[1000];
+    for (int i = 0; i < 5000; ++i)
+        array.append(-i);
+    QCOMPARE(&array[0], first);
+    QCOMPARE(&array[1000], last);
     QCOMPARE(array[0], 1.5);
     QCOMPARE(array[1000], 999.0);
+    QCOMPARE(array[6000], -4999.0);
+    size_t count = 0;
+    QCOMPARE(*array.run(100, &count), 99.0);
+    QVERIFY(count >= 1);
+    array.clear();
+    QCOMPARE(array.size(), size_t(0));
+    array.append(2.5);
+    QCOMPARE(array[0], 2.5);
+}
+} // namespace
+
+void TstScopePlot::storageGrowsInChunks()
+{
+    ChunkedArray<double, 4> plain;
+    checkGrowth(plain);
+    // Past 64 elements the chunks come from huge-page slabs.
+    ChunkedArray<double, 4, 64> slabbed;
+    checkGrowth(slabbed);
 
     SampleStore store;
     const double v[SampleStore::Channels] = {1, 2, 3, 4};
@@ -295,6 +319,26 @@ void TstScopePlot::storageGrowsInChunks()
     QVERIFY(!store.timeRises());
     store.clear();
     QVERIFY(store.timeRises());
+}
+
+// A long recording with its summaries stays within 12 bytes per
+// channel-sample, also just past the point where columns start to grow in
+// 2 MiB slabs (a slab then is taken almost empty).
+void TstScopePlot::memoryPerSample()
+{
+    SampleStore store;
+    const size_t checks[] = {100000, (size_t(1) << 21) + 1, (size_t(1) << 21) + (size_t(1) << 18) + 1};
+    size_t rows = 0;
+    for (size_t check : checks) {
+        for (; rows < check; ++rows) {
+            const double v[SampleStore::Channels] = {double(rows), 1, 2, 3};
+            store.appendRow(rows * 0.001, v);
+        }
+        const double perSample = double(store.bytes()) / double(rows * SampleStore::Channels);
+        qInfo("%zu rows: %.2f bytes per channel-sample", rows, perSample);
+        QVERIFY2(perSample <= 12.0, qPrintable(QString::number(perSample)));
+    }
+    QCOMPARE(store.value(0, rows - 1), double(rows - 1));
 }
 
 QTEST_MAIN(TstScopePlot)
