@@ -125,8 +125,8 @@ public:
     // First row whose time is not below t (rows() when none), on rising time.
     size_t lowerBound(double t) const;
 
-    // Rows of the smallest and largest value of `channel` in [from, to), to
-    // > from; the first of equal ones.
+    // The smallest and largest value of `channel` in [from, to), to > from,
+    // and their rows; the first of equal ones.
     struct Extremes {
         double low;
         double high;
