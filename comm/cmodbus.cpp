@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 using namespace modbus;
@@ -79,6 +80,15 @@ int CModbus::set_slave(ModbusCtx *ctx, int slave)
     return 0;
 }
 
+LinkTiming LinkTiming::bounded() const
+{
+    LinkTiming t;
+    t.timeoutMs = qBound(0, timeoutMs, MaxTimeoutMs);
+    t.retries = qBound(0, retries, MaxRetries);
+    t.gapMs = qBound(0, gapMs, MaxGapMs);
+    return t;
+}
+
 qint64 CModbus::steadyMicroseconds()
 {
     using namespace std::chrono;
@@ -94,6 +104,19 @@ qint64 CModbus::responseTimeoutUs(const RtuPort &port, int requestLength, int re
     // characters to stay in integers.
     const qint64 halfChars = 2 * qint64(requestLength + replyLength) + 2 * 7;
     return halfChars * bits * 1000000 / (2 * baud) + qint64(TurnaroundMarginMs) * 1000;
+}
+
+qint64 CModbus::answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength)
+{
+    return qMax(responseTimeoutUs(ctx.port, requestLength, replyLength), qint64(ctx.timing.timeoutMs) * 1000);
+}
+
+int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels)
+{
+    const int request = ScopeHeaderLength + ScopeChannelLength * channels + CrcLength;
+    const int reply = ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * channels + CrcLength;
+    const qint64 wire = responseTimeoutUs(port, request, reply) - qint64(TurnaroundMarginMs) * 1000;
+    return int((wire + 999) / 1000);
 }
 
 int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest)
@@ -134,6 +157,7 @@ int CModbus::resend_request(ModbusCtx *ctx)
 {
     if (!ctx || m_requestLength == 0)
         return -1;
+    m_triedAgain = true;
     if (writeStoredRequest(ctx) < 0)
         return WriteFailed;
     FrameLog::instance().count(FrameLog::Resends);
@@ -143,6 +167,7 @@ int CModbus::resend_request(ModbusCtx *ctx)
 int CModbus::sendRequest(ModbusCtx *ctx, int length)
 {
     m_requestLength = length;
+    m_triedAgain = false;
     const int written = writeStoredRequest(ctx);
     if (written >= 0)
         FrameLog::instance().count(FrameLog::Requests);
@@ -154,27 +179,118 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
     // Counters first: a request that cannot be written still runs into its
     // time-out, and the worker sends it again.
     RtuPort &port = ctx->port;
-    prepare_reply(port);
+    if (port.isOpen() && ctx->timing.gapMs > 0) {
+        // Some drives and converters need a pause after their own answer.
+        const qint64 due = m_lastByteAt + qint64(ctx->timing.gapMs) * 1000 - m_now();
+        if (due > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(due));
+    }
+    prepare_reply(*ctx);
     if (!port.isOpen())
         return -1;
     // Bytes still waiting belong to an earlier, finished transaction (a late
     // reply, line noise); read now they would pass for this request's reply.
-    port.readCount = 0;
-    port.serial->discardInput();
+    dropStrayBytes(port);
     const int frameLength = appendCrc(m_request, m_requestLength);
     if (port.serial->write(m_request, frameLength) != frameLength)
         return -1;
     FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, m_request, frameLength);
+    m_lastByteAt = m_now();
     return frameLength;
 }
 
-void CModbus::prepare_reply(const RtuPort &port)
+void CModbus::dropStrayBytes(RtuPort &port)
+{
+    int dropped = port.readCount;
+    port.readCount = 0;
+    quint8 stray[RtuPort::ReadBufferSize];
+    // Bounded: a line that babbles without end must not hold the request.
+    for (int round = 0; round < 8; ++round) {
+        const int n = port.serial->read(stray, int(sizeof stray), 0);
+        if (n <= 0)
+            break;
+        dropped += n;
+        FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, stray, n);
+    }
+    port.serial->discardInput();
+    if (dropped > 0) {
+        m_strayBytes += quint64(dropped);
+        FrameLog::instance().count(FrameLog::StrayBytes, quint64(dropped));
+    }
+}
+
+void CModbus::prepare_reply(const ModbusCtx &ctx)
 {
     m_received = 0;
     m_lastException = 0;
+    m_quiet = false;
+    m_heldResult = ReplyIncomplete;
+    m_lateByUs = -1;
     m_expected = expectedReplyLength(m_request, m_requestLength);
-    m_timeoutUs = responseTimeoutUs(port, m_requestLength + CrcLength, m_expected);
+    m_timeoutUs = answerTimeoutUs(ctx, m_requestLength + CrcLength, m_expected);
     m_deadline = m_now() + m_timeoutUs;
+}
+
+void CModbus::beginQuiet(const ModbusCtx &ctx, int held)
+{
+    m_quiet = true;
+    m_heldResult = held;
+    // As long as an answer may take, and at least what a late answer needs
+    // to arrive whole: an answer up to a time-out late is caught here.
+    m_quietWindowUs = qMax(m_timeoutUs, responseTimeoutUs(ctx.port, 0, qMax(m_expected, ExceptionReplyLength)));
+    const qint64 now = m_now();
+    m_quietUntil = now + m_quietWindowUs;
+    m_quietLimit = now + m_quietWindowUs + m_timeoutUs;
+    m_received = 0;
+}
+
+int CModbus::pollQuiet(ModbusCtx *ctx, int waitLimitMs)
+{
+    const qint64 left = qMin(m_quietUntil, m_quietLimit) - m_now();
+    if (ctx && ctx->port.isOpen() && left > 0) {
+        const int waitMs = int(qBound<qint64>(0, (left + 999) / 1000, qMax(0, waitLimitMs)));
+        quint8 bytes[RtuPort::ReadBufferSize];
+        const int ready = ser_select(&ctx->port, int(sizeof bytes), waitMs);
+        const int n = ready > 0 ? rtu_take(ctx->port, bytes, int(sizeof bytes)) : 0;
+        if (n > 0) {
+            const qint64 now = m_now();
+            m_lastByteAt = now;
+            m_quietUntil = now + m_quietWindowUs;
+            // Gathered as a frame, to tell a late answer from noise.
+            const int room = qMin(n, ReplyBufferSize - m_received);
+            std::memcpy(m_reply + m_received, bytes, size_t(qMax(0, room)));
+            m_received += qMax(0, room);
+            const int length = replyLength(m_request, m_requestLength, m_reply, m_received);
+            if (length > 0 && m_received >= length) {
+                const int late = checkReply(m_request, m_requestLength, m_reply, length);
+                FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+                if (late >= 0 || late == ReplyRejected) {
+                    ++m_staleAnswers;
+                    FrameLog::instance().count(FrameLog::LateAnswers);
+                    if (m_heldResult == ReplyTimedOut && m_lateByUs < 0)
+                        m_lateByUs = now - m_timedOutAt;
+                } else {
+                    m_strayBytes += quint64(m_received);
+                    FrameLog::instance().count(FrameLog::StrayBytes, quint64(m_received));
+                }
+                m_received = 0;
+            }
+        } else if (ready < 0) {
+            reopen(ctx);
+        }
+        if (qMin(m_quietUntil, m_quietLimit) - m_now() > 0)
+            return m_lastResult = ReplyIncomplete;
+    }
+    if (m_received > 0) {
+        FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+        m_strayBytes += quint64(m_received);
+        FrameLog::instance().count(FrameLog::StrayBytes, quint64(m_received));
+    }
+    m_quiet = false;
+    // Nothing more to take until the next request.
+    m_received = 0;
+    m_expected = 0;
+    return m_lastResult = m_heldResult;
 }
 
 void CModbus::reopen(ModbusCtx *ctx)
@@ -185,6 +301,8 @@ void CModbus::reopen(ModbusCtx *ctx)
 
 int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
 {
+    if (m_quiet)
+        return pollQuiet(ctx, waitLimitMs);
     const qint64 left = m_deadline - m_now();
     if (!ctx)
         return m_lastResult = left <= 0 ? ReplyTimedOut : ReplyIncomplete;
@@ -209,6 +327,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
             reopen(ctx);
         } else {
             m_received += taken;
+            m_lastByteAt = m_now();
             // A reply under way is given the time its remaining bytes need,
             // as a master's byte time-out does: a drive that sends in
             // bursts is slow, not silent.
@@ -221,18 +340,30 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         if (m_deadline - m_now() > 0)
             return m_lastResult = ReplyIncomplete;
         captureReply(ReplyTimedOut);
-        return m_lastResult = ReplyTimedOut;
+        // The answer may still come: it must not meet the next request.
+        m_timedOutAt = m_now();
+        beginQuiet(*ctx, ReplyTimedOut);
+        return pollQuiet(ctx, 0);
     }
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
     captureReply(result);
-    if (result == ReplyOtherStation) {
-        // Another drive's answer on a shared line: ours may still come.
+    if (result == ReplyOtherStation || result == ReplyStale) {
+        // Another drive's answer on a shared line, or ours to an earlier
+        // request: this request's may still come.
+        if (result == ReplyStale)
+            ++m_staleAnswers;
         m_received = 0;
         return m_lastResult = ReplyIncomplete;
     }
     m_lastException = exceptionCode(m_request, m_requestLength, m_reply, m_received);
     if (result >= 0)
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
+    // A broken frame may be followed by the rest of what broke it; the
+    // answer to a request sent more than once by the answer to another try.
+    if (result == ReplyBadCrc || m_triedAgain) {
+        beginQuiet(*ctx, result);
+        return pollQuiet(ctx, 0);
+    }
     return m_lastResult = result;
 }
 
@@ -248,6 +379,7 @@ void CModbus::captureReply(int result)
     case ReplyTimedOut: log.count(FrameLog::TimeOuts); break;
     case ReplyBadCrc: log.count(FrameLog::CrcErrors); break;
     case ReplyOtherStation: log.count(FrameLog::OtherStation); break;
+    case ReplyStale: log.count(FrameLog::LateAnswers); break;
     default:
         // From our station with a good CRC: an answer, even a refusal.
         log.count(FrameLog::Replies);

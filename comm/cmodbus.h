@@ -3,9 +3,20 @@
 // request is written at once and never waited for; the worker then calls
 // poll_reply, which waits on the port for at most a short while each time,
 // until the reply is complete, refused or late.  Late is measured in time:
-// the wire time of request and reply at the line's rate plus a margin for
-// the drive to turn round, so a lost reply costs what the line needs and
-// not whatever the caller's cycle happens to be.
+// the answer time-out of the link's settings, never less than the wire time
+// of request and reply at the line's rate plus a margin for the drive to
+// turn round.
+//
+// Every answer in its place: RTU frames carry no transaction number, so an
+// answer that comes after its time-out would pass for the answer to the next
+// request of the same length.  After a time-out or a broken frame, and after
+// the answer of a request that had to be sent again, the link therefore waits
+// until the line has been quiet for a whole time-out (at least an answer's
+// wire time plus the margin), dropping what comes, before it reports the
+// outcome and anything else is sent: an answer up to a time-out late never
+// meets another request.  Bytes waiting when a request goes out are dropped and counted, and
+// answers that echo another request (a write's address, a scope sample's
+// sequence) are passed over.
 //
 // No event loop and no Qt objects: requests may be written on the GUI
 // thread and replies gathered on the worker.  The worker's transaction
@@ -17,12 +28,40 @@
 
 #include <QString>
 
+// The link settings an engineer may change (settings dialog "Advanced",
+// SysCfg.cfg [LinkTiming]): how long an answer may take, how often an
+// unanswered request is sent again, and a silent gap before each request for
+// drives and converters that need a pause after their own answer.
+struct LinkTiming
+{
+    static constexpr int DefaultTimeoutMs = 500;
+    static constexpr int DefaultRetries = 2;
+    static constexpr int DefaultGapMs = 0;
+    static constexpr int MaxTimeoutMs = 10000;
+    static constexpr int MaxRetries = 20;
+    static constexpr int MaxGapMs = 1000;
+
+    int timeoutMs = DefaultTimeoutMs;
+    int retries = DefaultRetries;
+    int gapMs = DefaultGapMs;
+
+    int tries() const { return retries + 1; }
+    // Out-of-range values are brought into range.
+    LinkTiming bounded() const;
+    bool operator==(const LinkTiming &o) const
+    {
+        return timeoutMs == o.timeoutMs && retries == o.retries && gapMs == o.gapMs;
+    }
+    bool operator!=(const LinkTiming &o) const { return !(*this == o); }
+};
+
 struct ModbusCtx
 {
     int slave = 1;
     // Last sequence number sent in a scope request; the first request of a
     // link carries 2.
     quint8 scopeSequence = 1;
+    LinkTiming timing;
     RtuPort port;
 };
 
@@ -61,9 +100,16 @@ public:
     int set_slave(ModbusCtx *ctx, int slave);
     void set_clock(ClockFunction now) { m_now = now ? now : &CModbus::steadyMicroseconds; }
 
-    // The time-out of a request of `requestLength` bytes whose reply is
-    // `replyLength` bytes long, both with CRC, on the context's line.
+    // The wire time of a request of `requestLength` bytes and its reply of
+    // `replyLength` bytes, both with CRC, with the silence before each, plus
+    // the turnaround margin: the shortest time-out the line allows.
     static qint64 responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength);
+    // The time-out the link uses: the settings' answer time-out, never less
+    // than responseTimeoutUs.
+    static qint64 answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength);
+    // The shortest sampling period the line can carry for a scope request of
+    // `channels` channels: both frames' wire time, rounded up to whole ms.
+    static int fastestScopePeriodMs(const RtuPort &port, int channels);
 
     // Each returns what it sent (quantity, or bytes for a scope request), -1
     // when refused before anything was stored (see the limits; the previous
@@ -87,15 +133,30 @@ public:
     // The exception code of the last reply when the drive refused the
     // request (function | 0x80); 0 otherwise.
     int lastException() const { return m_lastException; }
+    // When the last try of the request in flight timed out but its complete
+    // answer came while the link waited for the line to fall quiet: how late
+    // it was, in microseconds after the time-out; -1 otherwise.
+    qint64 lateByUs() const { return m_lateByUs; }
+    // Bytes dropped because no request was waiting for them, since the link
+    // was made.
+    quint64 strayBytes() const { return m_strayBytes; }
+    // Answers passed over as another request's (late, or echoing another
+    // request), since the link was made.
+    quint64 staleAnswers() const { return m_staleAnswers; }
 
 private:
     static bool isValidSlave(int slave) { return slave >= modbus::MinSlave && slave <= modbus::MaxSlave; }
     int sendRequest(ModbusCtx *ctx, int length);
     int writeStoredRequest(ModbusCtx *ctx);
-    void prepare_reply(const RtuPort &port);
+    void prepare_reply(const ModbusCtx &ctx);
     void reopen(ModbusCtx *ctx);
     // Hands the reply gathered so far and its outcome to the monitor.
     void captureReply(int result);
+    // Starts the wait for a quiet line, after which poll_reply reports `held`.
+    void beginQuiet(const ModbusCtx &ctx, int held);
+    int pollQuiet(ModbusCtx *ctx, int waitLimitMs);
+    // Drops (and counts) what waits on the port before a request goes out.
+    void dropStrayBytes(RtuPort &port);
 
     quint8 m_reply[ReplyBufferSize] = {};
     int m_lastResult = modbus::ReplyIncomplete;
@@ -110,4 +171,17 @@ private:
     qint64 m_deadline = 0; // on m_now's clock
     quint32 *m_registerDest = nullptr;
     double *m_scopeDest = nullptr;
+
+    // The wait for a quiet line (see above).
+    bool m_quiet = false;
+    int m_heldResult = modbus::ReplyIncomplete;
+    qint64 m_quietWindowUs = 0;
+    qint64 m_quietUntil = 0;  // on m_now's clock: the line's quiet once this passes without a byte
+    qint64 m_quietLimit = 0;  // a line that never falls quiet is given up on here
+    qint64 m_timedOutAt = 0;  // when the try in flight timed out
+    bool m_triedAgain = false; // the request in flight was sent more than once
+    qint64 m_lateByUs = -1;
+    quint64 m_strayBytes = 0;
+    quint64 m_staleAnswers = 0;
+    qint64 m_lastByteAt = 0;  // the last byte received or sent, for the silent gap
 };

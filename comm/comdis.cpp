@@ -11,11 +11,27 @@ ComDis::ComDis()
     // are taken over here, on the GUI thread.
     connect(&m_serial, &ComThread::TransactionEnded, this, &ComDis::onWorkerEnded, Qt::QueuedConnection);
     connect(&m_can, &AutoCan::TransactionEnded, this, &ComDis::onWorkerEnded, Qt::QueuedConnection);
+    connect(&m_serial, &ComThread::ScopeLinkChanged, this, &ComDis::onScopeLinkChanged, Qt::QueuedConnection);
 }
 
 ComDis::~ComDis()
 {
     disconnect(this);
+    Shutdown();
+}
+
+void ComDis::Shutdown()
+{
+    m_serial.StopScope();
+    m_serial.StopThread();
+    m_serial.wait();
+    m_serial.CloseLinks();
+    m_can.Close();
+    if (m_linkState != LinkClosed) {
+        m_linkState = LinkClosed;
+        m_linkDetail.clear();
+        emit LinkStateChanged();
+    }
 }
 
 bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int dataBits, int stopBits, int slave,
@@ -23,7 +39,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
 {
     m_protocol = protocol;
     m_refusal.clear();
-    WriteSysRecord(QStringLiteral("Set Protocal is ") + QString::number(protocol));
+    m_slave = slave;
     const QString name = QString::fromLocal8Bit(device);
     const QString format = QStringLiteral("%1 %2 %3%4%5")
                                .arg(name)
@@ -51,7 +67,11 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
         m_settingsText = QStringLiteral("protocol %1").arg(protocol);
         m_refusal = QStringLiteral("protocol %1 is not one this program speaks").arg(protocol);
     }
-    setLinkState(opened ? LinkConnected : LinkPortError, opened ? QString() : LastFailure(), true);
+    // Connected only once the drive answers: until then the port is open and
+    // nobody knows whether a drive listens.  The keypad bus has no answers.
+    const LinkState state = !opened ? LinkPortError : protocol == KeyBusProtocol ? LinkConnected : LinkWaiting;
+    setLinkState(state, opened ? QString() : LastFailure(), true);
+    WriteSysRecord(QStringLiteral("Link: ") + LinkStatusText());
     return opened;
 }
 
@@ -69,6 +89,7 @@ bool ComDis::OpenCan()
         Notice::critical(nullptr, tr("Connection failed"),
                          tr("Could not open the CAN adapter!") + QStringLiteral("\n") + m_can.LastFailure());
     setLinkState(opened ? LinkConnected : LinkPortError, opened ? QString() : m_can.LastFailure(), true);
+    WriteSysRecord(QStringLiteral("Link: ") + LinkStatusText());
     return opened;
 }
 
@@ -162,10 +183,26 @@ QString ComDis::LastFailure() const
 
 bool ComDis::StartScope(int mode)
 {
-    if (m_protocol != ModbusRtuProtocol && m_protocol != KeyBusProtocol)
-        return false;
+    if (mode != ComThread::SimulateLoop) {
+        if (m_protocol != ModbusRtuProtocol && m_protocol != KeyBusProtocol)
+            return refuse(QStringLiteral("the scope samples over Modbus-RTU or the keypad bus only"));
+        if (m_linkState == LinkClosed || m_linkState == LinkPortError || !m_serial.isRunning())
+            return refuse(QStringLiteral("the link is not open") +
+                          (m_linkDetail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_linkDetail)));
+    }
+    m_refusal.clear();
     WriteSysRecord(QStringLiteral("ScopeMode ") + QString::number(mode));
     return m_serial.StartScope(mode);
+}
+
+void ComDis::onScopeLinkChanged()
+{
+    if (m_protocol != ModbusRtuProtocol)
+        return;
+    if (m_serial.IsScopeLinkOk())
+        setLinkState(LinkConnected, QString());
+    else
+        setLinkState(LinkNoAnswer, m_serial.LastFailure());
 }
 
 QString ComDis::ExceptionText(int code)
@@ -188,6 +225,18 @@ void ComDis::onWorkerEnded()
     emit TransactionEnded();
 }
 
+QString ComDis::LinkStateText(LinkState state, int slave)
+{
+    switch (state) {
+    case LinkClosed: return tr("not connected");
+    case LinkWaiting: return tr("port open, waiting for station %1").arg(slave);
+    case LinkConnected: return tr("connected");
+    case LinkNoAnswer: return tr("no answer");
+    case LinkPortError: return tr("port error");
+    }
+    return QString();
+}
+
 void ComDis::setLinkState(LinkState state, const QString &detail, bool settingsChanged)
 {
     if (!settingsChanged && state == m_linkState && detail == m_linkDetail)
@@ -199,20 +248,9 @@ void ComDis::setLinkState(LinkState state, const QString &detail, bool settingsC
 
 QString ComDis::LinkStatusText() const
 {
-    QString state;
-    switch (m_linkState) {
-    case LinkClosed:
-        return tr("not connected");
-    case LinkConnected:
-        state = tr("connected");
-        break;
-    case LinkNoAnswer:
-        state = tr("no answer");
-        break;
-    case LinkPortError:
-        state = tr("port error");
-        break;
-    }
+    if (m_linkState == LinkClosed)
+        return LinkStateText(LinkClosed, m_slave);
+    QString state = LinkStateText(m_linkState, m_slave);
     if (!m_linkDetail.isEmpty())
         state += QStringLiteral(": ") + m_linkDetail;
     return m_settingsText + QStringLiteral(": ") + state;

@@ -22,7 +22,8 @@ public:
     static constexpr int TableValues = 24; // 12 X, then 12 Y
 
     // What the status bar shows about the link.
-    enum LinkState { LinkClosed, LinkConnected, LinkNoAnswer, LinkPortError };
+    // Waiting: the port is open and no answer has come yet.
+    enum LinkState { LinkClosed, LinkWaiting, LinkConnected, LinkNoAnswer, LinkPortError };
 
     ComDis();
     ~ComDis() override;
@@ -57,7 +58,15 @@ public:
     // after a success.
     QString LastFailure() const;
 
+    // Refused (false, the cause in LastFailure) without a link that can
+    // sample: no serial protocol, no open port.
     bool StartScope(int mode);
+    // The answer time-out, re-sends and silent gap of the Modbus-RTU link.
+    void SetLinkTiming(const LinkTiming &timing) { m_serial.SetLinkTiming(timing); }
+    LinkTiming linkTiming() const { return m_serial.linkTiming(); }
+    // Stops the workers and closes every link, restoring the ports' saved
+    // settings; for the program's exit.
+    void Shutdown();
     bool StopScope() { return m_serial.StopScope(); }
     int GetLoopCount() const { return m_serial.GetLoopCount(); }
 
@@ -70,6 +79,7 @@ public:
     LinkState linkState() const { return m_linkState; }
     // "Modbus-RTU ttySIM0 19200 8E1, station 5: connected"
     QString LinkStatusText() const;
+    static QString LinkStateText(LinkState state, int slave);
 
     // The scope window reaches the serial worker's scope operations directly.
     ComThread &serialWorker() { return m_serial; }
@@ -84,6 +94,7 @@ signals:
 
 private:
     void onWorkerEnded();
+    void onScopeLinkChanged();
     bool refuse(const QString &why, const QString &logPrefix = QString());
     void setLinkState(LinkState state, const QString &detail, bool settingsChanged = false);
 
@@ -97,4 +108,5 @@ private:
     QString m_settingsText;
     LinkState m_linkState = LinkClosed;
     QString m_linkDetail;
+    int m_slave = 0;
 };

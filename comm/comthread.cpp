@@ -2,6 +2,8 @@
 #include "modbusframe.h"
 #include "notice.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 #include <cmath>
@@ -17,6 +19,16 @@ int parameterAddress(quint8 group, quint8 index)
 
 // The simulated signal keeps its phase from one run to the next.
 double g_simulationPhase = 0;
+
+// A port named relative to the working directory (the demo's ttySIM0) by
+// its absolute path; a bare name the system knows stays as it is.
+QString absoluteDevice(const QString &device)
+{
+    const QFileInfo info(device);
+    if (device.isEmpty() || info.isAbsolute() || !info.exists())
+        return device;
+    return info.absoluteFilePath();
+}
 
 } // namespace
 
@@ -49,11 +61,8 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
                            int /*reserved*/)
 {
     std::unique_lock<std::mutex> lock(m_linkLock);
-    WriteSysRecord(QStringLiteral("InitModbus"));
     if (m_modbus) {
-        WriteSysRecord(QStringLiteral("close"));
         m_link.close(m_modbus);
-        WriteSysRecord(QStringLiteral("free"));
         m_link.free(m_modbus);
         m_modbus = nullptr;
     }
@@ -61,8 +70,13 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
     m_state = Idle;
     m_resultReady = false;
     m_deliverTo = nullptr;
-    WriteSysRecord(QStringLiteral("modbus.new_rtu"));
-    m_modbus = m_link.new_rtu(device, baud, parity, dataBits, stopBits, slave);
+    m_answered = false;
+    m_scopeLinkOk = true;
+    // Reopened later (a drive that went away and came back) by the same
+    // file, whatever the current directory is by then.
+    m_modbus = m_link.new_rtu(absoluteDevice(device), baud, parity, dataBits, stopBits, slave);
+    if (m_modbus)
+        m_modbus->timing = m_timing;
     if (!m_modbus) {
         setFailure(QStringLiteral("port %1: settings not supported (station %2, parity '%3')")
                        .arg(device)
@@ -100,7 +114,7 @@ bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, in
         m_keyBusLink.free(m_keyBus);
         m_keyBus = nullptr;
     }
-    m_keyBus = m_keyBusLink.new_rtu(device, baud, parity, dataBits, stopBits, reserved);
+    m_keyBus = m_keyBusLink.new_rtu(absoluteDevice(device), baud, parity, dataBits, stopBits, reserved);
     if (!m_keyBus) {
         setFailure(QStringLiteral("port %1: settings not supported (parity '%2')")
                        .arg(device)
@@ -123,6 +137,31 @@ bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, in
                        .arg(dataBits)
                        .arg(stopBits));
     return true;
+}
+
+void ComThread::SetLinkTiming(const LinkTiming &timing)
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    m_timing = timing.bounded();
+    if (m_modbus)
+        m_modbus->timing = m_timing;
+}
+
+LinkTiming ComThread::linkTiming() const
+{
+    std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_linkLock));
+    return m_timing;
+}
+
+int ComThread::FastestScopePeriod() const
+{
+    std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_linkLock));
+    if (!m_modbus)
+        return 0;
+    int channels = 0;
+    for (int ch = 0; ch < Channels; ++ch)
+        channels += m_channelOn[ch] ? 1 : 0;
+    return CModbus::fastestScopePeriodMs(m_modbus->port, channels);
 }
 
 void ComThread::StartThread()
@@ -187,8 +226,10 @@ void ComThread::run()
         }
         if (mode == ParaLoop) {
             if (!inFlight()) {
+                // Nothing can change until a request is admitted, the mode
+                // changes or the worker is stopped: each of them wakes it.
                 std::unique_lock<std::mutex> lock(m_sleepLock);
-                m_sleepWake.wait_for(lock, std::chrono::milliseconds(m_samplingTime.load()), [this] {
+                m_sleepWake.wait(lock, [this] {
                     return m_stop.load() || m_state.load() == Requested || m_loopMode.load() != ParaLoop;
                 });
             }
@@ -352,13 +393,40 @@ QString ComThread::portFailure() const
     return QStringLiteral(" (port %1: %2)").arg(m_modbus->port.device, m_modbus->port.serial->errorString());
 }
 
-void ComThread::endTransaction(bool commOk, bool errorFrame, const QString &failure)
+void ComThread::endTransaction(bool commOk, bool errorFrame, const QString &failure, StepReport &report)
 {
     setFailure(failure);
+    if (commOk)
+        m_answered = true;
     m_commOk = commOk;
     m_errorFrame = errorFrame;
     m_state.store(Idle, std::memory_order_release);
-    emit TransactionEnded();
+    report.transactionEnded = true;
+}
+
+void ComThread::finishStep(StepReport &report)
+{
+    for (const QString &line : qAsConst(report.log))
+        WriteSysRecord(line);
+    if (report.scopeLinkChanged)
+        emit ScopeLinkChanged();
+    if (report.transactionEnded)
+        emit TransactionEnded();
+}
+
+QString ComThread::failureText(int result) const
+{
+    const int tries = m_modbus->timing.tries();
+    const qint64 late = m_link.lateByUs();
+    if (result == modbus::ReplyTimedOut && late >= 0)
+        return QStringLiteral("station %1: the answer came %2 ms after the time-out of %3 ms (%4 tries)")
+            .arg(m_modbus->slave)
+            .arg((late + 999) / 1000)
+            .arg((m_link.timeoutUs() + 999) / 1000)
+            .arg(tries);
+    if (result == modbus::ReplyBadCrc)
+        return QStringLiteral("station %1: the answer failed its CRC check (%2 tries)").arg(m_modbus->slave).arg(tries);
+    return QStringLiteral("no answer from station %1 after %2 tries").arg(m_modbus->slave).arg(tries) + portFailure();
 }
 
 void ComThread::DealPara()
@@ -366,11 +434,15 @@ void ComThread::DealPara()
     // The state is read under the link lock: InitModbus may have replaced the
     // link and made it idle while this step waited for the lock, and a window
     // may already be writing its next request into the new one.
-    std::lock_guard<std::mutex> lock(m_linkLock);
-    paraStepLocked();
+    StepReport report;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        paraStepLocked(report);
+    }
+    finishStep(report);
 }
 
-void ComThread::paraStepLocked()
+void ComThread::paraStepLocked(StepReport &report)
 {
     const int state = m_state.load(std::memory_order_acquire);
     if (state != Requested && state != Awaiting)
@@ -383,7 +455,7 @@ void ComThread::paraStepLocked()
         m_scopeInFlight = false;
     }
     if (!m_modbus) {
-        endTransaction(false, false, QStringLiteral("the serial link is not open"));
+        endTransaction(false, false, QStringLiteral("the serial link is not open"), report);
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
@@ -391,7 +463,7 @@ void ComThread::paraStepLocked()
     case modbus::ReplyIncomplete:
         return;
     case modbus::ReplyRejected: {
-        WriteSysRecord(QStringLiteral("Error Frame"));
+        report.log << QStringLiteral("Error Frame");
         const int code = m_link.lastException();
         m_lastException = code;
         const QString why = code ? QStringLiteral("station %1 refused the request: %2")
@@ -399,24 +471,21 @@ void ComThread::paraStepLocked()
                                        .arg(modbus::exceptionText(code))
                                  : QStringLiteral("station %1 answered with a reply that does not fit the request")
                                        .arg(m_modbus->slave);
-        endTransaction(true, true, why);
+        endTransaction(true, true, why, report);
         return;
     }
     case modbus::ReplyBadCrc:
     case modbus::ReplyTimedOut:
-        if (++m_paraRetries <= MaxSends - 1) {
+        if (++m_paraRetries <= m_modbus->timing.retries) {
             m_link.resend_request(m_modbus);
         } else {
             m_paraRetries = 0;
-            endTransaction(false, false,
-                           QStringLiteral("no answer from station %1 after %2 tries").arg(m_modbus->slave).arg(MaxSends)
-                               + portFailure());
+            endTransaction(false, false, failureText(r), report);
         }
         return;
     default:
-        WriteSysRecord(QStringLiteral("OK"));
         m_resultReady.store(true, std::memory_order_relaxed);
-        endTransaction(true, false, QString());
+        endTransaction(true, false, QString(), report);
         return;
     }
 }
@@ -464,16 +533,72 @@ void ComThread::closeKeyBusLocked()
         m_state = Idle;
 }
 
+void ComThread::setScopeLinkOk(bool ok, StepReport &report)
+{
+    if (m_scopeLinkOk.exchange(ok) != ok)
+        report.scopeLinkChanged = true;
+}
+
+void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
+{
+    ++m_scopeFailures;
+    // A lost sample is a gap; as many in a row as a parameter request may
+    // fail is a lost link, and the windows say so.
+    if (m_scopeFailures > m_modbus->timing.retries && m_scopeLinkOk) {
+        setFailure(why);
+        setScopeLinkOk(false, report);
+        report.log << QStringLiteral("Scope sampling lost its answers: ") + why;
+    }
+    if (m_scopeFailures % ScopeFailuresBeforeReopen != 0 && m_modbus->port.isOpen()) {
+        m_state.store(Idle, std::memory_order_release);
+        return;
+    }
+    // The link stays this step's until the port is open again: a window's
+    // request admitted in between would be written into the port while it is
+    // closed and opened, or into whatever port got its descriptor meanwhile.
+    m_link.close(m_modbus);
+    const bool reopened = m_link.connect(m_modbus) == 0;
+    m_state.store(Idle, std::memory_order_release);
+    if (reopened) {
+        report.log << QStringLiteral("Open Comm Again");
+    } else {
+        // Tried again every ReopenIntervalMs: a drive (or adapter) that went
+        // away and comes back is sampled again without a new start.
+        m_scopeHalted = true;
+        m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+        setFailure(QStringLiteral("port %1: %2").arg(m_modbus->port.device, m_modbus->port.serial->errorString()));
+        report.log << QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
+    }
+}
+
 void ComThread::DealScope()
 {
-    // Under the link lock, as in DealPara.
-    std::lock_guard<std::mutex> lock(m_linkLock);
+    StepReport report;
+    {
+        // Under the link lock, as in DealPara.
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        scopeStepLocked(report);
+    }
+    finishStep(report);
+}
+
+void ComThread::scopeStepLocked(StepReport &report)
+{
     const int state = m_state.load(std::memory_order_acquire);
     if (state == Idle) {
         // A new cycle: the worker's loop calls this step once per period
         // while no request is out.
+        if (m_scopeHalted && m_modbus && Clock::now() >= m_nextReopen) {
+            m_link.close(m_modbus);
+            if (m_link.connect(m_modbus) == 0) {
+                m_scopeHalted = false;
+                report.log << QStringLiteral("Open Comm Again");
+            } else {
+                m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+            }
+        }
         if (!m_scopeHalted)
-            SendScopeRequest();
+            sendScopeRequestLocked();
         return;
     }
     if (state != Requested && state != Awaiting)
@@ -481,7 +606,7 @@ void ComThread::DealScope()
     // Between two cycles a window may have started a parameter transaction;
     // it is finished as such.
     if (!m_scopeInFlight) {
-        paraStepLocked();
+        paraStepLocked(report);
         return;
     }
     if (state == Requested)
@@ -497,29 +622,17 @@ void ComThread::DealScope()
     m_scopeInFlight = false;
     if (r >= 0) {
         m_scopeFailures = 0;
+        m_answered = true;
+        if (!m_scopeLinkOk) {
+            setFailure(QString());
+            setScopeLinkOk(true, report);
+            report.log << QStringLiteral("Scope sampling gets its answers again");
+        }
         AppendSample();
         m_state.store(Idle, std::memory_order_release);
         return;
     }
-    ++m_scopeFailures;
-    if (m_scopeFailures < ScopeFailuresBeforeReopen) {
-        m_state.store(Idle, std::memory_order_release);
-        return;
-    }
-    // The link stays this step's until the port is open again: a window's
-    // request admitted in between would be written into the port while it is
-    // closed and opened, or into whatever port got its descriptor meanwhile.
-    m_link.close(m_modbus);
-    const bool reopened = m_link.connect(m_modbus) == 0;
-    m_state.store(Idle, std::memory_order_release);
-    if (reopened) {
-        WriteSysRecord(QStringLiteral("Open Comm Again"));
-        m_scopeFailures = 0;
-    } else {
-        // Sampling stays stopped until the scope is started again.
-        m_scopeHalted = true;
-        WriteSysRecord(QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!"));
-    }
+    scopeFailedLocked(report, failureText(r));
 }
 
 void ComThread::DealKeyBus()
@@ -592,6 +705,8 @@ bool ComThread::StartScope(int mode)
         m_scopeClock.start();
     }
     m_scopeHalted = false;
+    m_scopeFailures = 0;
+    m_nextReopen = Clock::now();
     // The mode goes last: the worker's scope step may send a request as soon
     // as it sees it, and that request must carry the new channels.
     m_loopMode = mode;
@@ -617,6 +732,12 @@ bool ComThread::StopScope()
 }
 
 void ComThread::SendScopeRequest()
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    sendScopeRequestLocked();
+}
+
+void ComThread::sendScopeRequestLocked()
 {
     if (!m_modbus || !admit())
         return;

@@ -14,6 +14,7 @@
 #include "threadtext.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <array>
 #include <atomic>
@@ -36,8 +37,9 @@ public:
         Writing = 3,
         KeyBusListening = 6,
     };
-    static constexpr int MaxSends = 10;
     static constexpr int ScopeFailuresBeforeReopen = 10;
+    // A port that could not be opened again is tried again this often.
+    static constexpr int ReopenIntervalMs = 1000;
     static constexpr int KeyBusSilentCycles = 100;
     static constexpr int MinSamplingTime = 10;
     static constexpr int StopWaitMs = 500;
@@ -54,6 +56,19 @@ public:
     bool InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved);
     void StartThread();
     void StopThread();
+
+    // The answer time-out, re-sends and silent gap of the Modbus-RTU link;
+    // kept for the links opened later too.
+    void SetLinkTiming(const LinkTiming &timing);
+    LinkTiming linkTiming() const;
+    // The drive has answered (anything, a refusal too) since the link opened.
+    bool HasAnswered() const { return m_answered.load(); }
+    // Sampling gets its answers; false from the moment a sample has failed
+    // as often as a parameter request may, until one is answered again.
+    bool IsScopeLinkOk() const { return m_scopeLinkOk.load(); }
+    // The shortest sampling period the open link can carry for the scope's
+    // channels as set now; 0 without a Modbus-RTU link.
+    int FastestScopePeriod() const;
 
     // Closes and frees both serial links, so the port is free for the next
     // link (or another program); a transaction in flight is dropped.
@@ -115,6 +130,9 @@ signals:
     // Raised on the worker thread when a parameter transaction has ended;
     // connect it queued.
     void TransactionEnded();
+    // Raised on the worker thread when sampling loses its answers or gets
+    // them again (IsScopeLinkOk); connect it queued.
+    void ScopeLinkChanged();
 
 protected:
     void run() override;
@@ -135,9 +153,24 @@ private:
     bool refuse(const QString &why);
     void setFailure(const QString &text);
     // Ends the parameter transaction on the worker thread.
-    void endTransaction(bool commOk, bool errorFrame, const QString &failure);
     void deliver() const;
-    void paraStepLocked();
+    // What a step decided under the link lock and says after releasing it:
+    // the run log and the signals never run while a window may wait for
+    // the lock.
+    struct StepReport
+    {
+        QStringList log;
+        bool transactionEnded = false;
+        bool scopeLinkChanged = false;
+    };
+    void endTransaction(bool commOk, bool errorFrame, const QString &failure, StepReport &report);
+    void paraStepLocked(StepReport &report);
+    void finishStep(StepReport &report);
+    void scopeFailedLocked(StepReport &report, const QString &why);
+    void setScopeLinkOk(bool ok, StepReport &report);
+    QString failureText(int result) const;
+    void scopeStepLocked(StepReport &report);
+    void sendScopeRequestLocked();
     QString portFailure() const;
     void closeModbusLocked();
     void closeKeyBusLocked();
@@ -198,8 +231,12 @@ private:
     int m_paraRetries = 0;    // worker
     int m_scopeFailures = 0;  // worker
     // Set by the worker when the port could not be reopened for sampling;
-    // cleared by StartScope.
+    // the worker tries again every ReopenIntervalMs, and StartScope at once.
     std::atomic<bool> m_scopeHalted{false};
+    Clock::time_point m_nextReopen; // worker
+    std::atomic<bool> m_scopeLinkOk{true};
+    std::atomic<bool> m_answered{false};
+    LinkTiming m_timing; // under m_linkLock
 
     // Lets StopThread, an admitted request or a change of mode cut the
     // worker's wait short.

@@ -71,10 +71,10 @@ void FrameLog::append(CapturedFrame &frame)
     m_ring[size_t(frame.sequence % Capacity)] = frame;
 }
 
-void FrameLog::count(Counter counter)
+void FrameLog::count(Counter counter, quint64 by)
 {
     if (capturing() && counter >= 0 && counter < CounterCount)
-        m_counts[size_t(counter)].fetch_add(1, std::memory_order_relaxed);
+        m_counts[size_t(counter)].fetch_add(by, std::memory_order_relaxed);
 }
 
 quint64 FrameLog::takeSince(quint64 after, std::vector<CapturedFrame> *out) const

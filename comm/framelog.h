@@ -49,6 +49,8 @@ public:
         Exceptions,
         Resends,
         OtherStation, // replies from another station, dropped
+        LateAnswers,  // answers to an earlier request or after their time-out, dropped
+        StrayBytes,   // bytes no request was waiting for, dropped
         CounterCount
     };
     using Counts = std::array<quint64, CounterCount>;
@@ -66,7 +68,7 @@ public:
 
     void record(CapturedFrame::Link link, CapturedFrame::Direction direction, const quint8 *bytes, int length);
     void recordCan(CapturedFrame::Direction direction, quint32 id, bool extended, const quint8 *data, int length);
-    void count(Counter counter);
+    void count(Counter counter, quint64 by = 1);
 
     // Frames with a sequence above `after`, oldest first, at most Capacity;
     // frames the ring overwrote before they were taken are gone.  Returns

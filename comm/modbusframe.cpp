@@ -174,11 +174,18 @@ int checkReply(const quint8 *request, int requestLength, const quint8 *reply, in
         return reply[2] == 2 * quantity ? quantity : ReplyRejected;
     }
     case WriteMultipleRegisters: {
+        // The echo names what was written: another address or quantity is
+        // the answer to an earlier write.
         const int quantity = be16(request + 4);
-        return be16(reply + 4) == quantity ? quantity : ReplyRejected;
+        return be16(reply + 2) == be16(request + 2) && be16(reply + 4) == quantity ? quantity : ReplyStale;
     }
     case ScopeSample:
-        return reply[7] == request[7] ? int(request[7]) : ReplyRejected;
+        // Bytes 2 to 7 come back as sent, the sequence number among them.
+        for (int k = 2; k <= 7; ++k) {
+            if (reply[k] != request[k])
+                return ReplyStale;
+        }
+        return int(request[7]);
     default:
         return ReplyRejected;
     }

@@ -76,6 +76,10 @@ enum ReplyResult {
     // A valid frame from another station on a shared line: not ours, so the
     // link drops it like noise and goes on waiting.
     ReplyOtherStation = -5,
+    // A valid frame from our station that answers an earlier request (a
+    // write echo of another address, a scope sample of another sequence):
+    // late, so the link drops it and goes on waiting for this request's.
+    ReplyStale = -6,
 };
 
 // Length the reply will have once complete: the request's expectation, or
@@ -85,7 +89,9 @@ int replyLength(const quint8 *request, int requestLength, const quint8 *reply, i
 // Complete and valid: the request's quantity (0x03, 0x10) or channel count
 // (0x40), ready for decodeReply.  Otherwise a ReplyResult.  Reads at most
 // replyLength() bytes of `reply`.  Checked in the order a master must:
-// length, CRC, station address, function, then an exception.
+// length, CRC, station address, function, then an exception.  What a
+// reply echoes of its request (a write's address and quantity, a scope
+// sample's header and sequence) must match, else it is ReplyStale.
 int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received);
 
 // The drive's exception code when checkReply found an exception reply from

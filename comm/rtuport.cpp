@@ -31,10 +31,9 @@ PortStep rtu_open(RtuPort &port, basefun &log)
 
 int rtu_select(RtuPort &port, int maximum, int waitMs, basefun &log)
 {
-    if (port.readCount > 0) {
-        log.WriteSysRecord(QStringLiteral("some data still in the buffer") + QString::number(port.readCount));
+    (void)log;
+    if (port.readCount > 0)
         return 1;
-    }
     const int n = port.serial->read(port.readBuffer, std::min(maximum, int(RtuPort::ReadBufferSize)), waitMs);
     if (n < 0)
         return -1;

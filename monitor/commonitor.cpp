@@ -28,9 +28,11 @@ const char *const CounterNames[FrameLog::CounterCount] = {
     QT_TRANSLATE_NOOP("ComMonitor", "Exceptions"),
     QT_TRANSLATE_NOOP("ComMonitor", "Re-sends"),
     QT_TRANSLATE_NOOP("ComMonitor", "Other station dropped"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Late answers dropped"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Stray bytes dropped"),
 };
 const char *const CounterObjects[FrameLog::CounterCount] = {
-    "lbRequests", "lbReplies", "lbTimeOuts", "lbCrcErrors", "lbExceptions", "lbResends", "lbOtherStation",
+    "lbRequests", "lbReplies", "lbTimeOuts", "lbCrcErrors", "lbExceptions", "lbResends", "lbOtherStation", "lbLateAnswers", "lbStrayBytes",
 };
 const char *const CounterTips[FrameLog::CounterCount] = {
     QT_TRANSLATE_NOOP("ComMonitor", "New requests written to the line (re-sends not included)"),
@@ -40,6 +42,9 @@ const char *const CounterTips[FrameLog::CounterCount] = {
     QT_TRANSLATE_NOOP("ComMonitor", "Answers in which the drive refused the request (Modbus exception, CAN error report)"),
     QT_TRANSLATE_NOOP("ComMonitor", "Requests written again after a time-out or a CRC error"),
     QT_TRANSLATE_NOOP("ComMonitor", "Valid frames from another station on the line, dropped while waiting for ours"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Answers that came after their time-out or answer an earlier request, dropped so that "
+                                    "no value lands in the wrong place"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Bytes that arrived while no request waited for them (late answers, noise), dropped"),
 };
 
 } // namespace

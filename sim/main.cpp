@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -96,7 +97,9 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         "Faults (repeatable): drop:N leave every Nth request unanswered; crc:N corrupt\n"
         "every Nth reply's CRC; split:N write replies in pieces of N bytes, 20 ms apart;\n"
         "noise:N N junk bytes before each reply; exception:N answer every Nth request\n"
-        "with exception 04; delay:MS wait MS ms before each reply. N defaults to 1.\n\n"
+        "with exception 04; delay:MS wait MS ms before each reply; late:N:MS hold the\n"
+        "answer to every Nth request MS ms while serving the requests that follow\n"
+        "(answers may then overtake it). N defaults to 1.\n\n"
         "--keybus makes the drive feed its keypad instead: an 11-byte display frame every\n"
         "--keybus-period ms showing the output frequency with two decimals, or the fixed\n"
         "--keybus-value; crc:N corrupts every Nth frame's checksum, split:N writes frames\n"
@@ -425,16 +428,32 @@ int main(int argc, char *argv[])
     auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     sim::RtuFramer framer;
     Clock::time_point frameStart = Clock::now();
+    // Answers held by the late fault, in the order they fall due.
+    std::multimap<Clock::time_point, QByteArray> held;
+    auto sendDue = [&] {
+        while (!held.empty() && held.begin()->first <= Clock::now()) {
+            sendReply(master, held.begin()->second, o, Clock::now(), 0);
+            held.erase(held.begin());
+        }
+    };
     auto serve = [&](const QByteArray &frame) {
         const QByteArray reply = drive.handle(frame, seconds());
-        if (!reply.isEmpty())
+        if (!reply.isEmpty() && drive.holdMs() > 0)
+            held.emplace(Clock::now() + std::chrono::milliseconds(drive.holdMs()), reply);
+        else if (!reply.isEmpty())
             sendReply(master, reply, o, frameStart, frame.size());
         frameStart = Clock::now();
     };
 
     while (!g_stop) {
+        sendDue();
         struct pollfd p {master, POLLIN, 0};
-        const int r = poll(&p, 1, framer.hasPending() ? SilenceMs : 500);
+        int waitMs = framer.hasPending() ? SilenceMs : 500;
+        if (!held.empty()) {
+            const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(held.begin()->first - Clock::now());
+            waitMs = std::max(0, std::min<int>(waitMs, int(due.count()) + 1));
+        }
+        const int r = poll(&p, 1, waitMs);
         if (r < 0)
             continue; // a signal: the loop condition decides
         QByteArray frame;

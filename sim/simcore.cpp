@@ -105,9 +105,19 @@ bool Fault::parse(const QString &text, Fault *fault, QString *error)
         Kind kind;
         int minimum;
     } kinds[] = {{"drop", Drop, 1}, {"crc", Crc, 1}, {"split", Split, 1},
-                 {"noise", Noise, 1}, {"exception", Exception, 1}, {"delay", Delay, 0}};
+                 {"noise", Noise, 1}, {"exception", Exception, 1}, {"delay", Delay, 0}, {"late", Late, 1}};
     const QString name = text.section(QLatin1Char(':'), 0, 0);
-    const QString arg = text.section(QLatin1Char(':'), 1);
+    QString arg = text.section(QLatin1Char(':'), 1);
+    if (name == QLatin1String("late")) {
+        // late:N:MS, the answer to every Nth request held MS ms.
+        bool ok = false;
+        fault->arg2 = text.section(QLatin1Char(':'), 2).toInt(&ok);
+        if (!ok || fault->arg2 < 1 || text.count(QLatin1Char(':')) != 2) {
+            *error = QStringLiteral("fault %1: give late:N:MS, the answer to every Nth request held MS ms").arg(text);
+            return false;
+        }
+        arg = text.section(QLatin1Char(':'), 1, 1);
+    }
     for (const auto &k : kinds) {
         if (name != QLatin1String(k.name))
             continue;
@@ -123,7 +133,7 @@ bool Fault::parse(const QString &text, Fault *fault, QString *error)
         }
         return true;
     }
-    *error = QStringLiteral("unknown fault kind '%1' (drop, crc, split, noise, exception, delay)").arg(name);
+    *error = QStringLiteral("unknown fault kind '%1' (drop, crc, split, noise, exception, delay, late)").arg(name);
     return false;
 }
 
@@ -187,6 +197,11 @@ QByteArray DriveSim::handle(const QByteArray &frame, double seconds)
         return {};
     m_motor.advanceTo(seconds);
     ++m_requests;
+    m_holdMs = 0;
+    for (const Fault &f : qAsConst(m_faults)) {
+        if (f.kind == Fault::Late && m_requests % quint64(f.arg) == 0)
+            m_holdMs = f.arg2;
+    }
     const int drop = faultArg(Fault::Drop);
     if (drop && m_requests % quint64(drop) == 0)
         return {};

@@ -50,11 +50,12 @@ private:
 
 struct Fault
 {
-    enum Kind { Drop, Crc, Split, Noise, Exception, Delay };
+    enum Kind { Drop, Crc, Split, Noise, Exception, Delay, Late };
     Kind kind = Drop;
     int arg = 1;
+    int arg2 = 0; // late: how long the answer is held, in ms
 
-    // "drop:3", "crc", "delay:250"...; false with `error` set otherwise.
+    // "drop:3", "crc", "delay:250", "late:3:150"...; false with `error` set otherwise.
     static bool parse(const QString &text, Fault *fault, QString *error);
 };
 
@@ -81,6 +82,9 @@ public:
     // since the drive started; empty when the drive stays silent (a frame for
     // another slave, a broken CRC, a dropped request).
     QByteArray handle(const QByteArray &frame, double seconds);
+    // How long the reply handle() gave last is to be held before it goes
+    // out (the late fault), while the drive goes on serving; 0 for at once.
+    int holdMs() const { return m_holdMs; }
 
     // The stored value of a parameter, or the live value of a monitor index.
     bool value(int code, qint32 *value) const;
@@ -107,6 +111,7 @@ private:
     QVector<Fault> m_faults;
     quint64 m_requests = 0;
     quint64 m_replies = 0;
+    int m_holdMs = 0;
 };
 
 // Cuts the byte stream of the line into request frames.  A frame's length

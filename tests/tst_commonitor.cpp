@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The communication monitor: its counters against a drive with injected
@@ -108,21 +109,26 @@ void TstComMonitor::countersAgainstFaultyDrive_data()
 {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("reads");
-    // Requests, replies, time-outs, CRC errors, exceptions, re-sends, other station.
+    // Requests, replies, time-outs, CRC errors, exceptions, re-sends, other
+    // station, late answers, stray bytes.
     QTest::addColumn<QVector<int>>("counts");
     QTest::addColumn<QString>("lastLine");
 
     const QString reply = QStringLiteral("station 5 read reply, 4 registers: 5000, 100000");
-    QTest::newRow("clean line") << QStringList() << 2 << QVector<int>{2, 2, 0, 0, 0, 0, 0} << reply;
+    QTest::newRow("clean line") << QStringList() << 2 << QVector<int>{2, 2, 0, 0, 0, 0, 0, 0, 0} << reply;
     // The drive leaves its second request unanswered: one time-out, one re-send.
-    QTest::newRow("drop:2") << QStringList{"drop:2"} << 2 << QVector<int>{2, 2, 1, 0, 0, 1, 0} << reply;
-    QTest::newRow("crc:2") << QStringList{"crc:2"} << 2 << QVector<int>{2, 2, 0, 1, 0, 1, 0} << reply;
-    QTest::newRow("exception:2") << QStringList{"exception:2"} << 2 << QVector<int>{2, 2, 0, 0, 1, 0, 0}
+    QTest::newRow("drop:2") << QStringList{"drop:2"} << 2 << QVector<int>{2, 2, 1, 0, 0, 1, 0, 0, 0} << reply;
+    QTest::newRow("crc:2") << QStringList{"crc:2"} << 2 << QVector<int>{2, 2, 0, 1, 0, 1, 0, 0, 0} << reply;
+    QTest::newRow("exception:2") << QStringList{"exception:2"} << 2 << QVector<int>{2, 2, 0, 0, 1, 0, 0, 0, 0}
                                  << QStringLiteral("station 5 refused read: device failure (04)");
-    // A drive that never answers: every one of the ten sends runs out.
-    QTest::newRow("drop:1") << QStringList{"drop:1"} << 1
-                            << QVector<int>{1, 0, ComThread::MaxSends, 0, 0, ComThread::MaxSends - 1, 0}
+    // A drive that never answers: every send runs out.
+    const int tries = LinkTiming::DefaultRetries + 1;
+    QTest::newRow("drop:1") << QStringList{"drop:1"} << 1 << QVector<int>{1, 0, tries, 0, 0, tries - 1, 0, 0, 0}
                             << QStringLiteral("station 5 read 4 registers at 0x8000 (00:00)");
+    // A drive that answers each try 200 ms after the time-out: every answer
+    // is caught while the link waits for a quiet line, and none is taken.
+    QTest::newRow("late:1:700") << QStringList{"late:1:700"} << 1
+                                << QVector<int>{1, 0, tries, 0, 0, tries - 1, 0, tries, 0} << reply;
 }
 
 void TstComMonitor::countersAgainstFaultyDrive()
@@ -150,6 +156,11 @@ void TstComMonitor::countersAgainstFaultyDrive()
         QVERIFY(worker.ReadPara(0, 0, values, 2));
         QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 30000);
     }
+    // A late answer is named as such, not as silence.
+    if (counts[FrameLog::LateAnswers] > 0)
+        QVERIFY2(worker.LastFailure().contains(QRegularExpression("^station 5: the answer came 2\\d\\d ms after the "
+                                                                  "time-out of 500 ms \\(3 tries\\)$")),
+                 qPrintable(worker.LastFailure()));
     worker.StopThread();
     monitor.Refresh();
 
@@ -157,7 +168,8 @@ void TstComMonitor::countersAgainstFaultyDrive()
     // Every request and re-send is on the list, and every answer.
     const QStringList directions = column(monitor, FrameTableModel::DirectionColumn);
     QCOMPARE(directions.count("TX"), counts[FrameLog::Requests] + counts[FrameLog::Resends]);
-    QCOMPARE(directions.count("RX"), counts[FrameLog::Replies] + counts[FrameLog::CrcErrors]);
+    QCOMPARE(directions.count("RX"),
+             counts[FrameLog::Replies] + counts[FrameLog::CrcErrors] + counts[FrameLog::LateAnswers]);
     QCOMPARE(directions.first(), QStringLiteral("TX"));
     const QStringList decoded = column(monitor, FrameTableModel::DecodedColumn);
     QCOMPARE(decoded.last(), lastLine);
@@ -188,7 +200,7 @@ void TstComMonitor::replyFromAnotherStationIsDropped()
     worker.StopThread();
     monitor.Refresh();
 
-    QCOMPARE(shownCounts(monitor), (QVector<int>{1, 1, 0, 0, 0, 0, 1}));
+    QCOMPARE(shownCounts(monitor), (QVector<int>{1, 1, 0, 0, 0, 0, 1, 0, 0}));
     QCOMPARE(column(monitor, FrameTableModel::DecodedColumn),
              (QStringList{"station 5 read 2 registers at 0x8001 (00:01)", "station 6 read reply, 2 registers: 7",
                           "station 5 read reply, 2 registers: 100000"}));
@@ -247,7 +259,7 @@ void TstComMonitor::canErrorReport()
     can.Close();
     monitor.Refresh();
 
-    QCOMPARE(shownCounts(monitor), (QVector<int>{2, 2, 0, 0, 1, 0, 0}));
+    QCOMPARE(shownCounts(monitor), (QVector<int>{2, 2, 0, 0, 1, 0, 0, 0, 0}));
     const QStringList decoded = column(monitor, FrameTableModel::DecodedColumn);
     QCOMPARE(decoded.size(), 4);
     QCOMPARE(decoded[0], QStringLiteral("ID 0x18FF0524 read 03:07"));
