@@ -31,12 +31,17 @@ void ComDis::Shutdown()
         m_linkState = LinkClosed;
         m_linkDetail.clear();
         emit LinkStateChanged();
+        emit LinkReplaced();
     }
 }
 
 bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int dataBits, int stopBits, int slave,
                          int protocol, int reserved)
 {
+    // A run on the old link ends here: its channels and period belong to it.
+    const bool wasSampling = m_serial.loopMode() != ComThread::ParaLoop;
+    if (wasSampling)
+        m_serial.StopScope();
     m_protocol = protocol;
     m_refusal.clear();
     m_slave = slave;
@@ -72,6 +77,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
     const LinkState state = !opened ? LinkPortError : protocol == KeyBusProtocol ? LinkConnected : LinkWaiting;
     setLinkState(state, opened ? QString() : LastFailure(), true);
     WriteSysRecord(QStringLiteral("Link: ") + LinkStatusText());
+    emit LinkReplaced();
     return opened;
 }
 
@@ -80,6 +86,7 @@ bool ComDis::OpenCan()
     m_protocol = CanProtocol;
     m_refusal.clear();
     m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
+    m_serial.StopScope();
     // Returns once the serial worker has left its loop; the port is then
     // free for other programs.
     m_serial.StopThread();
@@ -90,6 +97,7 @@ bool ComDis::OpenCan()
                          tr("Could not open the CAN adapter!") + QStringLiteral("\n") + m_can.LastFailure());
     setLinkState(opened ? LinkConnected : LinkPortError, opened ? QString() : m_can.LastFailure(), true);
     WriteSysRecord(QStringLiteral("Link: ") + LinkStatusText());
+    emit LinkReplaced();
     return opened;
 }
 
@@ -184,11 +192,16 @@ QString ComDis::LastFailure() const
 bool ComDis::StartScope(int mode)
 {
     if (mode != ComThread::SimulateLoop) {
-        if (m_protocol != ModbusRtuProtocol && m_protocol != KeyBusProtocol)
-            return refuse(QStringLiteral("the scope samples over Modbus-RTU or the keypad bus only"));
-        if (m_linkState == LinkClosed || m_linkState == LinkPortError || !m_serial.isRunning())
-            return refuse(QStringLiteral("the link is not open") +
-                          (m_linkDetail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_linkDetail)));
+        // Said by the scope window, which asked.
+        if (m_protocol != ModbusRtuProtocol && m_protocol != KeyBusProtocol) {
+            m_refusal = QStringLiteral("the scope samples over Modbus-RTU or the keypad bus only");
+            return false;
+        }
+        if (m_linkState == LinkClosed || m_linkState == LinkPortError || !m_serial.isRunning()) {
+            m_refusal = QStringLiteral("the link is not open") +
+                        (m_linkDetail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_linkDetail));
+            return false;
+        }
     }
     m_refusal.clear();
     WriteSysRecord(QStringLiteral("ScopeMode ") + QString::number(mode));

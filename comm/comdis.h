@@ -91,6 +91,9 @@ signals:
     void TransactionEnded();
     // The protocol, the settings or the link state changed.
     void LinkStateChanged();
+    // Another link replaced the one in use (new settings, another protocol,
+    // the program's exit); a scope run on the old one has been stopped.
+    void LinkReplaced();
 
 private:
     void onWorkerEnded();

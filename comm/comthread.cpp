@@ -84,7 +84,6 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
                        .arg(QLatin1Char(parity ? parity : '?')));
         return false;
     }
-    WriteSysRecord(QStringLiteral("modbus connect"));
     if (m_link.connect(m_modbus) == -1) {
         const QString reason = m_modbus->port.serial->errorString();
         setFailure(QStringLiteral("port %1: %2").arg(device, reason));

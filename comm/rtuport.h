@@ -11,9 +11,10 @@ class basefun;
 
 struct RtuPort
 {
-    // Port names are kept short, as the settings file gives them (COM1,
-    // ttyUSB0, or a link such as ttySIM0).
-    static constexpr int MaxDeviceLength = 15;
+    // A path the system can open (PATH_MAX less room for the terminator):
+    // ports are kept by their absolute path, and /dev/serial/by-id/ names
+    // are long.
+    static constexpr int MaxDeviceLength = 4095;
     static constexpr int ReadBufferSize = 512;
 
     QString device;

@@ -112,6 +112,21 @@ PlotWin::PlotWin(QWidget *parent)
     createPanelToolBars();
     enableZoomMode(false);
     showStatusText(QString());
+    m_linkLabel = new QLabel(this);
+    m_linkLabel->setObjectName(QStringLiteral("lbScopeLink"));
+    m_linkLabel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    m_linkLabel->hide();
+    statusBar()->addPermanentWidget(m_linkLabel);
+    m_acquisitionLabel = new QLabel(this);
+    m_acquisitionLabel->setObjectName(QStringLiteral("lbAcquisition"));
+    m_acquisitionLabel->setToolTip(
+        tr("Rows per second achieved; samples lost (periods without a row); gaps (more than two periods "
+           "without a row, drawn as gaps)"));
+    statusBar()->addPermanentWidget(m_acquisitionLabel);
+    if (pComDis) {
+        connect(pComDis, &ComDis::LinkReplaced, this, &PlotWin::linkReplaced);
+        connect(pComDis, &ComDis::LinkStateChanged, this, &PlotWin::showAcquisition);
+    }
 
     connect(m_picker, qOverload<const QPoint &>(&QwtPicker::moved), this, &PlotWin::moved);
     connect(m_picker, qOverload<const QPolygon &>(&QwtPicker::selected), this, &PlotWin::selected);
@@ -260,13 +275,6 @@ void PlotWin::startPlot()
     WriteSysRecord(QStringLiteral("-----") + QString::number(protocol));
     const double div = m_leftPanel.dSBTimeDiv->value();
     if (protocol == ComDis::ModbusRtuProtocol) {
-        m_startButton->setText(StopText);
-        m_startButton->setIcon(QIcon(IconFile(QStringLiteral("qrc/crazyeye.ico"))));
-        m_plot->clearData();
-        m_currentTime = 0;
-        TimeDivValueChanged(div);
-        m_windowMin = 0;
-        m_windowMax = Divisions * div;
         for (int c = 0; c < Channels; ++c) {
             if (m_rightPanel.ChannelEnable[c]) {
                 const int group = m_rightPanel.GetChannelGroup(c);
@@ -278,11 +286,22 @@ void PlotWin::startPlot()
             }
         }
         SampleRateChanged(0);
-        pComDis->StartScope(m_leftPanel.ckSimulation->isChecked() ? ComThread::SimulateLoop : ComThread::ScopeLoop);
+        if (!startSampling(m_leftPanel.ckSimulation->isChecked() ? ComThread::SimulateLoop : ComThread::ScopeLoop))
+            return;
+        m_plot->clearData();
+        m_currentTime = 0;
+        TimeDivValueChanged(div);
+        m_windowMin = 0;
+        m_windowMax = Divisions * div;
         setRunning(true);
     } else if (protocol == ComDis::KeyBusProtocol) {
-        m_startButton->setText(StopText);
-        m_startButton->setIcon(QIcon(IconFile(QStringLiteral("qrc/crazyeye.ico"))));
+        worker()->SetScopeChannel(0, 0, 0);
+        for (int c = 1; c < Channels; ++c)
+            worker()->ClearScopeChannel(c);
+        SampleRateChanged(0);
+        WriteSysRecord(QStringLiteral("KEYBORAD_BUS start scope"));
+        if (!startSampling(ComThread::KeyBusLoop))
+            return;
         m_plot->clearData();
         m_currentTime = 0;
         m_windowMin = 0;
@@ -290,15 +309,71 @@ void PlotWin::startPlot()
         m_leftPanel.dSBYMax->setValue(1000);
         for (int c = 1; c < Channels; ++c)
             m_rightPanel.channelBox(c)->setChecked(false);
-        worker()->SetScopeChannel(0, 0, 0);
-        for (int c = 1; c < Channels; ++c)
-            worker()->ClearScopeChannel(c);
-        SampleRateChanged(0);
-        WriteSysRecord(QStringLiteral("KEYBORAD_BUS start scope"));
-        pComDis->StartScope(ComThread::KeyBusLoop);
         setRunning(true);
+    } else {
+        // CAN has no scope: nothing starts and the buttons stay as they are.
+        Notice::information(this, tr("Scope"),
+                            tr("The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN."));
     }
-    // CAN has no scope: nothing starts and the buttons stay as they are.
+}
+
+bool PlotWin::startSampling(int mode)
+{
+    m_askedPeriod = worker()->samplingTime();
+    if (mode == ComThread::ScopeLoop) {
+        // A period the line cannot carry is taken as the fastest it can,
+        // and the status bar says so.
+        const int fastest = worker()->FastestScopePeriod();
+        if (fastest > m_askedPeriod)
+            worker()->SetSamplingTime(fastest);
+    }
+    if (!pComDis->StartScope(mode)) {
+        Notice::warning(this, tr("Scope"), tr("The scope cannot start: %1.").arg(pComDis->LastFailure()));
+        return false;
+    }
+    m_acquisition.start(mode == ComThread::KeyBusLoop ? 0 : worker()->samplingTime());
+    showAcquisition();
+    return true;
+}
+
+void PlotWin::showAcquisition()
+{
+    if (!m_acquisitionLabel)
+        return;
+    const Acquisition &a = m_acquisition;
+    QString text;
+    if (a.periodMs > 0) {
+        text = tr("Period %1 ms").arg(a.periodMs);
+        if (m_askedPeriod > 0 && m_askedPeriod < a.periodMs)
+            text += tr(" (the line carries no faster; %1 ms was asked)").arg(m_askedPeriod);
+        text += tr(" · %1 rows/s · %2 lost · %3 gaps").arg(a.rowsPerSecond(), 0, 'f', 1).arg(a.lost).arg(a.gaps);
+        if (a.gaps > 0)
+            text += tr(" (longest %1 s)").arg(a.longestGapMs / 1000.0, 0, 'f', 2);
+    } else if (a.rows > 0) {
+        text = tr("%1 rows/s").arg(a.rowsPerSecond(), 0, 'f', 1);
+    }
+    m_acquisitionLabel->setText(text);
+
+    QString link;
+    if (m_running == 1 && pComDis && pComDis->protocol() == ComDis::ModbusRtuProtocol &&
+        pComDis->linkState() == ComDis::LinkNoAnswer)
+        link = tr("Link lost: %1. Sampling goes on by itself when the drive answers.").arg(pComDis->LastFailure());
+    m_linkLabel->setText(link);
+    m_linkLabel->setVisible(!link.isEmpty());
+}
+
+void PlotWin::linkReplaced()
+{
+    if (m_running != 1)
+        return;
+    m_draining = true;
+    RefreshUI();
+    m_draining = false;
+    setRunning(false);
+    WriteSysRecord(QStringLiteral("Scope run stopped: the link changed"));
+    Notice::information(this, tr("Scope"),
+                        tr("The link changed (%1): the scope run was stopped; what it recorded is kept.")
+                            .arg(pComDis ? pComDis->LinkStatusText() : QString()));
 }
 
 void PlotWin::TakeRow(const double *row)
@@ -322,6 +397,7 @@ void PlotWin::RefreshUI()
         while (serial) {
             if (serial->PopSample(m_sampleRow)) {
                 TakeRow(m_sampleRow);
+                m_acquisition.take(m_sampleRow[Channels]);
                 lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
                 taken = true;
             } else if (m_draining && serial->queuedRows() > 0) {
@@ -332,6 +408,8 @@ void PlotWin::RefreshUI()
         }
         if (taken)
             m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);
+        if (taken || m_draining)
+            showAcquisition();
         if (m_currentTime > m_windowMax) {
             m_windowMax = m_currentTime;
             m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();

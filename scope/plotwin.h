@@ -4,6 +4,7 @@
 // are scaled, offset and appended to the recording, the ten-division time
 // window scrolls to the newest sample, and the plot is drawn once.
 
+#include "acquisition.h"
 #include "basefun.h"
 #include "scopeleftctrlpanel.h"
 #include "scoperightctrlpanel.h"
@@ -126,7 +127,18 @@ private:
     bool valueAt(int channel, double seconds, double *value) const;
     static bool isScopeFile(const QString &name);
 
+    // Starts sampling over the link in use; false (and a box saying why)
+    // when the link cannot.
+    bool startSampling(int mode);
+    // The link's state and the run's figures, in the status bar.
+    void showAcquisition();
+    void linkReplaced();
+
     double m_sampleRow[Channels + 1] = {};
+    Acquisition m_acquisition;
+    QLabel *m_acquisitionLabel = nullptr;
+    QLabel *m_linkLabel = nullptr;
+    int m_askedPeriod = 0; // what the user chose, when the line carries no faster
     ScopeRightCtrlPanel m_rightPanel;
     ScopeLeftCtrlPanel m_leftPanel;
     Plot *m_plot = nullptr;

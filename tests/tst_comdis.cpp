@@ -1,3 +1,4 @@
+#include "crcframe.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
 #include "modbusframe.h"
@@ -54,7 +55,10 @@ void TstComDis::readMapsGroupAndIndex()
     PtyPair drive;
     ComDis dis;
     QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
-    QVERIFY(TestDir::logTexts().contains("Set Protocal is 2"));
+    // One line for the link, and it does not claim a drive that has not answered.
+    QCOMPARE(TestDir::logTexts().filter("Link: "),
+             QStringList{QStringLiteral("Link: Modbus-RTU %1 19200 8N1, station 5: port open, waiting for station 5")
+                             .arg(drive.slaveName())});
     quint32 dest[6] = {0, 0, 0, 0, 0, 0xAAAA};
     QVERIFY(dis.ReadPara(3, 7, dest, 5));
     // 10 registers at 0x8307.
@@ -108,7 +112,7 @@ void TstComDis::unknownProtocolRefusesEverything()
     ComDis dis;
     QVERIFY(!dis.SetProtocal("ttyX", 19200, 'N', 8, 1, 5, 3, 5));
     QCOMPARE(dis.protocol(), 3);
-    QVERIFY(TestDir::logTexts().contains("Set Protocal is 3"));
+    QCOMPARE(TestDir::logTexts().filter("Link: "), QStringList{"Link: protocol 3: port error: protocol 3 is not one this program speaks"});
     quint32 value = 0;
     QVERIFY(!dis.ReadPara(0, 0, &value, 1));
     QVERIFY(!dis.WritePara(0, 0, 1));
@@ -170,7 +174,7 @@ void TstComDis::canAnswersForItself()
     QVERIFY(dis.ReadPara(0, 0, &lost, 1));
     QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 30000);
     QVERIFY(!dis.IsCommOk());
-    QCOMPARE(dis.LastFailure(), QStringLiteral("no answer from station 5 after 10 tries"));
+    QCOMPARE(dis.LastFailure(), QStringLiteral("no answer from station 5 after 3 tries"));
 
     QVERIFY(dis.OpenCan());
     quint32 values[5] = {0, 0, 0, 0, 0xBEEF};
@@ -254,16 +258,23 @@ void TstComDis::linkStateFollowsTheLink()
 
     dis.serialWorker().SetSamplingTime(10);
     QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 115200, 'E', 8, 1, 7, ComDis::ModbusRtuProtocol, 5));
+    // Open, but nobody has answered yet.
     QCOMPARE(dis.LinkStatusText(),
-             QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: connected").arg(drive.slaveName()));
+             QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: port open, waiting for station 7").arg(drive.slaveName()));
     QVERIFY(dis.LastFailure().isEmpty());
     quint32 value = 0;
     QVERIFY(dis.ReadPara(0, 0, &value, 1));
     QTRY_COMPARE_WITH_TIMEOUT(dis.linkState(), ComDis::LinkNoAnswer, 30000);
     QCOMPARE(dis.LinkStatusText(), QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: no answer: no answer from "
-                                                  "station 7 after 10 tries")
+                                                  "station 7 after 3 tries")
                                        .arg(drive.slaveName()));
-    QVERIFY(changed.count() >= 3);
+    // The drive answers (a refusal is an answer too): connected.
+    drive.drain(100);
+    QVERIFY(dis.ReadPara(0, 0, &value, 1));
+    QCOMPARE(drive.read(8).size(), 8);
+    QVERIFY(drive.write(withCrc(QByteArray::fromHex("078302"))));
+    QTRY_COMPARE_WITH_TIMEOUT(dis.linkState(), ComDis::LinkConnected, 30000);
+    QVERIFY(changed.count() >= 4);
 }
 
 // A second OK with a parity format must work, and so must the first read

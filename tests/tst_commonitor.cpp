@@ -1,3 +1,4 @@
+#include "crcframe.h"
 #include "autocan.h"
 #include "canlibrary.h"
 #include "comthread.h"
@@ -44,6 +45,7 @@ namespace {
 
 const char *const Counters[FrameLog::CounterCount] = {
     "lbRequests", "lbReplies", "lbTimeOuts", "lbCrcErrors", "lbExceptions", "lbResends", "lbOtherStation",
+    "lbLateAnswers", "lbStrayBytes",
 };
 
 // The counters as the window shows them, in FrameLog::Counter order.
@@ -75,13 +77,6 @@ void recordNumbered(quint32 n)
 {
     const quint8 bytes[4] = {quint8(n >> 24), quint8(n >> 16), quint8(n >> 8), quint8(n)};
     FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, bytes, 4);
-}
-
-QByteArray withCrc(const QByteArray &body)
-{
-    QByteArray frame = body + QByteArray(2, 0);
-    modbus::appendCrc(reinterpret_cast<quint8 *>(frame.data()), body.size());
-    return frame;
 }
 
 QPushButton *button(const ComMonitor &m, const char *name)
@@ -229,7 +224,7 @@ void TstComMonitor::keypadFramesAndBadChecksums()
     const int bad = decoded.filter(QRegularExpression("^checksum error: ")).size();
     QCOMPARE(decoded.filter("display 12.34").size() + bad, decoded.size());
     QVERIFY(bad >= 1);
-    QCOMPARE(shownCounts(monitor), (QVector<int>{0, 0, 0, bad, 0, 0, 0}));
+    QCOMPARE(shownCounts(monitor), (QVector<int>{0, 0, 0, bad, 0, 0, 0, 0, 0}));
     QCOMPARE(distinct(column(monitor, FrameTableModel::LinkColumn)), QStringList{"KeyBus"});
     QCOMPARE(distinct(column(monitor, FrameTableModel::DirectionColumn)), QStringList{"RX"});
 }
@@ -331,7 +326,7 @@ void TstComMonitor::clearAndSave()
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[0].startsWith("Communication monitor, saved "));
     QCOMPARE(lines[1], QStringLiteral("Requests 1, Replies 0, Time-outs 1, CRC errors 0, Exceptions 0, Re-sends 0, "
-                                      "Other station dropped 0"));
+                                      "Other station dropped 0, Late answers dropped 0, Stray bytes dropped 0"));
     QCOMPARE(lines[2], QStringLiteral("time ms\tlink\tdir\tbytes\tdecoded"));
     QCOMPARE(lines[3].section('\t', 1),
              QStringLiteral("RTU\tTX\t05 03 83 07 00 0A 5C 0C\tstation 5 read 10 registers at 0x8307 (03:07)"));

@@ -18,7 +18,7 @@ private slots:
     void cleanup();
     void readLandsInDestination();
     void writeIsReadBack();
-    void unansweredReadEndsAfterTenSends();
+    void unansweredReadEndsAfterItsTries();
     void exceptionEndsAtOnce();
     void admissionRefusesWhileInFlight();
     void initTwiceClosesFirst();
@@ -65,7 +65,8 @@ void TstComThread::readLandsInDestination()
     QVERIFY(worker.IsCommOk());
     QVERIFY(!worker.IsErrorFrame());
     QCOMPARE(QVector<quint32>(dest, dest + 6), (QVector<quint32>{5000, 100000, 42, 7, 1, 0xDEAD}));
-    QVERIFY(TestDir::logTexts().contains("OK"));
+    // A request that went well is not worth a line of the run log.
+    QVERIFY(!TestDir::logTexts().contains("OK"));
 }
 
 void TstComThread::writeIsReadBack()
@@ -82,21 +83,29 @@ void TstComThread::writeIsReadBack()
     QCOMPARE(back, 0x12345678u);
 }
 
-void TstComThread::unansweredReadEndsAfterTenSends()
+void TstComThread::unansweredReadEndsAfterItsTries()
 {
     PtyPair silent;
     ComThread worker;
+    LinkTiming timing;
+    timing.timeoutMs = 100;
+    timing.retries = 4;
+    worker.SetLinkTiming(timing);
     QVERIFY(openWorker(worker, silent.slaveName()));
     quint32 dest[5] = {};
     TestDir::clearLog();
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(worker.ReadPara(3, 7, dest, 5));
-    // 10 registers: 25 reply bytes, (12 * 25 + 20) / 10 + 1 = 33 cycles per send.
     QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 60000);
+    // Each try waits its time-out, then as long again for a quiet line.
+    QVERIFY2(clock.elapsed() >= 5 * 200, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!worker.IsCommOk());
     QVERIFY(!worker.IsErrorFrame());
+    QCOMPARE(worker.LastFailure(), QStringLiteral("no answer from station 5 after 5 tries"));
     const QByteArray sent = silent.drain(200);
-    QCOMPARE(sent.size(), 10 * 8);
-    for (int k = 0; k < 10; ++k)
+    QCOMPARE(sent.size(), 5 * 8);
+    for (int k = 0; k < 5; ++k)
         QCOMPARE(sent.mid(k * 8, 6), QByteArray::fromHex("05038307000a"));
     // Giving up is not logged.
     QVERIFY(!TestDir::logTexts().contains("OK"));
@@ -156,8 +165,9 @@ void TstComThread::initTwiceClosesFirst()
     QVERIFY(worker.InitModbus(port.slaveName(), 19200, 'N', 8, 1, 5, 5));
     TestDir::clearLog();
     QVERIFY(worker.InitModbus(port.slaveName(), 9600, 'E', 8, 1, 7, 5));
+    // One line for the new link, none for the internals of closing the first.
     const QStringList log = TestDir::logTexts();
-    QCOMPARE(log.mid(0, 5), (QStringList{"InitModbus", "close", "free", "modbus.new_rtu", "modbus connect"}));
+    QCOMPARE(log.size(), 1);
     QCOMPARE(log.last(), QStringLiteral("ComThread: InitModbus %1 Baud is 9600 parity is E data_bit is 8 stop_bit is 1 "
                                         "slaveId is 7")
                              .arg(port.slaveName()));

@@ -414,10 +414,9 @@ void TstDownTable::downloadToDrive()
     QCOMPARE(m_notices->parentedCount(), 1);
 
     // Two lines per row (no empty ones), then the request and its result.
-    // The worker's own "OK" may come before or after "DownLoading ": it
-    // finishes the request on its thread as soon as the reply is in.
+    // The worker writes no line for a request that went well.
     QStringList log = TestDir::logTexts();
-    QCOMPARE(log.removeAll(QStringLiteral("OK")), 1);
+    QCOMPARE(log.removeAll(QStringLiteral("OK")), 0);
     const QStringList rows = log.mid(0, 24);
     QCOMPARE(rows.size(), 24);
     for (int row = 0; row < 12; ++row) {
@@ -440,7 +439,7 @@ void TstDownTable::downloadFailures_data()
     QTest::addColumn<QString>("logged"); // a line the run log must hold
 
     // The box keeps its text and says the link's cause beneath it.
-    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 10 tries"
+    QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 3 tries"
                                << "Table download failed: the drive did not answer";
     QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error"
                                  << "Table download failed: the drive refused it, device failure (04)";

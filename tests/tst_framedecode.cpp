@@ -1,3 +1,4 @@
+#include "crcframe.h"
 #include "framedecode.h"
 #include "keybusframe.h"
 #include "modbusframe.h"
@@ -33,13 +34,6 @@ CapturedFrame makeFrame(CapturedFrame::Link link, CapturedFrame::Direction direc
     f.canId = canId;
     f.canExtended = extended;
     return f;
-}
-
-QByteArray withCrc(const QByteArray &body)
-{
-    QByteArray frame = body + QByteArray(2, 0);
-    modbus::appendCrc(reinterpret_cast<quint8 *>(frame.data()), body.size());
-    return frame;
 }
 
 QByteArray keyBusFrame(double value, int decimals)

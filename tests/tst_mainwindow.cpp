@@ -261,7 +261,8 @@ void TstMainWindow::statusBarShowsTheLink()
     QCOMPARE(label->text(), QStringLiteral("not connected"));
     PtyPair drive;
     QVERIFY(pComDis->SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
-    QCOMPARE(label->text(), QStringLiteral("Modbus-RTU %1 19200 8E1, station 5: connected").arg(drive.slaveName()));
+    QCOMPARE(label->text(), QStringLiteral("Modbus-RTU %1 19200 8E1, station 5: port open, waiting for station 5")
+                                .arg(drive.slaveName()));
     // Passing messages do not hide it.
     m_window->statusBar()->showMessage(QStringLiteral("something else"));
     QVERIFY(!label->isHidden());

@@ -1,3 +1,4 @@
+#include "crcframe.h"
 #include "modbusframe.h"
 
 #include <QtTest>
@@ -115,8 +116,11 @@ void TstModbusFrame::replies_data()
 
     const QByteArray write2 = QByteArray::fromHex("05108001000204000186a0");
     QTest::newRow("write 2: echo") << write2 << QByteArray::fromHex("051080010002384c") << 2 << U32s{} << Doubles{};
-    QTest::newRow("write 2: echo of 1") << write2 << QByteArray::fromHex("051080010001784d") << -2 << U32s{}
+    // An echo of another write answers an earlier request.
+    QTest::newRow("write 2: echo of 1") << write2 << QByteArray::fromHex("051080010001784d") << -6 << U32s{}
                                         << Doubles{};
+    QTest::newRow("write 2: echo of another address")
+        << write2 << withCrc(QByteArray::fromHex("051080040002")) << -6 << U32s{} << Doubles{};
 
     const QByteArray scope2 = QByteArray::fromHex("05400000140002020a0102000001030100");
     QTest::newRow("scope: -1234 by format 4 and 7")
@@ -126,8 +130,12 @@ void TstModbusFrame::replies_data()
         << scope2 << QByteArray::fromHex("054000001400020212010200000103010039300000033930000005f5e3") << 2 << U32s{}
         << Doubles{1234.5, 12.345};
     QTest::newRow("scope: channel count differs")
-        << scope2 << QByteArray::fromHex("054000001400020112010200000103010039300000033930000005b1d0") << -2 << U32s{}
+        << scope2 << QByteArray::fromHex("054000001400020112010200000103010039300000033930000005b1d0") << -6 << U32s{}
         << Doubles{};
+    // The answer to the sample before (sequence 1, not 2).
+    QTest::newRow("scope: another sequence")
+        << scope2 << withCrc(QByteArray::fromHex("05400000140001021201020000010301002efbffff042efbffff07")) << -6
+        << U32s{} << Doubles{};
     QTest::newRow("scope: no channel") << QByteArray::fromHex("054000001400020002")
                                        << QByteArray::fromHex("054000001400020000a053") << 0 << U32s{} << Doubles{};
 }

@@ -235,6 +235,8 @@ void TstModbusLink::timeoutEndsTransaction()
     m_link->set_clock(fakeNow);
     g_now = 5000000;
     quint32 dest[5];
+    // No shorter than the line allows, whatever the settings say.
+    m_ctx->timing.timeoutMs = 10;
     QCOMPARE(m_link->read_registers(m_ctx, 0x8307, 10, dest), 10);
     QCOMPARE(m_link->expected(), 25);
     QCOMPARE(m_link->timeoutUs(), qint64(60833));
@@ -243,11 +245,20 @@ void TstModbusLink::timeoutEndsTransaction()
             QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
         g_now += 60832;
         QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
+        // Late now; the outcome waits until the line has been quiet as long
+        // as an answer may take, so that a late answer meets no request.
         g_now += 1;
-        QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyTimedOut));
+        QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
+        g_now += 60832;
+        QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyIncomplete));
+        g_now += 1;
         QCOMPARE(m_link->poll_reply(m_ctx, 0), int(modbus::ReplyTimedOut));
         QVERIFY(m_link->resend_request(m_ctx) > 0);
     }
+    m_ctx->timing = LinkTiming();
+    // The settings' time-out where it is the longer.
+    QCOMPARE(m_link->read_registers(m_ctx, 0x8307, 10, dest), 10);
+    QCOMPARE(m_link->timeoutUs(), qint64(500000));
     m_link->set_clock(nullptr);
 }
 
@@ -337,8 +348,10 @@ void TstModbusLink::contextRules()
     QVERIFY(!link.new_rtu("ttyS0", 19200, 'X', 8, 1, 5));
     QVERIFY(!link.new_rtu("ttyS0", 19200, 'N', 8, 1, 0));
     QVERIFY(!link.new_rtu("ttyS0", 19200, 'N', 8, 1, 248));
-    QVERIFY(!link.new_rtu("/dev/ttyUSB01234", 19200, 'N', 8, 1, 5)); // 16 characters
-    ModbusCtx *ctx = link.new_rtu("/dev/ttyUSB0123", 19200, 'O', 8, 2, 247);
+    QVERIFY(!link.new_rtu("/dev/" + QString(4091, 'x'), 19200, 'N', 8, 1, 5)); // 4096 characters
+    // A by-id name is long.
+    ModbusCtx *ctx = link.new_rtu("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ9XY-if00-port0", 19200, 'O', 8, 2,
+                                  247);
     QVERIFY(ctx);
     QCOMPARE(ctx->scopeSequence, quint8(1));
     QVERIFY(!ctx->port.isOpen());

@@ -51,9 +51,9 @@ void TstParaLink::faultEndsSequence_data()
 
     // The texts name the cause the dispatcher gives.
     QTest::newRow("unanswered upload") << "drop:1" << "pbReadAll"
-                                       << "Connect Error! (no answer from station 5 after 10 tries)" << false << 0;
+                                       << "Connect Error! (no answer from station 5 after 3 tries)" << false << 0;
     QTest::newRow("unanswered download") << "drop:1" << "PbDownLoad"
-                                         << "Connect Error (no answer from station 5 after 10 tries)" << false << 0;
+                                         << "Connect Error (no answer from station 5 after 3 tries)" << false << 0;
     // One known row of group 6 is written, then the group's 8 rows are read
     // back in two requests; the refused row keeps the value it was to get.
     QTest::newRow("error answers in a download")

@@ -4,6 +4,7 @@
 
 #include "demodrive.h"
 #include "globalcomdis.h"
+#include "ptypair.h"
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
@@ -34,6 +35,7 @@ class TstPlotWin : public QObject
 private slots:
     void init();
     void cleanup();
+    void startNeedsALinkAndEndsWithIt();
     // First: the dials' shared last positions start at 0 in a fresh program.
     void firstDialMoveCountsFromZero();
     void construction();
@@ -57,6 +59,7 @@ private slots:
 private:
     void startRun();
     void feed(double seconds);
+    QScopedPointer<PtyPair> m_line;
 
     GlobalComDis m_comDis;
     QScopedPointer<TestDir> m_dir;
@@ -80,14 +83,47 @@ void TstPlotWin::cleanup()
     m_win.reset();
     m_notices.reset();
     m_dir.reset();
+    m_line.reset();
 }
 
-// START with the default Modbus-RTU protocol and no link: the run starts and
-// the worker has nothing to send.
+// START with Modbus-RTU on a line nobody answers: the run starts and the
+// rows come from the tests.
 void TstPlotWin::startRun()
 {
+    if (!m_line) {
+        m_line.reset(new PtyPair);
+        QVERIFY(pComDis->SetProtocal(m_line->slaveName().toLocal8Bit(), 115200, 'N', 8, 1, 5,
+                                     ComDis::ModbusRtuProtocol, 5));
+    }
     m_win->startPlot();
     QVERIFY(m_win->isRunning());
+}
+
+// START without a working link says why and stays START, the recording kept;
+// a new link (here: the settings' OK) ends a run, keeping what it recorded.
+void TstPlotWin::startNeedsALinkAndEndsWithIt()
+{
+    feed(1);
+    QVERIFY(!pComDis->SetProtocal("ttyNOPE0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    int seen = m_notices->messages().size();
+    m_win->startPlot();
+    QVERIFY(!m_win->isRunning());
+    QCOMPARE(m_win->toolButton("START")->text(), QStringLiteral("START"));
+    QCOMPARE(m_notices->messages().size(), seen + 1);
+    QVERIFY2(m_notices->messages().last().text.startsWith("The scope cannot start: the link is not open (port "),
+             qPrintable(m_notices->messages().last().text));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(1));
+
+    startRun();
+    feed(2);
+    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ScopeLoop));
+    seen = m_notices->messages().size();
+    QVERIFY(pComDis->SetProtocal(m_line->slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
+    QVERIFY(!m_win->isRunning());
+    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ParaLoop));
+    QCOMPARE(m_notices->messages().size(), seen + 1);
+    QVERIFY(m_notices->messages().last().text.startsWith("The link changed (KeyBus "));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(1));
 }
 
 void TstPlotWin::feed(double seconds)

@@ -1,3 +1,4 @@
+#include "crcframe.h"
 #include "modbusframe.h"
 #include "simcore.h"
 #include "testdir.h"
@@ -21,13 +22,6 @@ private slots:
 private:
     sim::Catalogue m_catalogue;
 };
-
-static QByteArray withCrc(const QByteArray &body)
-{
-    QByteArray frame = body + QByteArray(2, '\0');
-    modbus::appendCrc(reinterpret_cast<quint8 *>(frame.data()), body.size());
-    return frame;
-}
 
 void TstSimCore::initTestCase()
 {
