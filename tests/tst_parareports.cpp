@@ -468,6 +468,24 @@ void TstParaReports::openRefusesWhatItCannotRead_data()
                                              << -1 << 5 << "line 4: F03:05 is not a parameter";
     QTest::newRow("a text the parameter cannot show")
         << para + "F05:00.Comm address  1     7,  \nF03:01.Run mode  1:Run     7:Jog,  \n" << -1 << 5 << "line 4";
+    QTest::newRow("a choice the parameter lacks") << data + "F05:00.Comm address  7\nF03:01.Run mode  7\n" << -1 << 5
+                                                  << "line 4: F03:01 value 7 is not one of its choices";
+    QTest::newRow("a value that is not a number") << data + "F03:01.Run mode  abc\nF05:00.Comm address  7\n" << -1 << 5
+                                                  << "line 3: F03:01 value \"abc\" is not a number";
+    QTest::newRow("a bit the parameter lacks") << data + "F03:02.Fault mask  4\n" << -1 << 5
+                                               << "line 3: F03:02 value 4 sets a bit above its 2 bit(s)";
+    QTest::newRow("a digit without a choice") << data + "F03:03.Start mode  33\n" << -1 << 5
+                                              << "line 3: F03:03 value 0x21 has a digit";
+    QTest::newRow("a choice without a text in a parameters report")
+        << para + "F03:01.Run mode  1:Run     No define. Data is 9,  \n" << -1 << 5 << "not one of its choices";
+    QTest::newRow("a raw value in a parameters report") << para + "F05:00.Comm address  1     (raw -7),  \n" << 1 << -7
+                                                        << "";
+    QTest::newRow("a raw value its bits cannot take") << para + "F03:02.Fault mask  Off\nClear\n     (raw 9),  \n"
+                                                      << -1 << 5 << "line 3: F03:02 value 9 sets a bit";
+    // Every refused line is named, not only the first.
+    QTest::newRow("three refused lines")
+        << data + "F03:01.Run mode  7\nF05:00.Comm address  7\nrubbish\nF42:00.Elsewhere  3\nF03:02.Fault mask  x\n"
+        << -1 << 5 << "line 3: F03:01|line 5 is not a parameter line|line 6: F42:00|line 7: F03:02";
     QTest::newRow("empty lines are passed over") << data + "\nF05:00.Comm  address  -7\n\n\n" << 1 << -7 << "";
     QTest::newRow("a line without a value") << data + "F05:00.Comm  address" << 0 << 5 << "";
     QTest::newRow("a parameters line") << para + "F05:00.Comm address  1     7,  \n" << 1 << 7 << "";
@@ -496,7 +514,8 @@ void TstParaReports::openRefusesWhatItCannotRead()
     if (taken < 0) {
         QVERIFY2(messages.at(0).text.startsWith(QStringLiteral("Can not read parameters file ") + name),
                  qPrintable(messages.at(0).text));
-        QVERIFY2(messages.at(0).text.contains(why), qPrintable(messages.at(0).text));
+        for (const QString &part : why.split(QLatin1Char('|')))
+            QVERIFY2(messages.at(0).text.contains(part), qPrintable(messages.at(0).text));
     } else {
         QCOMPARE(messages.at(0).text, QStringLiteral("Load %1 para from ").arg(taken) + name);
     }
