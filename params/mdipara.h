@@ -35,7 +35,7 @@ public:
     static constexpr int RefreshMs = 100;
 
     enum Column { ColCode = 0, ColName = 1, ColDefault = 2, ColMemory = 3, ColUnit = 4, ColumnCount = 5 };
-    enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2 };
+    enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2, CommDownloadAll = 3 };
     enum ReadResult { ChunkStarted = 0, GroupDone = 1, GroupMissing = 2, LinkLost = 3 };
 
     // Asks the user for a file name: for saving (save true) with `proposed`
@@ -92,6 +92,7 @@ private slots:
     void on_MdiPara_cellClicked(int row, int column);
     void on_pbReadAll_clicked();
     void on_PbDownLoad_clicked();
+    void on_PbDownLoadAll_clicked();
     void on_PbSavetoFile_clicked();
     void on_PbSavetoData_clicked();
     void on_PbOpenFile_clicked();
@@ -124,6 +125,12 @@ private:
     bool LinkServesParameters(bool write);
     void UploadStep();
     void DownloadStep();
+    void DownloadAllStep();
+    // What a download that stops now leaves behind, in words; names the rows
+    // not written.
+    QString InterruptedDownload() const;
+    // Marks the tree's groups that hold unwritten rows.
+    void MarkPendingGroups();
     void RequestEnded();
     // "Connect Error!" (upload) or "Connect Error" (download) with the cause.
     QString ConnectError() const;
@@ -168,6 +175,18 @@ private:
     int m_notWritten = 0;
     int m_written = 0;
     int m_readBackRefused = 0;
+    // Download of every unwritten row: the rows in order, the next one, and
+    // the row written last, which is read back before the next is written.
+    struct PendingRow {
+        int group;
+        int index;
+        int row;
+    };
+    QVector<PendingRow> m_pendingRows;
+    int m_pendingAt = 0;
+    bool m_readBackDue = false;
+    Refused m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
+    QStringList m_readBackDiffers;
     int m_shownGroup = -1;
     FileNameAsker m_askFileName;
 };
