@@ -7,7 +7,9 @@
 #include "paracompare.h"
 #include "syscfg.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -178,19 +180,19 @@ int MDIPara::GroupOfName(const QString &name)
     return ParaFile::ParseCode(name.mid(1, 2) + QStringLiteral(":00"), &group, &index) ? group : 0;
 }
 
-void MDIPara::SyncStore()
+bool MDIPara::SyncStore()
 {
     if (!pSysCfg || CommState != CommIdle)
-        return;
+        return false;
     const Catalogue &cat = pSysCfg->catalogue();
     if (cat.generation() == m_storeGeneration)
-        return;
+        return false;
     m_storeGeneration = cat.generation();
     // Pressing OK again in the settings dialog reloads the same series: the
     // values, unwritten edits included, still belong to these parameters.
     if (ParaValues.size() == cat.GetTotalFunc() && m_storeNames == cat.LFuncCodeName &&
         m_storeGroups == cat.VNumGroup && m_storeCounts == cat.VNumFunc)
-        return;
+        return false;
     if (ParaValues.unwrittenCount() > 0)
         WriteSysRecord(QStringLiteral("MDIPara: another catalogue: %1 unwritten value(s) of the previous one dropped")
                            .arg(ParaValues.unwrittenCount()));
@@ -198,6 +200,9 @@ void MDIPara::SyncStore()
     m_storeNames = cat.LFuncCodeName;
     m_storeGroups = cat.VNumGroup;
     m_storeCounts = cat.VNumFunc;
+    // The tree names the new series' groups at once.
+    InitGroupParaUI(pSysCfg->GetDisGroupNames());
+    return true;
 }
 
 void MDIPara::InitUI()
@@ -349,7 +354,18 @@ void MDIPara::updateUI(bool updateData)
 
 void MDIPara::RefUI()
 {
+    // Another series was loaded: its first group is shown.
+    if (SyncStore() && GroupTreeDis->topLevelItemCount() > 0)
+        ShowGroupPara(GroupOfName(GroupTreeDis->topLevelItem(0)->text(0)));
     updateUI(false);
+}
+
+bool MDIPara::EditAllowed()
+{
+    if (CommState == CommIdle)
+        return true;
+    Notice::information(this, tr("NO"), tr("Wait until the upload or download ends, then edit the row again."));
+    return false;
 }
 
 void MDIPara::getInputData(uint group, uint index, uint data)
@@ -357,7 +373,7 @@ void MDIPara::getInputData(uint group, uint index, uint data)
     ShowStatus(tr("Get Input data is") + tr(" Group is ") + QString::number(group) + tr(" Index is ") +
                QString::number(index) + tr(" Data is ") + QString::number(data) + tr(" 0X") +
                QString::number(data, 16));
-    if (!pSysCfg)
+    if (!pSysCfg || !EditAllowed())
         return;
     SyncStore();
     const int row = pSysCfg->catalogue().FindParaRow(int(group), int(index));
@@ -382,7 +398,7 @@ void MDIPara::on_MdiPara_cellClicked(int row, int)
     int group = 0;
     int index = 0;
     const int catalogueRow = RowOf(row, &group, &index);
-    if (!ParaValues.has(catalogueRow))
+    if (!ParaValues.has(catalogueRow) || !EditAllowed())
         return;
     // A value never read starts from the default, which is what a drive
     // fresh from the factory holds.
@@ -919,12 +935,41 @@ void MDIPara::EndSequence(const QString &status, bool completed)
 
 void MDIPara::on_PbSavetoFile_clicked()
 {
-    SaveReportAs(ParaFile::ParaLayout, QStringLiteral("InvPara.txt"));
+    SaveReportAs(ParaFile::ParaLayout, ProposedName(ParaFile::ParaLayout));
 }
 
 void MDIPara::on_PbSavetoData_clicked()
 {
-    SaveReportAs(ParaFile::DataLayout, QStringLiteral("InvData.txt"));
+    SaveReportAs(ParaFile::DataLayout, ProposedName(ParaFile::DataLayout));
+}
+
+QString MDIPara::ProposedName(ParaFile::Layout layout) const
+{
+    const QString series = pSysCfg ? pSysCfg->catalogue().series() : QString();
+    return (series.isEmpty() ? QString() : series + QLatin1Char('_')) +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmm")) +
+           (layout == ParaFile::ParaLayout ? QStringLiteral("_para.txt") : QStringLiteral("_data.txt"));
+}
+
+bool MDIPara::confirmDiscard(const QString &reason)
+{
+    const int waiting = ParaValues.unwrittenCount();
+    if (waiting == 0)
+        return true;
+    const int answer = Notice::question(
+        this, tr("Unwritten rows"),
+        tr("%n row(s) are edited or loaded but not written to the drive.", nullptr, waiting) + QLatin1Char(' ') +
+            reason + QStringLiteral("\n\n") +
+            tr("Save: keep them in a data file first.  Discard: drop them.  Cancel: go back."),
+        Notice::Save | Notice::Discard | Notice::Cancel);
+    if (answer == Notice::Discard) {
+        WriteSysRecord(QStringLiteral("%1 unwritten value(s) discarded: %2").arg(waiting).arg(reason));
+        return true;
+    }
+    if (answer == Notice::Save && SaveReportAs(ParaFile::DataLayout, ProposedName(ParaFile::DataLayout)))
+        return true;
+    WriteSysRecord(QStringLiteral("%1 unwritten value(s) kept, not gone on: %2").arg(waiting).arg(reason));
+    return false;
 }
 
 bool MDIPara::ReportsAllowed()
@@ -936,15 +981,22 @@ bool MDIPara::ReportsAllowed()
     return false;
 }
 
-void MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
+bool MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
 {
     if (!ReportsAllowed())
-        return;
+        return false;
     const QString fileName = m_askFileName(true, proposed);
     if (fileName.isEmpty())
-        return;
-    if (SaveReport(layout, fileName))
-        Notice::information(nullptr, tr("Yes"), tr("Save all para to ") + fileName);
+        return false;
+    // An earlier backup is replaced only when the user says so.
+    if (QFileInfo(fileName).isFile() &&
+        Notice::question(this, tr("Save"), tr("%1 already exists.\nReplace it?").arg(fileName),
+                         Notice::Yes | Notice::Cancel) != Notice::Yes)
+        return false;
+    if (!SaveReport(layout, fileName))
+        return false;
+    Notice::information(nullptr, tr("Yes"), tr("Save all para to ") + fileName);
+    return true;
 }
 
 bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
@@ -955,12 +1007,9 @@ bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
     QString error;
     switch (ParaFile::Write(layout, pSysCfg->catalogue(), ParaValues, fileName, &error)) {
     case ParaFile::WriteResult::OpenFailed:
-        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName + QStringLiteral(": ") + error);
-        Notice::information(nullptr, tr("NO"), tr("Can not find MdiPara.txt!"));
-        return false;
     case ParaFile::WriteResult::WriteFailed:
-        WriteSysRecord(QStringLiteral("MDIPara: cannot write ") + fileName + QStringLiteral(": ") + error);
-        Notice::information(nullptr, tr("NO"), tr("Can not write ") + fileName + QLatin1Char('!'));
+        WriteSysRecord(QStringLiteral("Save of %1 failed: %2").arg(fileName, error));
+        Notice::information(nullptr, tr("NO"), tr("Can not save %1:\n%2").arg(fileName, error));
         return false;
     case ParaFile::WriteResult::Written:
         break;

@@ -80,6 +80,13 @@ public:
     // Stores values as loaded from a file (or kept as read from the drive
     // when the drive already holds them); answers how many are now waiting.
     int TakeLoadedValues(const QVector<ParaFile::Value> &values);
+    // The name offered for a report: series, date and time, layout.
+    QString ProposedName(ParaFile::Layout layout) const;
+    // Before unwritten rows would be lost (the program closes, another series
+    // is loaded): asks whether to save them to a data report first, discard
+    // them, or cancel.  True when the caller may go on; false on Cancel or
+    // when the save did not happen.  True at once when nothing waits.
+    bool confirmDiscard(const QString &reason);
 
 public slots:
     void updateUI(bool updateData);
@@ -119,7 +126,7 @@ private:
     void InitToolBox();
     // Sizes the store to the catalogue when the catalogue has changed; the
     // values are kept when the new catalogue has the same parameters.
-    void SyncStore();
+    bool SyncStore();
     int RowOf(int tableRow, int *group = nullptr, int *index = nullptr) const;
     bool StartSequence(int state, const QString &logLine);
     bool LinkServesParameters(bool write);
@@ -139,7 +146,10 @@ private:
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
     bool ReportsAllowed();
-    void SaveReportAs(ParaFile::Layout layout, const QString &proposed);
+    bool SaveReportAs(ParaFile::Layout layout, const QString &proposed);
+    // Refuses an edit while a transfer runs (the row may be read or written
+    // meanwhile); the user is told.
+    bool EditAllowed();
     QString GroupName(int group) const;
     QString RangeText(const Request &request) const;
 
