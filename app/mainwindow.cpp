@@ -10,6 +10,7 @@
 #include "plotwin.h"
 #include "syscfg.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -56,6 +57,12 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     pMDIPara = new MDIPara(this);
+    // Unwritten rows belong to the series loaded now: another one is loaded
+    // only once the user has decided about them.
+    if (pSysCfg)
+        pSysCfg->beforeSeriesChange = [] {
+            return pMDIPara->confirmDiscard(MDIPara::tr("Loading another series drops them."));
+        };
     pFlycutWin = new flycutwin(this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
@@ -96,7 +103,7 @@ void MainWindow::InitToolBar()
     };
     static const ButtonDef defs[] = {
         {QT_TR_NOOP("Settting"), "qrc/com.ico", true, &MainWindow::ShowComConfigure},
-        {QT_TR_NOOP("Monitoring"), "qrc/CAN.ico", false, &MainWindow::ShowZlgCom},
+        {QT_TR_NOOP("Monitoring"), "qrc/CAN.ico", true, &MainWindow::ShowComMonitor},
         {QT_TR_NOOP("Parameters"), "qrc/Func.ico", true, &MainWindow::ShowMdiPara},
         {QT_TR_NOOP(" Scope "), "qrc/scope.ico", true, &MainWindow::ShowWave},
         {QT_TR_NOOP(" Help "), "qrc/help_and_support.ico", true, &MainWindow::ShowAboutWin},
@@ -141,10 +148,6 @@ void MainWindow::ShowComConfigure()
     showOrRaise(pSysCfg);
 }
 
-void MainWindow::ShowZlgCom()
-{
-}
-
 void MainWindow::ShowMdiPara()
 {
     if (isShown(m_paraSubWin)) {
@@ -171,6 +174,16 @@ void MainWindow::ShowAboutWin()
 void MainWindow::ShowTableDown()
 {
     showOrRaise(pDownTable);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Unwritten rows are never dropped without a word.
+    if (pMDIPara && !pMDIPara->confirmDiscard(MDIPara::tr("Closing the program drops them."))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::ShowComMonitor()

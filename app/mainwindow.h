@@ -26,7 +26,6 @@ public:
 
 public slots:
     void ShowComConfigure();
-    void ShowZlgCom();
     void ShowMdiPara();
     void ShowWave();
     void ShowAboutWin();
@@ -35,6 +34,10 @@ public slots:
     void ShowComMonitor();
     // Protocol, port, settings and link state in the status bar.
     void ShowLinkState();
+
+protected:
+    // Asks about the parameter window's unwritten rows before closing.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void InitToolBar();

@@ -21,9 +21,11 @@ enum class Kind { Information, Warning, Critical, Question };
 enum Button : int {
     NoButton = 0,
     Ok = 0x00000400,
+    Save = 0x00000800,
     Yes = 0x00004000,
     No = 0x00010000,
     Cancel = 0x00400000,
+    Discard = 0x00800000,
 };
 
 struct Message {

@@ -67,6 +67,7 @@ bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
         return false;
     }
     takeTables(fresh);
+    m_series = series;
     WriteSysRecord(QStringLiteral("Loaded %1: %2 parameters in %3 groups")
                        .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()))
                        .arg(TotalFunc)

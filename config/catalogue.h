@@ -75,6 +75,8 @@ public:
     // Changes each time a load replaces the tables, so holders of per-row
     // data can tell that their rows now mean other parameters.
     quint64 generation() const { return m_generation; }
+    // The series whose file was loaded last; empty before the first load.
+    QString series() const { return m_series; }
 
     QStringList LGroupName;       // by position, "[GroupName]"
     QStringList LFuncCodeName;    // by row, "[FuncCodeName]"
@@ -98,4 +100,5 @@ private:
     QWidget *m_noticeParent;
     int m_tableAddress = -1;
     quint64 m_generation = 0;
+    QString m_series;
 };

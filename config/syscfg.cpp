@@ -161,6 +161,10 @@ void SysCfg::on_pBOK_clicked()
     // may start a second apply meanwhile.
     if (m_applying)
         return;
+    const QString series = ui->cBSerias->currentText();
+    if (!m_catalogue.series().isEmpty() && series != m_catalogue.series() && beforeSeriesChange &&
+        !beforeSeriesChange())
+        return;
     m_applying = true;
     ui->groupBox->setEnabled(false);
     ui->pBOK->setEnabled(false);

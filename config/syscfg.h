@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 
 namespace Ui {
 class SysCfg;
@@ -48,6 +49,11 @@ public:
     QString FormatHexList(int row, quint32 value) const { return m_catalogue.FormatHexList(row, value); }
 
     const Catalogue &catalogue() const { return m_catalogue; }
+
+    // Asked on OK before another series replaces the loaded one; false keeps
+    // the dialog open and the loaded series.  The main window lets the
+    // parameter window ask about its unwritten rows here.
+    std::function<bool()> beforeSeriesChange;
 
 private slots:
     void on_cBProtocal_currentIndexChanged(int index);

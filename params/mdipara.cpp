@@ -7,7 +7,9 @@
 #include "paracompare.h"
 #include "syscfg.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -153,6 +155,7 @@ void MDIPara::InitToolBox()
     static const ButtonDef defs[] = {
         {"pbReadAll", QT_TR_NOOP("Upload parameters"), "qrc/paraupload.png", &MDIPara::on_pbReadAll_clicked},
         {"PbDownLoad", QT_TR_NOOP("Download parameters"), "qrc/paradownload.ico", &MDIPara::on_PbDownLoad_clicked},
+        {"PbDownLoadAll", QT_TR_NOOP("Download all changed"), "qrc/paradownload.ico", &MDIPara::on_PbDownLoadAll_clicked},
         {"PbSavetoFile", QT_TR_NOOP("Save parameters file"), "qrc/document_save_as.ico", &MDIPara::on_PbSavetoFile_clicked},
         {"PbSavetoData", QT_TR_NOOP("Save data file"), "qrc/document_save_as.ico", &MDIPara::on_PbSavetoData_clicked},
         {"PbOpenFile", QT_TR_NOOP("Open parameters file"), "qrc/openfile.png", &MDIPara::on_PbOpenFile_clicked},
@@ -177,19 +180,19 @@ int MDIPara::GroupOfName(const QString &name)
     return ParaFile::ParseCode(name.mid(1, 2) + QStringLiteral(":00"), &group, &index) ? group : 0;
 }
 
-void MDIPara::SyncStore()
+bool MDIPara::SyncStore()
 {
     if (!pSysCfg || CommState != CommIdle)
-        return;
+        return false;
     const Catalogue &cat = pSysCfg->catalogue();
     if (cat.generation() == m_storeGeneration)
-        return;
+        return false;
     m_storeGeneration = cat.generation();
     // Pressing OK again in the settings dialog reloads the same series: the
     // values, unwritten edits included, still belong to these parameters.
     if (ParaValues.size() == cat.GetTotalFunc() && m_storeNames == cat.LFuncCodeName &&
         m_storeGroups == cat.VNumGroup && m_storeCounts == cat.VNumFunc)
-        return;
+        return false;
     if (ParaValues.unwrittenCount() > 0)
         WriteSysRecord(QStringLiteral("MDIPara: another catalogue: %1 unwritten value(s) of the previous one dropped")
                            .arg(ParaValues.unwrittenCount()));
@@ -197,6 +200,9 @@ void MDIPara::SyncStore()
     m_storeNames = cat.LFuncCodeName;
     m_storeGroups = cat.VNumGroup;
     m_storeCounts = cat.VNumFunc;
+    // The tree names the new series' groups at once.
+    InitGroupParaUI(pSysCfg->GetDisGroupNames());
+    return true;
 }
 
 void MDIPara::InitUI()
@@ -343,11 +349,23 @@ void MDIPara::updateUI(bool updateData)
     }
     const int waiting = ParaValues.unwrittenCount();
     m_pending->setText(waiting ? tr("%n row(s) wait for a download", nullptr, waiting) : QString());
+    MarkPendingGroups();
 }
 
 void MDIPara::RefUI()
 {
+    // Another series was loaded: its first group is shown.
+    if (SyncStore() && GroupTreeDis->topLevelItemCount() > 0)
+        ShowGroupPara(GroupOfName(GroupTreeDis->topLevelItem(0)->text(0)));
     updateUI(false);
+}
+
+bool MDIPara::EditAllowed()
+{
+    if (CommState == CommIdle)
+        return true;
+    Notice::information(this, tr("NO"), tr("Wait until the upload or download ends, then edit the row again."));
+    return false;
 }
 
 void MDIPara::getInputData(uint group, uint index, uint data)
@@ -355,7 +373,7 @@ void MDIPara::getInputData(uint group, uint index, uint data)
     ShowStatus(tr("Get Input data is") + tr(" Group is ") + QString::number(group) + tr(" Index is ") +
                QString::number(index) + tr(" Data is ") + QString::number(data) + tr(" 0X") +
                QString::number(data, 16));
-    if (!pSysCfg)
+    if (!pSysCfg || !EditAllowed())
         return;
     SyncStore();
     const int row = pSysCfg->catalogue().FindParaRow(int(group), int(index));
@@ -380,7 +398,7 @@ void MDIPara::on_MdiPara_cellClicked(int row, int)
     int group = 0;
     int index = 0;
     const int catalogueRow = RowOf(row, &group, &index);
-    if (!ParaValues.has(catalogueRow))
+    if (!ParaValues.has(catalogueRow) || !EditAllowed())
         return;
     // A value never read starts from the default, which is what a drive
     // fresh from the factory holds.
@@ -446,6 +464,10 @@ bool MDIPara::StartSequence(int state, const QString &logLine)
     m_notWritten = 0;
     m_written = 0;
     m_readBackRefused = 0;
+    m_pendingAt = 0;
+    m_readBackDue = false;
+    m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
+    m_readBackDiffers.clear();
     UploadGroupRow = 0;
     DownloadRow = 0;
     ChunkStart = 0;
@@ -512,6 +534,149 @@ void MDIPara::on_PbDownLoad_clicked()
     StartSequence(CommDownload, QStringLiteral("Start Download Data to inv"));
 }
 
+void MDIPara::on_PbDownLoadAll_clicked()
+{
+    if (CommState != CommIdle || !LinkServesParameters(true))
+        return;
+    SyncStore();
+    const Catalogue &cat = pSysCfg->catalogue();
+    QVector<PendingRow> rows;
+    for (int group : ParaFile::ReportGroups(cat)) {
+        const int n = cat.GetGroupFuncNum(group);
+        for (int index = 0; index < n; ++index) {
+            const int row = cat.FindParaRow(group, index);
+            if (ParaValues.unwritten(row))
+                rows.append({group, index, row});
+        }
+    }
+    if (rows.isEmpty()) {
+        const QString text = tr("No row waits for a download");
+        ShowStatus(text);
+        Notice::information(this, tr("NO"), text);
+        return;
+    }
+    StartSequence(CommDownloadAll, QStringLiteral("Download of all changed rows: %1 row(s)").arg(rows.size()));
+    m_pendingRows = rows;
+}
+
+void MDIPara::DownloadAllStep()
+{
+    if (m_request.active || !pComDis->IsIdle())
+        return;
+    const int total = m_pendingRows.size();
+    if (m_readBackDue) {
+        m_readBackDue = false;
+        const PendingRow &p = m_pendingRows.at(m_pendingAt - 1);
+        if (!pComDis->ReadPara(quint8(p.group), quint8(p.index), ParaValues.data(p.row), 1)) {
+            const QString status = InterruptedDownload();
+            EndSequence(status, false);
+            Notice::warning(this, tr("NO"), status);
+            return;
+        }
+        m_request = {true, false, p.group, p.index, p.row, 1};
+        return;
+    }
+    if (m_pendingAt < total) {
+        const PendingRow &p = m_pendingRows.at(m_pendingAt);
+        const qint32 value = ParaValues.value(p.row);
+        if (!pComDis->WritePara(quint8(p.group), quint8(p.index), quint32(value))) {
+            const QString status = InterruptedDownload();
+            EndSequence(status, false);
+            Notice::warning(this, tr("NO"), status);
+            return;
+        }
+        m_lastWritten = {p.row, value, ParaValues.origin(p.row)};
+        m_request = {true, true, p.group, p.index, p.row, 1};
+        ++m_pendingAt;
+        ShowProgress(total, m_pendingAt);
+        ShowStatus(tr("Writing %1 (%2 of %3)").arg(ParaFile::Code(p.group, p.index)).arg(m_pendingAt).arg(total));
+        return;
+    }
+    // Verify report: written and read back, refused with the drive's reason,
+    // read back with another value.
+    const int confirmed = m_written - m_readBackDiffers.size();
+    QString status = tr("Download of all changed rows: %1 of %2 written and read back").arg(confirmed).arg(total);
+    QStringList lines;
+    if (!m_refusedRows.isEmpty()) {
+        status += tr(", %n refused", nullptr, m_refusedRows.size());
+        lines << tr("Refused by the drive:") << m_refusedRows;
+    }
+    if (!m_readBackDiffers.isEmpty()) {
+        status += tr(", %n read back different", nullptr, m_readBackDiffers.size());
+        lines << tr("Read back with another value:") << m_readBackDiffers;
+    }
+    if (m_readBackRefused > 0) {
+        status += tr(", read-back refused %n time(s)", nullptr, m_readBackRefused);
+    }
+    WriteSysRecord(QStringLiteral("Download of all changed rows: %1 of %2 written and read back, %3 refused, "
+                                  "%4 read back different, read-back refused %5 time(s)")
+                       .arg(confirmed)
+                       .arg(total)
+                       .arg(m_refusedRows.size())
+                       .arg(m_readBackDiffers.size())
+                       .arg(m_readBackRefused) +
+                   (lines.isEmpty() ? QString() : QStringLiteral(": ") + lines.join(QStringLiteral("; "))));
+    EndSequence(status, true);
+    if (lines.isEmpty())
+        Notice::information(this, tr("Yes"), status);
+    else
+        Notice::warning(this, tr("NO"), status + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+}
+
+QString MDIPara::InterruptedDownload() const
+{
+    const Catalogue &cat = pSysCfg->catalogue();
+    QStringList notWritten;
+    int planned = 0;
+    if (CommState == CommDownloadAll) {
+        planned = m_pendingRows.size();
+        // The row in flight may or may not have reached the drive: it is
+        // counted as not written and stays marked.
+        const int from = m_request.active && m_request.write ? m_pendingAt - 1 : m_pendingAt;
+        for (int k = qMax(0, from); k < m_pendingRows.size(); ++k)
+            notWritten << ParaFile::Code(m_pendingRows.at(k).group, m_pendingRows.at(k).index);
+    } else {
+        const int rows = qMax(0, cat.GetGroupFuncNum(DownloadGroup));
+        const int from = m_request.active && m_request.write ? m_request.index : DownloadRow;
+        for (int index = 0; index < rows; ++index) {
+            if (!ParaValues.known(cat.FindParaRow(DownloadGroup, index)))
+                continue;
+            ++planned;
+            if (index >= from && from < rows)
+                notWritten << ParaFile::Code(DownloadGroup, index);
+        }
+    }
+    QString text = tr("Download interrupted: %1 of %2 row(s) written").arg(m_written).arg(planned);
+    if (!notWritten.isEmpty())
+        text += tr("; not written: %1").arg(notWritten.join(QStringLiteral(", ")));
+    if (!m_refusedRows.isEmpty())
+        text += tr("; refused: %1").arg(m_refusedRows.join(QStringLiteral(", ")));
+    const QString cause = pComDis->LastFailure();
+    return cause.isEmpty() ? text : text + QStringLiteral(" (") + cause + QLatin1Char(')');
+}
+
+void MDIPara::MarkPendingGroups()
+{
+    if (!pSysCfg)
+        return;
+    const Catalogue &cat = pSysCfg->catalogue();
+    for (int i = 0; i < GroupTreeDis->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = GroupTreeDis->topLevelItem(i);
+        const int group = GroupOfName(item->text(0));
+        int waiting = 0;
+        if (ParaValues.unwrittenCount() > 0) {
+            const int n = cat.GetGroupFuncNum(group);
+            for (int index = 0; index < n; ++index)
+                waiting += ParaValues.unwritten(cat.FindParaRow(group, index)) ? 1 : 0;
+        }
+        if ((waiting > 0) != !item->icon(0).isNull())
+            item->setIcon(0, waiting > 0 ? m_unwrittenMark : QIcon());
+        const QString tip = waiting > 0 ? tr("%n row(s) wait for a download", nullptr, waiting) : QString();
+        if (item->toolTip(0) != tip)
+            item->setToolTip(0, tip);
+    }
+}
+
 int MDIPara::ReadGroupPara(int group)
 {
     const Catalogue &cat = pSysCfg->catalogue();
@@ -552,8 +717,22 @@ void MDIPara::RequestEnded()
         if (request.write) {
             ++m_written;
             ParaValues.set(request.row, ParaValues.value(request.row), ParaStore::Origin::Drive);
+            m_readBackDue = CommState == CommDownloadAll;
         } else {
             ParaValues.markRead(request.row, request.count);
+            if (CommState == CommDownloadAll && request.row == m_lastWritten.row &&
+                ParaValues.value(request.row) != m_lastWritten.value) {
+                // The drive took the write but holds another value: the
+                // user's value stays unwritten.
+                const Catalogue &cat = pSysCfg->catalogue();
+                const QString text =
+                    tr("%1 reads back %2, not %3")
+                        .arg(ParaFile::Code(request.group, request.index),
+                             ParaFile::OneLine(cat.FormatValue(request.row, double(ParaValues.value(request.row)))),
+                             ParaFile::OneLine(cat.FormatValue(request.row, double(m_lastWritten.value))));
+                m_readBackDiffers << text;
+                m_refusedKeep.append(m_lastWritten);
+            }
         }
         return;
     }
@@ -586,14 +765,20 @@ void MDIPara::DealComm()
             return;
         // Every request of the sequence is checked, the last one included.
         if (!pComDis->IsCommOk()) {
+            const QString status = CommState == CommUpload ? ConnectError() : InterruptedDownload();
+            const bool download = CommState != CommUpload;
             m_request = Request();
-            EndSequence(ConnectError(), false);
+            EndSequence(status, false);
+            if (download)
+                Notice::warning(this, tr("NO"), status);
             return;
         }
         RequestEnded();
     }
     if (CommState == CommUpload)
         UploadStep();
+    else if (CommState == CommDownloadAll)
+        DownloadAllStep();
     else
         DownloadStep();
 }
@@ -656,7 +841,9 @@ void MDIPara::DownloadStep()
         if (DownloadRow < rows) {
             const quint32 value = quint32(ParaValues.value(row));
             if (!pComDis->WritePara(quint8(DownloadGroup), quint8(DownloadRow), value)) {
-                EndSequence(ConnectError(), false);
+                const QString status = InterruptedDownload();
+                EndSequence(status, false);
+                Notice::warning(this, tr("NO"), status);
                 return;
             }
             m_request = {true, true, DownloadGroup, DownloadRow, row, 1};
@@ -674,9 +861,12 @@ void MDIPara::DownloadStep()
         case GroupMissing:
             ++DownloadRow;
             break;
-        case LinkLost:
-            EndSequence(ConnectError(), false);
+        case LinkLost: {
+            const QString status = InterruptedDownload();
+            EndSequence(status, false);
+            Notice::warning(this, tr("NO"), status);
             return;
+        }
         default:
             break;
         }
@@ -745,12 +935,41 @@ void MDIPara::EndSequence(const QString &status, bool completed)
 
 void MDIPara::on_PbSavetoFile_clicked()
 {
-    SaveReportAs(ParaFile::ParaLayout, QStringLiteral("InvPara.txt"));
+    SaveReportAs(ParaFile::ParaLayout, ProposedName(ParaFile::ParaLayout));
 }
 
 void MDIPara::on_PbSavetoData_clicked()
 {
-    SaveReportAs(ParaFile::DataLayout, QStringLiteral("InvData.txt"));
+    SaveReportAs(ParaFile::DataLayout, ProposedName(ParaFile::DataLayout));
+}
+
+QString MDIPara::ProposedName(ParaFile::Layout layout) const
+{
+    const QString series = pSysCfg ? pSysCfg->catalogue().series() : QString();
+    return (series.isEmpty() ? QString() : series + QLatin1Char('_')) +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmm")) +
+           (layout == ParaFile::ParaLayout ? QStringLiteral("_para.txt") : QStringLiteral("_data.txt"));
+}
+
+bool MDIPara::confirmDiscard(const QString &reason)
+{
+    const int waiting = ParaValues.unwrittenCount();
+    if (waiting == 0)
+        return true;
+    const int answer = Notice::question(
+        this, tr("Unwritten rows"),
+        tr("%n row(s) are edited or loaded but not written to the drive.", nullptr, waiting) + QLatin1Char(' ') +
+            reason + QStringLiteral("\n\n") +
+            tr("Save: keep them in a data file first.  Discard: drop them.  Cancel: go back."),
+        Notice::Save | Notice::Discard | Notice::Cancel);
+    if (answer == Notice::Discard) {
+        WriteSysRecord(QStringLiteral("%1 unwritten value(s) discarded: %2").arg(waiting).arg(reason));
+        return true;
+    }
+    if (answer == Notice::Save && SaveReportAs(ParaFile::DataLayout, ProposedName(ParaFile::DataLayout)))
+        return true;
+    WriteSysRecord(QStringLiteral("%1 unwritten value(s) kept, not gone on: %2").arg(waiting).arg(reason));
+    return false;
 }
 
 bool MDIPara::ReportsAllowed()
@@ -762,15 +981,22 @@ bool MDIPara::ReportsAllowed()
     return false;
 }
 
-void MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
+bool MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
 {
     if (!ReportsAllowed())
-        return;
+        return false;
     const QString fileName = m_askFileName(true, proposed);
     if (fileName.isEmpty())
-        return;
-    if (SaveReport(layout, fileName))
-        Notice::information(nullptr, tr("Yes"), tr("Save all para to ") + fileName);
+        return false;
+    // An earlier backup is replaced only when the user says so.
+    if (QFileInfo(fileName).isFile() &&
+        Notice::question(this, tr("Save"), tr("%1 already exists.\nReplace it?").arg(fileName),
+                         Notice::Yes | Notice::Cancel) != Notice::Yes)
+        return false;
+    if (!SaveReport(layout, fileName))
+        return false;
+    Notice::information(nullptr, tr("Yes"), tr("Save all para to ") + fileName);
+    return true;
 }
 
 bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
@@ -781,12 +1007,9 @@ bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
     QString error;
     switch (ParaFile::Write(layout, pSysCfg->catalogue(), ParaValues, fileName, &error)) {
     case ParaFile::WriteResult::OpenFailed:
-        WriteSysRecord(QStringLiteral("MDIPara: cannot open ") + fileName + QStringLiteral(": ") + error);
-        Notice::information(nullptr, tr("NO"), tr("Can not find MdiPara.txt!"));
-        return false;
     case ParaFile::WriteResult::WriteFailed:
-        WriteSysRecord(QStringLiteral("MDIPara: cannot write ") + fileName + QStringLiteral(": ") + error);
-        Notice::information(nullptr, tr("NO"), tr("Can not write ") + fileName + QLatin1Char('!'));
+        WriteSysRecord(QStringLiteral("Save of %1 failed: %2").arg(fileName, error));
+        Notice::information(nullptr, tr("NO"), tr("Can not save %1:\n%2").arg(fileName, error));
         return false;
     case ParaFile::WriteResult::Written:
         break;

@@ -35,7 +35,7 @@ public:
     static constexpr int RefreshMs = 100;
 
     enum Column { ColCode = 0, ColName = 1, ColDefault = 2, ColMemory = 3, ColUnit = 4, ColumnCount = 5 };
-    enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2 };
+    enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2, CommDownloadAll = 3 };
     enum ReadResult { ChunkStarted = 0, GroupDone = 1, GroupMissing = 2, LinkLost = 3 };
 
     // Asks the user for a file name: for saving (save true) with `proposed`
@@ -80,6 +80,13 @@ public:
     // Stores values as loaded from a file (or kept as read from the drive
     // when the drive already holds them); answers how many are now waiting.
     int TakeLoadedValues(const QVector<ParaFile::Value> &values);
+    // The name offered for a report: series, date and time, layout.
+    QString ProposedName(ParaFile::Layout layout) const;
+    // Before unwritten rows would be lost (the program closes, another series
+    // is loaded): asks whether to save them to a data report first, discard
+    // them, or cancel.  True when the caller may go on; false on Cancel or
+    // when the save did not happen.  True at once when nothing waits.
+    bool confirmDiscard(const QString &reason);
 
 public slots:
     void updateUI(bool updateData);
@@ -92,6 +99,7 @@ private slots:
     void on_MdiPara_cellClicked(int row, int column);
     void on_pbReadAll_clicked();
     void on_PbDownLoad_clicked();
+    void on_PbDownLoadAll_clicked();
     void on_PbSavetoFile_clicked();
     void on_PbSavetoData_clicked();
     void on_PbOpenFile_clicked();
@@ -118,12 +126,18 @@ private:
     void InitToolBox();
     // Sizes the store to the catalogue when the catalogue has changed; the
     // values are kept when the new catalogue has the same parameters.
-    void SyncStore();
+    bool SyncStore();
     int RowOf(int tableRow, int *group = nullptr, int *index = nullptr) const;
     bool StartSequence(int state, const QString &logLine);
     bool LinkServesParameters(bool write);
     void UploadStep();
     void DownloadStep();
+    void DownloadAllStep();
+    // What a download that stops now leaves behind, in words; names the rows
+    // not written.
+    QString InterruptedDownload() const;
+    // Marks the tree's groups that hold unwritten rows.
+    void MarkPendingGroups();
     void RequestEnded();
     // "Connect Error!" (upload) or "Connect Error" (download) with the cause.
     QString ConnectError() const;
@@ -132,7 +146,10 @@ private:
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
     bool ReportsAllowed();
-    void SaveReportAs(ParaFile::Layout layout, const QString &proposed);
+    bool SaveReportAs(ParaFile::Layout layout, const QString &proposed);
+    // Refuses an edit while a transfer runs (the row may be read or written
+    // meanwhile); the user is told.
+    bool EditAllowed();
     QString GroupName(int group) const;
     QString RangeText(const Request &request) const;
 
@@ -168,6 +185,18 @@ private:
     int m_notWritten = 0;
     int m_written = 0;
     int m_readBackRefused = 0;
+    // Download of every unwritten row: the rows in order, the next one, and
+    // the row written last, which is read back before the next is written.
+    struct PendingRow {
+        int group;
+        int index;
+        int row;
+    };
+    QVector<PendingRow> m_pendingRows;
+    int m_pendingAt = 0;
+    bool m_readBackDue = false;
+    Refused m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
+    QStringList m_readBackDiffers;
     int m_shownGroup = -1;
     FileNameAsker m_askFileName;
 };

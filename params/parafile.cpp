@@ -16,6 +16,9 @@ namespace {
 const QString ParaHeader = QStringLiteral("MDI Para as below ");
 const QString DataHeader = QStringLiteral("MDI Data as below ");
 const QString NoDefine = QStringLiteral("No define. Data is ");
+// A value whose display text would not read back (a bit field whose set
+// bits have no text, so that it shows nothing) is written as its raw number.
+const QString RawStart = QStringLiteral("(raw ");
 
 bool twoDigits(const QString &text, int from, int *value)
 {
@@ -127,11 +130,26 @@ QString Header(Layout layout)
     return layout == ParaLayout ? ParaHeader : DataHeader;
 }
 
-QString Line(Layout layout, const RowTexts &t, const ParaStore &store, int row)
+QString ValueField(const Catalogue &cat, const ParaStore &store, int group, int index)
 {
+    const int row = cat.FindParaRow(group, index);
+    if (!store.known(row))
+        return QString();
+    const QString text = MemoryText(cat, store, row);
+    qint32 back = 0;
+    if (!text.isEmpty() && ParseDisplay(cat, group, index, text, &back) && back == store.value(row))
+        return text;
+    return RawStart + QString::number(store.value(row)) + QLatin1Char(')');
+}
+
+QString Line(Layout layout, const Catalogue &cat, const ParaStore &store, int group, int index)
+{
+    const RowTexts t = Texts(cat, store, group, index);
+    const int row = cat.FindParaRow(group, index);
     const QString start = QLatin1Char('F') + t.code + QLatin1Char('.') + t.name + QStringLiteral("  ");
     if (layout == ParaLayout)
-        return start + t.deflt + QStringLiteral("     ") + t.memory + QLatin1Char(',') + t.unit + QLatin1Char(' ');
+        return start + t.deflt + QStringLiteral("     ") + ValueField(cat, store, group, index) + QLatin1Char(',') + t.unit +
+               QLatin1Char(' ');
     return store.known(row) ? start + QString::number(store.value(row)) : start;
 }
 
@@ -151,7 +169,7 @@ WriteResult Write(Layout layout, const Catalogue &cat, const ParaStore &store, c
     for (int group : ReportGroups(cat)) {
         const int n = cat.GetGroupFuncNum(group);
         for (int index = 0; index < n; ++index)
-            out << Line(layout, Texts(cat, store, group, index), store, cat.FindParaRow(group, index)) << '\n';
+            out << Line(layout, cat, store, group, index) << '\n';
     }
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
@@ -203,6 +221,32 @@ bool ParseDisplay(const Catalogue &cat, int group, int index, const QString &tex
     return true;
 }
 
+bool CheckValue(const Catalogue &cat, int group, int index, qint32 raw, QString *why)
+{
+    const int row = cat.FindParaRow(group, index);
+    const QString form = cat.GetFormTypeByRow(row);
+    const quint32 word = quint32(raw);
+    if (form == QLatin1String("DEC")) {
+        if (cat.FormatDecList(row, word).startsWith(NoDefine)) {
+            *why = QStringLiteral("value %1 is not one of its choices").arg(raw);
+            return false;
+        }
+    } else if (form == QLatin1String("BIT")) {
+        const int bits = qMin(32, cat.LFuncCodeName.value(row).count(QStringLiteral(";>")));
+        if (bits < 32 && (word >> bits) != 0) {
+            *why = QStringLiteral("value %1 sets a bit above its %2 bit(s)").arg(raw).arg(bits);
+            return false;
+        }
+    } else if (form == QLatin1String("HEX")) {
+        const int digits = qMin(8, cat.LFuncCodeName.value(row).count(QStringLiteral(";>")));
+        if ((digits < 8 && (word >> (4 * digits)) != 0) || cat.FormatHexList(row, word).contains(NoDefine)) {
+            *why = QStringLiteral("value 0x%1 has a digit that is not one of its choices").arg(word, 0, 16);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error,
           QVector<Foreign> *foreign)
 {
@@ -224,6 +268,9 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         return false;
     }
 
+    // Every line that cannot be taken is named; one of them refuses the file.
+    QStringList refused;
+
     // Whole records first: a parameter's text may span several lines.
     struct Record {
         int line;
@@ -240,12 +287,12 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
             continue;
         else if (layout == ParaLayout && !records.isEmpty())
             records.last().text += QLatin1Char('\n') + text;
-        else {
-            *error = QStringLiteral("line %1 is not a parameter line: \"%2\"").arg(lineNumber).arg(text.left(60));
-            return false;
-        }
+        else
+            refused << QStringLiteral("line %1 is not a parameter line: \"%2\"").arg(lineNumber).arg(text.left(60));
     }
 
+    static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
+    static const QRegularExpression rawField(QStringLiteral("^\\(raw (-?\\d+)\\)$"));
     QVector<Value> taken;
     QVector<Foreign> others;
     for (const Record &record : records) {
@@ -254,8 +301,7 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         const int index = code.captured(2).toInt();
         const int row = cat.FindParaRow(group, index);
         const auto refuse = [&](const QString &why) {
-            *error = QStringLiteral("line %1: F%2 %3").arg(record.line).arg(Code(group, index), why);
-            return false;
+            refused << QStringLiteral("line %1: F%2 %3").arg(record.line).arg(Code(group, index), why);
         };
         // The name runs from the code to the first two blanks; the value
         // field is found from the line's end.
@@ -264,42 +310,70 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         QString field;
         bool hasValue = false;
         if (layout == DataLayout) {
-            // A name may hold two blanks; only a number after the last two
-            // is a value.  A parameter saved without one ends in its name.
-            static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
-            const int gap = record.text.lastIndexOf(QStringLiteral("  "));
-            field = gap < 0 ? QString() : record.text.mid(gap + 2);
-            hasValue = number.match(field).hasMatch();
+            const QString ownName = row < 0 ? QString() : cat.GetParaName(group, index);
+            if (!ownName.isEmpty() && rest.simplified() == ownName.simplified()) {
+                hasValue = false; // saved without a value
+            } else if (!ownName.isEmpty() && rest.startsWith(ownName + QStringLiteral("  "))) {
+                // The catalogue's own name: whatever follows it is the value.
+                field = rest.mid(ownName.size() + 2).trimmed();
+                hasValue = true;
+            } else {
+                // Another name (an older catalogue's): a name may hold two
+                // blanks, so only a number after the last two is a value.
+                const int gap = record.text.lastIndexOf(QStringLiteral("  "));
+                field = gap < 0 ? QString() : record.text.mid(gap + 2);
+                hasValue = number.match(field).hasMatch();
+            }
         } else {
             // Units and option texts hold no comma, display texts no five
             // blanks: the current value stands between the last of each.
             const int comma = record.text.lastIndexOf(QLatin1Char(','));
             const int gap = comma < 0 ? -1 : record.text.lastIndexOf(QStringLiteral("     "), comma);
-            if (gap < 0)
-                return refuse(QStringLiteral("is not laid out as a parameters report line"));
+            if (gap < 0) {
+                refuse(QStringLiteral("is not laid out as a parameters report line"));
+                continue;
+            }
             field = record.text.mid(gap + 5, comma - gap - 5);
             hasValue = !field.isEmpty();
         }
         if (row < 0) {
-            if (!foreign)
-                return refuse(QStringLiteral("is not a parameter of this series"));
-            others.append({record.line, Code(group, index), name, field});
+            if (foreign)
+                others.append({record.line, Code(group, index), name, field});
+            else
+                refuse(QStringLiteral("is not a parameter of this series"));
             continue;
         }
         if (!hasValue)
             continue; // saved without a value
-        if (layout == DataLayout) {
+        qint32 raw = 0;
+        const QRegularExpressionMatch rawMatch = rawField.match(field);
+        if (layout == DataLayout || rawMatch.hasMatch()) {
+            const QString digits = rawMatch.hasMatch() ? rawMatch.captured(1) : field;
             bool ok = false;
-            const qint64 v = field.toLongLong(&ok);
-            if (!ok || !inInt32(v))
-                return refuse(QStringLiteral("value %1 does not fit 32 bits").arg(field));
-            taken.append({row, qint32(v)});
+            const qint64 v = digits.toLongLong(&ok);
+            if (!number.match(digits).hasMatch() || !ok) {
+                refuse(QStringLiteral("value \"%1\" is not a number").arg(field));
+                continue;
+            }
+            if (!inInt32(v)) {
+                refuse(QStringLiteral("value %1 does not fit 32 bits").arg(digits));
+                continue;
+            }
+            raw = qint32(v);
+        } else if (!ParseDisplay(cat, group, index, field, &raw)) {
+            refuse(QStringLiteral("value \"%1\" is not one this parameter can show").arg(OneLine(field)));
             continue;
         }
-        qint32 raw = 0;
-        if (!ParseDisplay(cat, group, index, field, &raw))
-            return refuse(QStringLiteral("value \"%1\" is not one this parameter can show").arg(field));
+        QString why;
+        if (!CheckValue(cat, group, index, raw, &why)) {
+            refuse(why);
+            continue;
+        }
         taken.append({row, raw});
+    }
+    if (!refused.isEmpty()) {
+        *error = refused.join(QLatin1Char('\n'));
+        return false;
     }
     if (foreign)
         *foreign = others;

@@ -5,7 +5,8 @@
 //
 // Parameters report: per parameter "F" code "." name "  " default "     "
 // current ","  unit " ", the texts as the table shows them (BIT and HEX texts
-// span several lines).  Data report: "F" code "." name "  " raw value as a
+// span several lines; a current value whose text would not read back, such
+// as a bit field that shows nothing, as "(raw N)").  Data report: "F" code "." name "  " raw value as a
 // signed decimal.  A value never read leaves its field empty.
 
 #include "parastore.h"
@@ -43,7 +44,11 @@ QString MemoryText(const Catalogue &cat, const ParaStore &store, int row);
 QString OneLine(const QString &text);
 
 QString Header(Layout layout);
-QString Line(Layout layout, const RowTexts &texts, const ParaStore &store, int row);
+// The current value's field of a parameters report line: the display text,
+// or "(raw N)" when that text would not read back as the same value (a bit
+// field showing nothing, say); empty when the value is not known.
+QString ValueField(const Catalogue &cat, const ParaStore &store, int group, int index);
+QString Line(Layout layout, const Catalogue &cat, const ParaStore &store, int group, int index);
 
 enum class WriteResult { Written, OpenFailed, WriteFailed };
 // Replaces `fileName` only once the whole report is written.
@@ -61,9 +66,15 @@ struct Foreign {
     QString name;
     QString value; // as written
 };
+// Whether a raw value is one the parameter's form can take: a defined
+// choice, only the bits or digits it has, each digit a defined item.
+// Otherwise *why says what is wrong.
+bool CheckValue(const Catalogue &cat, int group, int index, qint32 raw, QString *why);
+
 // Reads a report of either layout.  The whole file is refused (false, with
-// *error naming the line and the problem) when a line holds a value that
-// cannot be read back, and when a line names a parameter the catalogue does
+// *error naming every line that cannot be taken and why, one per line) when
+// a line holds a value that cannot be read back or that its parameter's
+// form does not take, and when a line names a parameter the catalogue does
 // not have, unless `foreign` is given to collect such lines.  Parameters
 // saved without a value are passed over.
 bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error,

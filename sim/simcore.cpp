@@ -247,6 +247,8 @@ QByteArray DriveSim::readRegisters(const QByteArray &frame)
     const int quantity = be16(frame, 4);
     if (quantity < 1 || quantity > modbus::MaxReadQuantity)
         return exception(modbus::ReadHoldingRegisters, modbus::IllegalDataValue);
+    if (m_tableAddress >= 0 && address >= m_tableAddress && address < m_tableAddress + TableRegisters)
+        return readTable(frame);
     // Parameter (g, i) starts at its own address; n parameters are 2n registers.
     const int first = address - RegisterBase;
     const int count = (quantity + 1) / 2;
@@ -298,6 +300,24 @@ QByteArray DriveSim::writeRegisters(const QByteArray &frame)
     return reply;
 }
 
+QByteArray DriveSim::readTable(const QByteArray &frame)
+{
+    // Any run of the table's registers, each value high word first as it
+    // was written.
+    const int first = be16(frame, 2) - m_tableAddress;
+    const int quantity = be16(frame, 4);
+    if (first + quantity > TableRegisters)
+        return exception(modbus::ReadHoldingRegisters, modbus::IllegalDataAddress);
+    QByteArray reply = frame.left(2);
+    reply.append(char(2 * quantity));
+    for (int r = first; r < first + quantity; ++r) {
+        const quint32 v = quint32(m_table.at(r / 2));
+        appendBe16(reply, r % 2 == 0 ? int(v >> 16) : int(v & 0xFFFF));
+    }
+    appendCrc(reply);
+    return reply;
+}
+
 QByteArray DriveSim::writeTable(const QByteArray &frame)
 {
     const int quantity = be16(frame, 4);
@@ -308,6 +328,7 @@ QByteArray DriveSim::writeTable(const QByteArray &frame)
         const int at = modbus::WriteRequestHeaderLength + 4 * k;
         values[k] = qint32((quint32(be16(frame, at)) << 16) | quint32(be16(frame, at + 2)));
     }
+    m_table = values;
     if (tableReceived)
         tableReceived(values);
     QByteArray reply = frame.left(6);

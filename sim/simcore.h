@@ -75,7 +75,8 @@ public:
     DriveSim(const Catalogue &catalogue, int slave, int monitorGroup);
 
     void setFaults(const QVector<Fault> &faults) { m_faults = faults; }
-    // Called with the 24 values of every table the master downloads.
+    // Called with the 24 values of every table the master downloads, which
+    // the drive keeps and answers reads of its 48 registers with.
     std::function<void(const QVector<qint32> &)> tableReceived;
 
     // The bytes to send for one request frame (CRC included), at `seconds`
@@ -96,6 +97,7 @@ private:
     QByteArray answer(const QByteArray &frame);
     QByteArray readRegisters(const QByteArray &frame);
     QByteArray writeRegisters(const QByteArray &frame);
+    QByteArray readTable(const QByteArray &frame);
     QByteArray writeTable(const QByteArray &frame);
     QByteArray scopeSample(const QByteArray &frame);
     QByteArray exception(quint8 function, quint8 code) const;
@@ -105,6 +107,9 @@ private:
 
     QMap<int, Parameter> m_parameters;
     int m_tableAddress;
+    // The last table the master downloaded (zeros before the first); reads
+    // of its registers answer it.
+    QVector<qint32> m_table = QVector<qint32>(TableValues, 0);
     int m_slave;
     int m_monitorGroup;
     MotorModel m_motor;

@@ -18,7 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
+#include <QRegularExpression>
+#include <limits>
 
 const char *const CDownTable::TableFileName = "TableData.txt";
 
@@ -153,6 +154,18 @@ bool CDownTable::ParseTableText(const QString &text, QStringList &x, QStringList
             *problems << QStringLiteral("%1 has %2 items, not %3.").arg(QLatin1String(s.header)).arg(s.list->size()).arg(Rows);
         *problems << QLatin1String(s.sizeError);
     }
+    // A table with an item the drive cannot take is not taken at all.
+    for (const Section &s : sections) {
+        for (int k = 0; k < s.list->size(); ++k) {
+            qint32 value = 0;
+            QString why;
+            if (ToDriveValue(s.list->at(k), &value, &why))
+                continue;
+            whole = false;
+            if (problems)
+                *problems << tr("%1 item %2 \"%3\" %4.").arg(QLatin1String(s.header)).arg(k + 1).arg(s.list->at(k), why);
+        }
+    }
     return whole;
 }
 
@@ -203,55 +216,77 @@ bool CDownTable::LoadTableFile(bool keepResponsive)
     return true;
 }
 
-double CDownTable::ScaledValue(const QString &text)
+bool CDownTable::ToDriveValue(const QString &text, qint32 *out, QString *why)
 {
-    bool isFloat = false;
-    const float x = text.toFloat(&isFloat);
-    if (isFloat)
-        return 10.0 * double(x) + 0.1;
-    // A number beyond single precision keeps its size, so that it is refused
-    // as out of range instead of going to the drive as 0.
-    bool isDouble = false;
-    const double d = text.toDouble(&isDouble);
-    return isDouble ? 10.0 * d + 0.1 : 0.1;
-}
-
-bool CDownTable::ToDriveValue(const QString &text, qint32 *out)
-{
-    const double scaled = ScaledValue(text);
-    // Converting a double outside the target's range to an integer is
-    // undefined; the drive would get an arbitrary value.
-    if (!std::isfinite(scaled) || scaled <= -2147483649.0 || scaled >= 2147483648.0)
+    // Read as a decimal text, not as a binary fraction: -0.5 A is exactly
+    // -5, and a step finer than 0.1 A is refused rather than cut.
+    static const QRegularExpression number(
+        QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?$"));
+    const QRegularExpressionMatch m = number.match(text.trimmed());
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        if (why)
+            *why = tr("is not a number");
         return false;
-    *out = qint32(scaled); // truncates towards zero
+    }
+    // All digits, and where the unit (0.1) falls among them.
+    QString digits = m.captured(2) + m.captured(3);
+    int point = m.captured(2).size() + 1 + m.captured(4).toInt();
+    if (point < 0) {
+        digits.prepend(QString(-point, QLatin1Char('0')));
+        point = 0;
+    }
+    if (point > digits.size())
+        digits.append(QString(point - digits.size(), QLatin1Char('0')));
+    const QString whole = digits.left(point);
+    const QString below = digits.mid(point);
+    if (below.count(QLatin1Char('0')) != below.size()) {
+        if (why)
+            *why = tr("has a step finer than 0.1");
+        return false;
+    }
+    qint64 value = 0;
+    for (const QChar c : whole) {
+        value = value * 10 + (c.unicode() - '0');
+        if (value > qint64(std::numeric_limits<qint32>::max()) + 1)
+            break;
+    }
+    if (m.captured(1) == QLatin1String("-"))
+        value = -value;
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
+        if (why)
+            *why = tr("is beyond the drive's 32-bit range");
+        return false;
+    }
+    *out = qint32(value);
     return true;
 }
 
 bool CDownTable::ConvertTable(QString *badCell)
 {
-    bool allFit = true;
+    QStringList bad;
     for (int row = 0; row < Rows; ++row) {
-        const QString x = TableData->item(row, ColX) ? TableData->item(row, ColX)->text() : QString();
-        const QString y = TableData->item(row, ColY) ? TableData->item(row, ColY)->text() : QString();
-        const bool xFits = ToDriveValue(x, &XValues[row]);
-        const bool yFits = ToDriveValue(y, &YValues[row]);
-        WriteSysRecord(QStringLiteral("Xdata is ") + gText(ScaledValue(x)) + QStringLiteral(" Ydata is ")
-                       + gText(ScaledValue(y)));
-        if (xFits && yFits) {
-            WriteSysRecord(QStringLiteral("Xdata is ") + QString::number(XValues[row]) + QStringLiteral(" Ydata is ")
-                           + QString::number(YValues[row]));
-        } else {
-            WriteSysRecord(QStringLiteral("Row %1 does not fit 32 bits").arg(row));
-            if (allFit) {
-                *badCell = QStringLiteral("Row %1: %2 value \"%3\" is beyond the drive's 32-bit range.")
-                               .arg(row)
-                               .arg(xFits ? QStringLiteral("Y") : QStringLiteral("X"))
-                               .arg(xFits ? y : x);
-            }
-            allFit = false;
+        for (const int column : {int(ColX), int(ColY)}) {
+            const QString text = TableData->item(row, column) ? TableData->item(row, column)->text() : QString();
+            qint32 *slot = column == ColX ? &XValues[row] : &YValues[row];
+            QString why;
+            if (!ToDriveValue(text, slot, &why))
+                bad << tr("Row %1: %2 value \"%3\" %4.")
+                           .arg(row)
+                           .arg(column == ColX ? QStringLiteral("X") : QStringLiteral("Y"), text, why);
         }
     }
-    return allFit;
+    *badCell = bad.join(QLatin1Char('\n'));
+    return bad.isEmpty();
+}
+
+QString CDownTable::ValuesText() const
+{
+    QStringList x, y;
+    for (int row = 0; row < Rows; ++row) {
+        x << QString::number(XValues[row]);
+        y << QString::number(YValues[row]);
+    }
+    return QStringLiteral("X: %1 Y: %2").arg(x.join(QLatin1Char(' ')), y.join(QLatin1Char(' ')));
 }
 
 void CDownTable::on_PbDownLoad_clicked()
@@ -335,7 +370,8 @@ void CDownTable::DealComm()
             return;
         QString badCell;
         if (!ConvertTable(&badCell)) {
-            WriteSysRecord(QStringLiteral("DownLoad refused: ") + badCell);
+            WriteSysRecord(QStringLiteral("Table download refused, nothing sent: ") +
+                           QString(badCell).replace(QLatin1Char('\n'), QLatin1Char(' ')));
             Notice::critical(this, tr("Error"), badCell + tr(" Nothing was sent."));
             StopDownload();
             return;
@@ -344,9 +380,9 @@ void CDownTable::DealComm()
         // download's answer.
         pComDis->ClearErrorFrame();
         if (pComDis->DownloadTable(XValues, 2 * Rows)) {
-            WriteSysRecord(QStringLiteral("DownLoading "));
             DownState = DownWait;
         } else {
+            WriteSysRecord(QStringLiteral("Table download failed: ") + pComDis->LastFailure());
             Notice::critical(this, tr("Error"), withCause(tr("通讯协议错误")));
             StopDownload();
         }
@@ -356,24 +392,26 @@ void CDownTable::DealComm()
         if (!pComDis->IsIdle())
             return;
         if (!pComDis->IsCommOk()) {
+            const QString cause = pComDis->LastFailure();
+            WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer") +
+                           (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
             Notice::critical(this, tr("ERROR"), withCause(tr("Connect fail")));
-            WriteSysRecord(QStringLiteral("DownLoad Fail"));
-            WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer"));
         } else if (pComDis->IsErrorFrame()) {
             // Cleared once reported: the worker never clears it, and a flag
             // left standing would fail every later download as well.
             const int exception = pComDis->LastException();
             pComDis->ClearErrorFrame();
-            Notice::critical(this, tr("ERROR"), tr("Response Error"));
-            WriteSysRecord(QStringLiteral("Response Error"));
             WriteSysRecord(QStringLiteral("Table download failed: the drive refused it")
                            + (exception ? QStringLiteral(", ") + ComDis::ExceptionText(exception) : QString()));
+            Notice::critical(this, tr("ERROR"), tr("Response Error"));
         } else {
             pComDis->ClearErrorFrame();
+            // Logged before the box, which waits for the user.
+            WriteSysRecord(QStringLiteral("Table download OK, the drive took ") + ValuesText());
+            StopDownload();
             Notice::information(this, tr("OK"), tr("Download OK"));
-            WriteSysRecord(QStringLiteral("Download OK"));
+            return;
         }
-        WriteSysRecord(QStringLiteral("CommIDLE"));
         StopDownload();
         return;
     default:

@@ -34,15 +34,14 @@ public:
     // the window goes on painting.
     bool LoadTableFile(bool keepResponsive = false);
     // The two sections of a table file's text; true when both hold exactly
-    // 12 items.  Otherwise *problems says what is wrong, one line each.
+    // 12 items that the drive can take.  Otherwise *problems says what is
+    // wrong, one line each.
     static bool ParseTableText(const QString &text, QStringList &x, QStringList &y, QStringList *problems);
 
-    // A cell's text in units of 0.1: truncate(10 * x + 0.1) with x read as a
-    // single-precision number (0 when it is not one).  False when the result
-    // does not fit 32 bits; *out is then untouched.
-    static bool ToDriveValue(const QString &text, qint32 *out);
-    // 10 * x + 0.1 before truncation, as the run log shows it.
-    static double ScaledValue(const QString &text);
+    // A cell's text (a decimal number in A, an exponent allowed) in units of
+    // 0.1, exactly.  False, with *why saying so and *out untouched, when it
+    // is not a number, has a step finer than 0.1 or does not fit 32 bits.
+    static bool ToDriveValue(const QString &text, qint32 *out, QString *why = nullptr);
 
     int downState() const { return DownState; }
     QTableWidget *table() const { return TableData; }
@@ -64,9 +63,11 @@ private:
     void InitToolBox();
     void InitTable();
     void StopDownload();
-    // Fills XValues and YValues from the table and logs each row; false when
-    // a cell does not fit, with *badCell describing it.
+    // Fills XValues and YValues from the table; false when a cell cannot be
+    // sent, with *badCell naming every such cell, one per line.
     bool ConvertTable(QString *badCell);
+    // The 24 values in units of 0.1, for the run log.
+    QString ValuesText() const;
 
     QTableWidget *TableData = nullptr;
     QTimer *DownTimer = nullptr;

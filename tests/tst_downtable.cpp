@@ -5,6 +5,7 @@
 #include "cdowntable.h"
 #include "demodrive.h"
 #include "globalcomdis.h"
+#include "modbuspeer.h"
 #include "notice.h"
 #include "testdir.h"
 
@@ -112,6 +113,7 @@ private slots:
     void downloadFailures();
     void errorFrameDoesNotSpoilNextDownload();
     void valueBeyond32BitsIsRefused();
+    void badCellsAreRefused();
     void boxDuringDownloadIsNotRepeated();
     void editorRoundTrip();
     void editorProblems_data();
@@ -253,6 +255,12 @@ void TstDownTable::loadTableFile_data()
     QTest::newRow("X block not closed")
         << QByteArray("[YData]\n{ " + GoodY.toUtf8() + " }\n[XData]\n{ 1, 2, 3\n") << DefaultX << DefaultY
         << QStringList{"NO|[XData]} is not find!\nCan not find XData Or XData size error!" + kept};
+    QTest::newRow("an item that is not a number")
+        << tableFile(GoodX, "0, 0.6, 1.2, x, 2.3, 3.3, 4.3, 5.2, 6, 7.6, 9.1, 10.5") << DefaultX << DefaultY
+        << QStringList{"NO|[YData] item 4 \"x\" is not a number." + kept};
+    QTest::newRow("an item finer than 0.1") << tableFile("0.05, 0.5, 1, 1.5, 2, 3, 4, 5, 6, 8, 10, 12", GoodY)
+                                            << DefaultX << DefaultY
+                                            << QStringList{"NO|[XData] item 1 \"0.05\" has a step finer than 0.1." + kept};
     QTest::newRow("empty file") << QByteArray() << DefaultX << DefaultY
                                 << QStringList{"NO|[XData] Item is not find!\nCan not find XData Or XData size error!\n"
                                                "[YData] Item is not find!\nCan not find YData Or YData size error!"
@@ -324,67 +332,79 @@ void TstDownTable::loadButtonReadsAgain()
 void TstDownTable::conversion_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("fits");
-    QTest::addColumn<int>("value");
-    QTest::addColumn<QString>("logged"); // 10 * x + 0.1 as the run log shows it
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("value"); // in units of 0.1
+    QTest::addColumn<QString>("why");
 
-    QTest::newRow("0.2") << "0.2" << true << 2 << "2.1";
-    QTest::newRow("1.15, just below 11.5 in single precision") << "1.15" << true << 11 << "11.6";
-    QTest::newRow("0.29 is 2.9999999: truncated") << "0.29" << true << 2 << "3";
-    QTest::newRow("0.3 lifted over 3 by the 0.1") << "0.3" << true << 3 << "3.1";
-    QTest::newRow("-0.5 towards zero") << "-0.5" << true << -4 << "-4.9";
-    QTest::newRow("-1.15") << "-1.15" << true << -11 << "-11.4";
-    QTest::newRow("-0.01 is 0") << "-0.01" << true << 0 << "2.23517e-09";
-    QTest::newRow("3276.8 beyond 16 bits") << "3276.8" << true << 32768 << "32768.1";
-    QTest::newRow("blanks around") << " 1.5 " << true << 15 << "15.1";
-    QTest::newRow("exponent") << "1e3" << true << 10000 << "10000.1";
-    QTest::newRow("not a number") << "abc" << true << 0 << "0.1";
-    QTest::newRow("comma decimal is not a number") << "1,5" << true << 0 << "0.1";
-    QTest::newRow("empty") << "" << true << 0 << "0.1";
-    QTest::newRow("largest that fits") << "21474836" << true << 214748360 << "2.14748e+08";
-    QTest::newRow("most negative that fits") << "-214748352" << true << -2147483519 << "-2.14748e+09";
-    QTest::newRow("beyond 32 bits") << "214748368" << false << 0 << "2.14748e+09";
-    QTest::newRow("beyond 32 bits, negative") << "-214748368" << false << 0 << "-2.14748e+09";
-    QTest::newRow("beyond single precision") << "1e39" << false << 0 << "1e+40";
-    QTest::newRow("infinity") << "inf" << false << 0 << "inf";
-    QTest::newRow("nan") << "nan" << false << 0 << "nan";
+    QTest::newRow("0.2") << "0.2" << true << 2 << "";
+    QTest::newRow("0.29 is finer than 0.1") << "0.29" << false << 0 << "has a step finer than 0.1";
+    QTest::newRow("0.3") << "0.3" << true << 3 << "";
+    QTest::newRow("1.15 is finer than 0.1") << "1.15" << false << 0 << "has a step finer than 0.1";
+    QTest::newRow("-1") << "-1" << true << -10 << "";
+    QTest::newRow("-0.5") << "-0.5" << true << -5 << "";
+    QTest::newRow("-0.1") << "-0.1" << true << -1 << "";
+    QTest::newRow("-1.1") << "-1.1" << true << -11 << "";
+    QTest::newRow("-0.01 is finer than 0.1") << "-0.01" << false << 0 << "has a step finer than 0.1";
+    QTest::newRow("trailing zeros") << "1.50" << true << 15 << "";
+    QTest::newRow("no digit before the point") << ".7" << true << 7 << "";
+    QTest::newRow("no digit after the point") << "7." << true << 70 << "";
+    QTest::newRow("plus sign") << "+2.5" << true << 25 << "";
+    QTest::newRow("3276.8 beyond 16 bits") << "3276.8" << true << 32768 << "";
+    QTest::newRow("blanks around") << " 1.5 " << true << 15 << "";
+    QTest::newRow("exponent") << "1e3" << true << 10000 << "";
+    QTest::newRow("negative exponent") << "25e-1" << true << 25 << "";
+    QTest::newRow("exponent finer than 0.1") << "5e-2" << false << 0 << "has a step finer than 0.1";
+    QTest::newRow("not a number") << "abc" << false << 0 << "is not a number";
+    QTest::newRow("comma decimal") << "1,5" << false << 0 << "is not a number";
+    QTest::newRow("empty") << "" << false << 0 << "is not a number";
+    QTest::newRow("a point only") << "." << false << 0 << "is not a number";
+    QTest::newRow("number and text") << "1.5A" << false << 0 << "is not a number";
+    QTest::newRow("largest that fits") << "214748364.7" << true << 2147483647 << "";
+    QTest::newRow("most negative that fits") << "-214748364.8" << true << int(-2147483647 - 1) << "";
+    QTest::newRow("beyond 32 bits") << "214748364.8" << false << 0 << "is beyond the drive's 32-bit range";
+    QTest::newRow("beyond 32 bits, negative") << "-214748364.9" << false << 0 << "is beyond the drive's 32-bit range";
+    QTest::newRow("far beyond") << "1e39" << false << 0 << "is beyond the drive's 32-bit range";
+    QTest::newRow("infinity") << "inf" << false << 0 << "is not a number";
+    QTest::newRow("nan") << "nan" << false << 0 << "is not a number";
 }
 
 void TstDownTable::conversion()
 {
     QFETCH(QString, text);
-    QFETCH(bool, fits);
+    QFETCH(bool, taken);
     QFETCH(int, value);
-    QFETCH(QString, logged);
+    QFETCH(QString, why);
     qint32 out = 12345;
-    QCOMPARE(CDownTable::ToDriveValue(text, &out), fits);
-    QCOMPARE(out, fits ? value : 12345);
-    QCOMPARE(QString::number(CDownTable::ScaledValue(text), 'g', 6), logged);
+    QString said;
+    QCOMPARE(CDownTable::ToDriveValue(text, &out, &said), taken);
+    QCOMPARE(out, taken ? value : 12345);
+    QCOMPARE(said, why);
 }
 
 void TstDownTable::downloadToDrive_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: none
     QTest::addColumn<QStringList>("edits"); // "row,column,text"
-    QTest::addColumn<QString>("printed");
+    QTest::addColumn<QString>("values");  // what the drive holds afterwards, X then Y
 
     QTest::newRow("default table") << QByteArray() << QStringList{}
-                                   << "table X: 0 2 4 6 8 10 12 14 16 18 20 22 Y: 0 4 8 12 16 20 24 28 32 36 40 44";
+                                   << "0 2 4 6 8 10 12 14 16 18 20 22 0 4 8 12 16 20 24 28 32 36 40 44";
     QTest::newRow("demo file") << QByteArray("demo") << QStringList{}
-                               << "table X: 0 5 10 15 20 30 40 50 60 80 100 120 Y: 0 6 12 18 23 33 43 52 60 76 91 105";
-    QTest::newRow("edited cells") << tableFile(DefaultX, DefaultY)
-                                  << QStringList{"0,1,-0.5", "1,1,x", "2,2,3276.8", "11,2,-214748352", "3,1,1.15"}
-                                  << "table X: -4 0 4 11 8 10 12 14 16 18 20 22 Y: 0 4 32768 12 16 20 24 28 32 36 40 "
-                                     "-2147483519";
+                               << "0 5 10 15 20 30 40 50 60 80 100 120 0 6 12 18 23 33 43 52 60 76 91 105";
+    QTest::newRow("negatives, fractions and the range's ends")
+        << tableFile(DefaultX, DefaultY)
+        << QStringList{"0,1,-1", "1,1,-0.5", "2,1,-0.1", "3,1,1.1", "4,1,-214748364.8", "5,1,214748364.7",
+                       "2,2,3276.8", "11,2,-1.9", "10,2,1e2", "9,2,+.3"}
+        << "-10 -5 -1 11 -2147483648 2147483647 12 14 16 18 20 22 0 4 32768 12 16 20 24 28 32 3 1000 -19";
 }
 
-// The drive receives the 24 values, the window says so, and a second press
-// while the first runs changes nothing.
+// The drive receives the 24 values, read back from it past the window; the
+// window says so, and a second press while the first runs changes nothing.
 void TstDownTable::downloadToDrive()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, edits);
-    QFETCH(QString, printed);
+    QFETCH(QString, values);
 
     DemoDrive demo;
     if (file == "demo")
@@ -408,27 +428,45 @@ void TstDownTable::downloadToDrive()
     m_window->toolButton("PbDownLoad")->click();
     QVERIFY(download());
 
-    QVERIFY2(demo.drive->waitForOutput(printed, 5000), qPrintable(demo.drive->output()));
+    QVERIFY2(demo.drive->waitForOutput("table X:", 5000), qPrintable(demo.drive->output()));
     QCOMPARE(demo.drive->output().count("table X:"), 1);
     QCOMPARE(notices(), QString::number(int(Notice::Kind::Information)) + "|OK|Download OK");
     QCOMPARE(m_notices->parentedCount(), 1);
 
-    // Two lines per row (no empty ones), then the request and its result.
-    // The worker writes no line for a request that went well.
-    QStringList log = TestDir::logTexts();
-    QCOMPARE(log.removeAll(QStringLiteral("OK")), 0);
-    const QStringList rows = log.mid(0, 24);
-    QCOMPARE(rows.size(), 24);
-    for (int row = 0; row < 12; ++row) {
-        QVERIFY2(rows[2 * row].startsWith("Xdata is ") && rows[2 * row].contains(" Ydata is "),
-                 qPrintable(rows[2 * row]));
-        QCOMPARE(rows[2 * row + 1], QStringLiteral("Xdata is %1 Ydata is %2")
-                                        .arg(m_window->values()[row])
-                                        .arg(m_window->values()[12 + row]));
-    }
-    QCOMPARE(log.at(24), QStringLiteral("DownLoading "));
-    QVERIFY(log.contains("Download OK"));
-    QCOMPARE(log.last(), QStringLiteral("CommIDLE"));
+    QStringList held;
+    for (qint32 v : readDriveValues("ttySIM0", 0x8F00, 24))
+        held << QString::number(v);
+    QCOMPARE(held.join(' '), values);
+
+    // One line for the outcome, with what the drive took.
+    const QStringList log = TestDir::logTexts().filter(QStringLiteral("Table download"));
+    const QStringList v = values.split(' ');
+    QCOMPARE(log, QStringList{QStringLiteral("Table download OK, the drive took X: %1 Y: %2")
+                                  .arg(QStringList(v.mid(0, 12)).join(' '), QStringList(v.mid(12)).join(' '))});
+    QVERIFY(TestDir::logTexts().filter(QStringLiteral("data is")).isEmpty());
+}
+
+// Cells the drive cannot take are all named, and nothing is sent.
+void TstDownTable::badCellsAreRefused()
+{
+    DemoDrive demo;
+    QVERIFY(demo.connect());
+    m_window.reset(new CDownTable);
+    m_notices->clear();
+    m_window->table()->item(3, CDownTable::ColY)->setText("abc");
+    m_window->table()->item(5, CDownTable::ColX)->setText("0.25");
+    TestDir::clearLog();
+
+    QVERIFY(download());
+    QCOMPARE(m_notices->messages().size(), 1);
+    const Notice::Message m = m_notices->messages().at(0);
+    QCOMPARE(m.kind, Notice::Kind::Critical);
+    QCOMPARE(m.text, QStringLiteral("Row 3: Y value \"abc\" is not a number.\n"
+                                    "Row 5: X value \"0.25\" has a step finer than 0.1. Nothing was sent."));
+    QTest::qWait(300);
+    QVERIFY(!demo.drive->output().contains("table X:"));
+    // The drive's table is as it was before.
+    QCOMPARE(readDriveValues("ttySIM0", 0x8F00, 24), QVector<qint32>(24, 0));
 }
 
 void TstDownTable::downloadFailures_data()
@@ -440,7 +478,7 @@ void TstDownTable::downloadFailures_data()
 
     // The box keeps its text and says the link's cause beneath it.
     QTest::newRow("no answer") << "drop:1" << "ERROR" << "Connect fail\nno answer from station 5 after 3 tries"
-                               << "Table download failed: the drive did not answer";
+                               << "Table download failed: the drive did not answer (no answer from station 5 after 3 tries)";
     QTest::newRow("error frame") << "exception:1" << "ERROR" << "Response Error"
                                  << "Table download failed: the drive refused it, device failure (04)";
     QTest::newRow("no table address") << "notable" << "Error"
@@ -479,8 +517,8 @@ void TstDownTable::downloadFailures()
     QCOMPARE(notices(), QString::number(int(Notice::Kind::Critical)) + '|' + title + '|' + text);
     const QStringList log = TestDir::logTexts();
     QVERIFY2(log.contains(logged), qPrintable(log.join('\n')));
-    // The rows are logged before every attempt, also a refused one.
-    QCOMPARE(log.filter(QRegularExpression("^Xdata is -?\\d+ Ydata is -?\\d+$")).size(), 12);
+    // One line for the outcome, none per row.
+    QCOMPARE(log.filter(QStringLiteral("Table download")).size(), 1);
     QVERIFY(!demo.drive->output().contains("table X:"));
     QVERIFY(!pComDis->IsErrorFrame());
 }
@@ -520,7 +558,7 @@ void TstDownTable::valueBeyond32BitsIsRefused()
     QCOMPARE(m.kind, Notice::Kind::Critical);
     QCOMPARE(m.title, QStringLiteral("Error"));
     QCOMPARE(m.text, QStringLiteral("Row 3: Y value \"3e9\" is beyond the drive's 32-bit range. Nothing was sent."));
-    QVERIFY(!TestDir::logTexts().contains("DownLoading "));
+    QCOMPARE(TestDir::logTexts().filter("Table download refused, nothing sent: Row 3").size(), 1);
     QTest::qWait(300);
     QVERIFY(!demo.drive->output().contains("table X:"));
 
@@ -553,8 +591,8 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
     QTest::qWait(400);
     Notice::setPresenter(previous);
     QCOMPARE(shown, QStringList{QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")});
-    // The rows were logged once: the request was made once.
-    QCOMPARE(TestDir::logTexts().count(QStringLiteral("Xdata is 0 Ydata is 0")), 1);
+    // The request was made once.
+    QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Table download failed")).size(), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));
     QVERIFY(!m_window->downTimer()->isActive());
 }

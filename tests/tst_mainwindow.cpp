@@ -104,7 +104,7 @@ void TstMainWindow::toolbar()
         QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
     QCOMPARE(texts, (QStringList{"Settting", "Monitoring", "Parameters", " Scope ", " Help "}));
-    QCOMPARE(enabled, (QList<bool>{true, false, true, true, true}));
+    QCOMPARE(enabled, (QList<bool>{true, true, true, true, true}));
 }
 
 void TstMainWindow::helpShowsAboutAgain()

@@ -44,6 +44,8 @@ private slots:
     void savingKeepsTheViewAndDownloadWritesShownGroup();
     void uploadAsksBeforeReplacingEdits();
     void buttonsIgnoredWhileSequenceRuns();
+    void unwrittenRowsAskBeforeTheyGo();
+    void editRefusedDuringTransfer();
 
 private:
     QString status() const { return m_window->statusBar()->currentMessage(); }
@@ -426,6 +428,58 @@ void TstMdiPara::buttonsIgnoredWhileSequenceRuns()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Download OK, 7 row(s) never read were not written"));
     QCOMPARE(DemoDrive::driveValues(6, 1).value(0), 1u);
+}
+
+// Save (to a data file), Discard, Cancel: only Cancel and a save that did
+// not happen keep the caller from going on.
+void TstMdiPara::unwrittenRowsAskBeforeTheyGo()
+{
+    m_window->InitUI();
+    QVERIFY(m_window->confirmDiscard("Closing."));
+    QCOMPARE(m_notices->messages().size(), 0);
+    edit(2, 1, 1);
+    const struct {
+        int answer;
+        QString file; // the name the save dialog gets, empty: cancelled
+        bool goOn;
+    } cases[] = {{Notice::Cancel, "", false}, {Notice::Save, "", false}, {Notice::Save, "kept.txt", true},
+                 {Notice::Discard, "", true}};
+    for (const auto &c : cases) {
+        m_notices.reset();
+        m_notices.reset(new Notice::Recorder(c.answer));
+        m_window->setFileNameAsker([&c](bool save, const QString &proposed) {
+            return save && proposed.startsWith("KT100_") && proposed.endsWith("_data.txt") ? c.file : QString();
+        });
+        QCOMPARE(m_window->confirmDiscard("Closing."), c.goOn);
+        QCOMPARE(m_notices->messages().at(0).kind, Notice::Kind::Question);
+        QVERIFY(m_notices->messages().at(0).text.contains("1 row(s) are edited or loaded but not written"));
+        // Asking drops nothing: the caller does, once it goes on.
+        QCOMPARE(m_window->store().unwrittenCount(), 1);
+    }
+    QVERIFY(QFile::exists("kept.txt"));
+    m_notices->clear();
+}
+
+// An edit while a transfer runs is refused with a word: the row may be read
+// or written meanwhile, and the answer would replace the edit.
+void TstMdiPara::editRefusedDuringTransfer()
+{
+    m_window->InitUI();
+    m_window->toolButton("pbReadAll")->click();
+    QCOMPARE(m_window->commState(), int(MDIPara::CommUpload));
+    edit(0, 0, 2);
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).text,
+             QStringLiteral("Wait until the upload or download ends, then edit the row again."));
+    // The dialog does not open either.
+    table()->cellDoubleClicked(0, 0);
+    QCOMPARE(m_notices->messages().size(), 2);
+    QVERIFY(!m_window->inputDialog()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 30000);
+    const int row = slot(0, 0);
+    QCOMPARE(m_window->store().origin(row), ParaStore::Origin::Drive);
+    QCOMPARE(m_window->store().unwrittenCount(), 0);
+    m_notices->clear();
 }
 
 QTEST_MAIN(TstMdiPara)

@@ -53,7 +53,8 @@ void TstParaLink::faultEndsSequence_data()
     QTest::newRow("unanswered upload") << "drop:1" << "pbReadAll"
                                        << "Connect Error! (no answer from station 5 after 3 tries)" << false << 0;
     QTest::newRow("unanswered download") << "drop:1" << "PbDownLoad"
-                                         << "Connect Error (no answer from station 5 after 3 tries)" << false << 0;
+                                         << "Download interrupted: 0 of 1 row(s) written; not written: 06:00 (no answer from station 5 after 3 tries)"
+                                         << false << 1;
     // One known row of group 6 is written, then the group's 8 rows are read
     // back in two requests; the refused row keeps the value it was to get.
     QTest::newRow("error answers in a download")
@@ -84,7 +85,8 @@ void TstParaLink::faultEndsSequence()
     QVERIFY(window.progressBar()->isHidden());
     QVERIFY(!window.commTimer()->isActive());
     QCOMPARE(window.table()->item(0, MDIPara::ColMemory)->text() == pSysCfg->FormatValue(row, 77), tableRefreshed);
-    // A lost link is told in the status bar; refused rows also in a box.
+    // A lost upload link is told in the status bar; a download that stops
+    // and refused rows also in a box.
     QCOMPARE(notices.messages().size(), boxes);
 }
 

@@ -15,6 +15,7 @@
 #include "testdir.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QDir>
 #include <QCheckBox>
 #include <QPushButton>
@@ -36,6 +37,7 @@ private slots:
     void saveWritesReport();
     void cancelledSaveWritesNothing_data();
     void cancelledSaveWritesNothing();
+    void existingFileKeptOnCancel();
     void unwritableFileIsReported_data();
     void unwritableFileIsReported();
     void reportsWaitForRunningSequence();
@@ -132,7 +134,9 @@ void TstParaReports::cleanupTestCase()
 
 void TstParaReports::init()
 {
-    m_notices->clear();
+    // Answers OK unless a test wants another answer.
+    m_notices.reset();
+    m_notices.reset(new Notice::Recorder);
     m_asked.clear();
     m_window.reset(new MDIPara);
     m_window->InitUI();
@@ -190,10 +194,11 @@ void TstParaReports::saveWritesReport_data()
     for (int i = 0; i < 50; ++i)
         longer += "old report text that must not survive\n";
 
-    QTest::newRow("parameters, new file") << "PbSavetoFile" << "InvPara.txt" << QByteArray() << para;
-    QTest::newRow("data, new file") << "PbSavetoData" << "InvData.txt" << QByteArray() << data;
-    QTest::newRow("parameters over a longer file") << "PbSavetoFile" << "InvPara.txt" << longer << para;
-    QTest::newRow("data over a longer file") << "PbSavetoData" << "InvData.txt" << longer << data;
+    // An existing file is replaced only when the user says yes.
+    QTest::newRow("parameters, new file") << "PbSavetoFile" << "_para.txt" << QByteArray() << para;
+    QTest::newRow("data, new file") << "PbSavetoData" << "_data.txt" << QByteArray() << data;
+    QTest::newRow("parameters over a longer file") << "PbSavetoFile" << "_para.txt" << longer << para;
+    QTest::newRow("data over a longer file") << "PbSavetoData" << "_data.txt" << longer << data;
 }
 
 void TstParaReports::saveWritesReport()
@@ -206,6 +211,8 @@ void TstParaReports::saveWritesReport()
     writeFile(name, oldContent);
     setValues(-1, 0, 1, 1, 7);
     answerFileName(name);
+    m_notices.reset();
+    m_notices.reset(new Notice::Recorder(Notice::Yes));
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     m_window->toolButton(button)->click();
@@ -213,7 +220,11 @@ void TstParaReports::saveWritesReport()
 
     QCOMPARE(m_asked.size(), 1);
     QCOMPARE(m_asked.at(0).first, true);
-    QCOMPARE(m_asked.at(0).second, proposed);
+    // Series, date and time of the save, layout.
+    const QString offered = m_asked.at(0).second;
+    QVERIFY2(QRegularExpression("^REP_\\d{4}-\\d\\d-\\d\\d_\\d{4}" + proposed + "$").match(offered).hasMatch(),
+             qPrintable(offered));
+    QVERIFY(offered.mid(4, 15) >= before.toString("yyyy-MM-dd_HHmm") && offered.mid(4, 15) <= after.toString("yyyy-MM-dd_HHmm"));
     const QString content = readAll(name);
     const int firstBreak = content.indexOf('\n');
     const QDateTime stamp = QDateTime::fromString(content.left(firstBreak), Qt::TextDate);
@@ -221,13 +232,18 @@ void TstParaReports::saveWritesReport()
     QVERIFY(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after);
     QCOMPARE(content.mid(firstBreak + 1), expected);
 
-    const QList<Notice::Message> messages = m_notices->messages();
+    QList<Notice::Message> messages = m_notices->messages();
+    if (!oldContent.isEmpty()) {
+        QCOMPARE(messages.at(0).kind, Notice::Kind::Question);
+        QCOMPARE(messages.at(0).text, name + QStringLiteral(" already exists.\nReplace it?"));
+        messages.removeFirst();
+    }
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).kind, Notice::Kind::Information);
     QCOMPARE(messages.at(0).title, QStringLiteral("Yes"));
     QCOMPARE(messages.at(0).text, QStringLiteral("Save all para to ") + name);
     QCOMPARE(messages.at(0).buttons, int(Notice::Ok));
-    QCOMPARE(m_notices->parentedCount(), 0);
+    QCOMPARE(m_notices->parentedCount(), oldContent.isEmpty() ? 0 : 1);
     // Saving does not change what the window shows.
     QCOMPARE(shownCode(), QStringLiteral("03:00"));
     QCOMPARE(m_window->table()->rowCount(), 4);
@@ -257,6 +273,20 @@ void TstParaReports::cancelledSaveWritesNothing()
     QCOMPARE(value(3, 0), 1);
 }
 
+void TstParaReports::existingFileKeptOnCancel()
+{
+    const QString name = m_dir->file("backup.txt");
+    writeFile(name, "an earlier backup\n");
+    setValues(1, 1, 1, 1, 1);
+    answerFileName(name);
+    m_notices.reset();
+    m_notices.reset(new Notice::Recorder(Notice::Cancel));
+    m_window->toolButton("PbSavetoData")->click();
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).kind, Notice::Kind::Question);
+    QCOMPARE(readAll(name), QStringLiteral("an earlier backup\n"));
+}
+
 void TstParaReports::unwritableFileIsReported_data()
 {
     QTest::addColumn<QString>("button");
@@ -279,7 +309,9 @@ void TstParaReports::unwritableFileIsReported()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).kind, Notice::Kind::Information);
     QCOMPARE(messages.at(0).title, QStringLiteral("NO"));
-    QCOMPARE(messages.at(0).text, QStringLiteral("Can not find MdiPara.txt!"));
+    // The file and the cause are named.
+    QVERIFY2(messages.at(0).text.startsWith(QStringLiteral("Can not save %1:\n").arg(name)), qPrintable(messages.at(0).text));
+    QVERIFY(messages.at(0).text.size() > QStringLiteral("Can not save %1:\n").arg(name).size());
     QCOMPARE(m_notices->parentedCount(), 0);
     QVERIFY(QFileInfo(name).isDir() || !QFileInfo::exists(name));
     QCOMPARE(QDir("InvData.txt").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -468,6 +500,24 @@ void TstParaReports::openRefusesWhatItCannotRead_data()
                                              << -1 << 5 << "line 4: F03:05 is not a parameter";
     QTest::newRow("a text the parameter cannot show")
         << para + "F05:00.Comm address  1     7,  \nF03:01.Run mode  1:Run     7:Jog,  \n" << -1 << 5 << "line 4";
+    QTest::newRow("a choice the parameter lacks") << data + "F05:00.Comm address  7\nF03:01.Run mode  7\n" << -1 << 5
+                                                  << "line 4: F03:01 value 7 is not one of its choices";
+    QTest::newRow("a value that is not a number") << data + "F03:01.Run mode  abc\nF05:00.Comm address  7\n" << -1 << 5
+                                                  << "line 3: F03:01 value \"abc\" is not a number";
+    QTest::newRow("a bit the parameter lacks") << data + "F03:02.Fault mask  4\n" << -1 << 5
+                                               << "line 3: F03:02 value 4 sets a bit above its 2 bit(s)";
+    QTest::newRow("a digit without a choice") << data + "F03:03.Start mode  33\n" << -1 << 5
+                                              << "line 3: F03:03 value 0x21 has a digit";
+    QTest::newRow("a choice without a text in a parameters report")
+        << para + "F03:01.Run mode  1:Run     No define. Data is 9,  \n" << -1 << 5 << "not one of its choices";
+    QTest::newRow("a raw value in a parameters report") << para + "F05:00.Comm address  1     (raw -7),  \n" << 1 << -7
+                                                        << "";
+    QTest::newRow("a raw value its bits cannot take") << para + "F03:02.Fault mask  Off\nClear\n     (raw 9),  \n"
+                                                      << -1 << 5 << "line 3: F03:02 value 9 sets a bit";
+    // Every refused line is named, not only the first.
+    QTest::newRow("three refused lines")
+        << data + "F03:01.Run mode  7\nF05:00.Comm address  7\nrubbish\nF42:00.Elsewhere  3\nF03:02.Fault mask  x\n"
+        << -1 << 5 << "line 3: F03:01|line 5 is not a parameter line|line 6: F42:00|line 7: F03:02";
     QTest::newRow("empty lines are passed over") << data + "\nF05:00.Comm  address  -7\n\n\n" << 1 << -7 << "";
     QTest::newRow("a line without a value") << data + "F05:00.Comm  address" << 0 << 5 << "";
     QTest::newRow("a parameters line") << para + "F05:00.Comm address  1     7,  \n" << 1 << 7 << "";
@@ -496,7 +546,8 @@ void TstParaReports::openRefusesWhatItCannotRead()
     if (taken < 0) {
         QVERIFY2(messages.at(0).text.startsWith(QStringLiteral("Can not read parameters file ") + name),
                  qPrintable(messages.at(0).text));
-        QVERIFY2(messages.at(0).text.contains(why), qPrintable(messages.at(0).text));
+        for (const QString &part : why.split(QLatin1Char('|')))
+            QVERIFY2(messages.at(0).text.contains(part), qPrintable(messages.at(0).text));
     } else {
         QCOMPARE(messages.at(0).text, QStringLiteral("Load %1 para from ").arg(taken) + name);
     }

@@ -100,6 +100,26 @@ TableData.txt is not taken; the table stays as it was.</translation>
         <source>Download OK</source>
         <translation>Download OK</translation>
     </message>
+    <message>
+        <source>%1 item %2 &quot;%3&quot; %4.</source>
+        <translation>%1 item %2 &quot;%3&quot; %4.</translation>
+    </message>
+    <message>
+        <source>is not a number</source>
+        <translation>is not a number</translation>
+    </message>
+    <message>
+        <source>has a step finer than 0.1</source>
+        <translation>has a step finer than 0.1</translation>
+    </message>
+    <message>
+        <source>is beyond the drive&apos;s 32-bit range</source>
+        <translation>is beyond the drive&apos;s 32-bit range</translation>
+    </message>
+    <message>
+        <source>Row %1: %2 value &quot;%3&quot; %4.</source>
+        <translation>Row %1: %2 value &quot;%3&quot; %4.</translation>
+    </message>
 </context>
 <context>
     <name>CParameter</name>
@@ -572,14 +592,6 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform
         <translation>All parameters saved to </translation>
     </message>
     <message>
-        <source>Can not find MdiPara.txt!</source>
-        <translation>Can not find MdiPara.txt!</translation>
-    </message>
-    <message>
-        <source>Can not write </source>
-        <translation>Can not write </translation>
-    </message>
-    <message>
         <source>Load %1 para from </source>
         <translation>Loaded %1 parameters from </translation>
     </message>
@@ -590,6 +602,110 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform
     <message>
         <source>Compare with file…</source>
         <translation>Compare with file…</translation>
+    </message>
+    <message>
+        <source>Loading another series drops them.</source>
+        <translation>Loading another series drops them.</translation>
+    </message>
+    <message>
+        <source>Closing the program drops them.</source>
+        <translation>Closing the program drops them.</translation>
+    </message>
+    <message>
+        <source>Download all changed</source>
+        <translation>Download all changed</translation>
+    </message>
+    <message>
+        <source>Wait until the upload or download ends, then edit the row again.</source>
+        <translation>Wait until the upload or download ends, then edit the row again.</translation>
+    </message>
+    <message>
+        <source>No row waits for a download</source>
+        <translation>No row waits for a download</translation>
+    </message>
+    <message>
+        <source>Writing %1 (%2 of %3)</source>
+        <translation>Writing %1 (%2 of %3)</translation>
+    </message>
+    <message>
+        <source>Download of all changed rows: %1 of %2 written and read back</source>
+        <translation>Download of all changed rows: %1 of %2 written and read back</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n refused</source>
+        <translation>
+            <numerusform>, %n refused</numerusform>
+            <numerusform>, %n refused</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Refused by the drive:</source>
+        <translation>Refused by the drive:</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n read back different</source>
+        <translation>
+            <numerusform>, %n reads back different</numerusform>
+            <numerusform>, %n read back different</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Read back with another value:</source>
+        <translation>Read back with another value:</translation>
+    </message>
+    <message numerus="yes">
+        <source>, read-back refused %n time(s)</source>
+        <translation>
+            <numerusform>, read-back refused %n time</numerusform>
+            <numerusform>, read-back refused %n times</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Download interrupted: %1 of %2 row(s) written</source>
+        <translation>Download interrupted: %1 of %2 row(s) written</translation>
+    </message>
+    <message>
+        <source>; not written: %1</source>
+        <translation>; not written: %1</translation>
+    </message>
+    <message>
+        <source>; refused: %1</source>
+        <translation>; refused: %1</translation>
+    </message>
+    <message>
+        <source>%1 reads back %2, not %3</source>
+        <translation>%1 reads back %2, not %3</translation>
+    </message>
+    <message>
+        <source>Unwritten rows</source>
+        <translation>Unwritten rows</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) are edited or loaded but not written to the drive.</source>
+        <translation>
+            <numerusform>%n row is edited or loaded but not written to the drive.</numerusform>
+            <numerusform>%n rows are edited or loaded but not written to the drive.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save: keep them in a data file first.  Discard: drop them.  Cancel: go back.</source>
+        <translation>Save: keep them in a data file first.  Discard: drop them.  Cancel: go back.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Replace it?</source>
+        <translation>%1 already exists.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>Can not save %1:
+%2</source>
+        <translation>Can not save %1:
+%2</translation>
     </message>
 </context>
 <context>
@@ -795,6 +911,10 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform
     <message>
         <source>Export to %1 failed</source>
         <translation>Export to %1 failed</translation>
+    </message>
+    <message>
+        <source>Write </source>
+        <translation>Write </translation>
     </message>
 </context>
 <context>

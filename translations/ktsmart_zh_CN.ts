@@ -99,6 +99,26 @@ TableData.txt is not taken; the table stays as it was.</source>
         <source>Download OK</source>
         <translation>下载成功</translation>
     </message>
+    <message>
+        <source>%1 item %2 &quot;%3&quot; %4.</source>
+        <translation>%1 第 %2 项“%3”%4。</translation>
+    </message>
+    <message>
+        <source>is not a number</source>
+        <translation>不是数字</translation>
+    </message>
+    <message>
+        <source>has a step finer than 0.1</source>
+        <translation>精度细于 0.1</translation>
+    </message>
+    <message>
+        <source>is beyond the drive&apos;s 32-bit range</source>
+        <translation>超出变频器的 32 位范围</translation>
+    </message>
+    <message>
+        <source>Row %1: %2 value &quot;%3&quot; %4.</source>
+        <translation>第 %1 行：%2 值“%3”%4。</translation>
+    </message>
 </context>
 <context>
     <name>CParameter</name>
@@ -566,14 +586,6 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
         <translation>全部参数已保存到 </translation>
     </message>
     <message>
-        <source>Can not find MdiPara.txt!</source>
-        <translation>找不到 MdiPara.txt！</translation>
-    </message>
-    <message>
-        <source>Can not write </source>
-        <translation>无法写入 </translation>
-    </message>
-    <message>
         <source>Load %1 para from </source>
         <translation>已载入 %1 个参数，来自 </translation>
     </message>
@@ -584,6 +596,106 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
     <message>
         <source>Compare with file…</source>
         <translation>与文件比较…</translation>
+    </message>
+    <message>
+        <source>Loading another series drops them.</source>
+        <translation>载入另一个系列会丢弃它们。</translation>
+    </message>
+    <message>
+        <source>Closing the program drops them.</source>
+        <translation>关闭程序会丢弃它们。</translation>
+    </message>
+    <message>
+        <source>Download all changed</source>
+        <translation>下载全部修改</translation>
+    </message>
+    <message>
+        <source>Wait until the upload or download ends, then edit the row again.</source>
+        <translation>请等待上传或下载结束后再修改该行。</translation>
+    </message>
+    <message>
+        <source>No row waits for a download</source>
+        <translation>没有等待下载的行</translation>
+    </message>
+    <message>
+        <source>Writing %1 (%2 of %3)</source>
+        <translation>正在写入 %1（%2/%3）</translation>
+    </message>
+    <message>
+        <source>Download of all changed rows: %1 of %2 written and read back</source>
+        <translation>下载全部修改：%2 行中 %1 行已写入并读回</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n refused</source>
+        <translation>
+            <numerusform>，%n 行被拒绝</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Refused by the drive:</source>
+        <translation>变频器拒绝：</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %n read back different</source>
+        <translation>
+            <numerusform>，%n 行读回值不同</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Read back with another value:</source>
+        <translation>读回值不同：</translation>
+    </message>
+    <message numerus="yes">
+        <source>, read-back refused %n time(s)</source>
+        <translation>
+            <numerusform>，读回被拒绝 %n 次</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Download interrupted: %1 of %2 row(s) written</source>
+        <translation>下载中断：%2 行中已写入 %1 行</translation>
+    </message>
+    <message>
+        <source>; not written: %1</source>
+        <translation>；未写入：%1</translation>
+    </message>
+    <message>
+        <source>; refused: %1</source>
+        <translation>；被拒绝：%1</translation>
+    </message>
+    <message>
+        <source>%1 reads back %2, not %3</source>
+        <translation>%1 读回 %2，而不是 %3</translation>
+    </message>
+    <message>
+        <source>Unwritten rows</source>
+        <translation>未写入的行</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row(s) are edited or loaded but not written to the drive.</source>
+        <translation>
+            <numerusform>有 %n 行已修改或载入，但尚未写入变频器。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save: keep them in a data file first.  Discard: drop them.  Cancel: go back.</source>
+        <translation>保存：先把它们保存到数据文件。放弃：丢弃它们。取消：返回。</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Replace it?</source>
+        <translation>%1 已存在。
+要替换它吗？</translation>
+    </message>
+    <message>
+        <source>Can not save %1:
+%2</source>
+        <translation>无法保存 %1：
+%2</translation>
     </message>
 </context>
 <context>
@@ -789,6 +901,10 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
     <message>
         <source>Export to %1 failed</source>
         <translation>导出到 %1 失败</translation>
+    </message>
+    <message>
+        <source>Write </source>
+        <translation>写入 </translation>
     </message>
 </context>
 <context>

@@ -1,7 +1,6 @@
 // Feeds arbitrary text as TableData.txt and converts every item it yields as
-// the download would.  Built with ASan and UBSan (scripts/fuzz.sh): a
-// float-to-integer conversion out of range is a finding.  A table is taken
-// whole or not at all.
+// the download would.  Built with ASan and UBSan (scripts/fuzz.sh).  A table
+// is taken whole or not at all, and only with items the drive can take.
 
 #include "basefun.h"
 #include "cdowntable.h"
@@ -23,16 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (whole != problems.isEmpty())
         abort();
 
+    // A table taken whole holds only items the drive can take.
     for (const QStringList *items : {&x, &y}) {
         for (const QString &item : *items) {
             qint32 value = 0x5A5A5A5A;
-            const double scaled = CDownTable::ScaledValue(item);
-            if (CDownTable::ToDriveValue(item, &value)) {
-                if (double(value) > scaled + 1 || double(value) < scaled - 1)
-                    abort();
-            } else if (value != 0x5A5A5A5A) {
+            QString why;
+            const bool taken = CDownTable::ToDriveValue(item, &value, &why);
+            // A refusal says why and leaves the value untouched.
+            if (taken != why.isEmpty() || (!taken && value != 0x5A5A5A5A))
                 abort();
-            }
+            if (whole && !taken)
+                abort();
         }
     }
     return 0;

@@ -1,0 +1,187 @@
+// Backup and restore against the simulated drive: a report of either layout,
+// saved from what the drive held, restores every value into a drive that has
+// since been changed (read back with libmodbus, past the program's link);
+// "Download all changed" writes the rows of every group and reports what it
+// verified; a download the drive stops answering says how far it got.
+
+#include "demodrive.h"
+#include "globalcomdis.h"
+#include "mdipara.h"
+#include "modbuspeer.h"
+#include "notice.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <modbus.h>
+
+class TstBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportRestoresEveryValue_data();
+    void reportRestoresEveryValue();
+    void interruptedDownloadSaysHowFar();
+
+private:
+    static int address(int group, int index) { return 0x8000 + group * 0x100 + index; }
+    // Every stored value of the displayed groups as the drive holds it,
+    // read with libmodbus; empty when a read failed.
+    static QMap<QString, qint32> driveHolds();
+    static bool writeDrive(int group, int index, qint32 value);
+    static bool live(int group, int index) { return group == 7 && index < 5; }
+
+    GlobalComDis m_comDis;
+};
+
+QMap<QString, qint32> TstBackup::driveHolds()
+{
+    QMap<QString, qint32> held;
+    for (int group = 0; group <= 7; ++group) {
+        const int n = pSysCfg->GetGroupFuncNum(group);
+        const QVector<qint32> values = readDriveValues("ttySIM0", address(group, 0), n);
+        if (values.size() != n)
+            return {};
+        for (int index = 0; index < n; ++index) {
+            if (!live(group, index))
+                held.insert(QStringLiteral("%1:%2").arg(group, 2, 10, QLatin1Char('0')).arg(index, 2, 10, QLatin1Char('0')),
+                            values.at(index));
+        }
+    }
+    return held;
+}
+
+bool TstBackup::writeDrive(int group, int index, qint32 value)
+{
+    modbus_t *mb = modbus_new_rtu("ttySIM0", 19200, 'N', 8, 1);
+    bool ok = mb && modbus_connect(mb) == 0;
+    if (ok) {
+        modbus_set_slave(mb, 5);
+        const quint16 regs[2] = {quint16(quint32(value) >> 16), quint16(quint32(value) & 0xFFFF)};
+        ok = modbus_write_registers(mb, address(group, index), 2, regs) == 2;
+        modbus_close(mb);
+    }
+    if (mb)
+        modbus_free(mb);
+    return ok;
+}
+
+void TstBackup::reportRestoresEveryValue_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("parameters report") << "PbSavetoFile";
+    QTest::newRow("data report") << "PbSavetoData";
+}
+
+void TstBackup::reportRestoresEveryValue()
+{
+    QFETCH(QString, button);
+    DemoDrive demo;
+    QVERIFY(demo.connect());
+    Notice::Recorder notices;
+    MDIPara window;
+    window.InitUI();
+    const QString name = QDir::current().filePath("backup.txt");
+    window.setFileNameAsker([&name](bool, const QString &) { return name; });
+
+    // Bit fields at 0, which show as an empty text, and a negative value.
+    QVERIFY(writeDrive(4, 11, 0));
+    QVERIFY(writeDrive(7, 12, 0));
+    QVERIFY(writeDrive(0, 6, -30));
+    QCOMPARE(pSysCfg->FormatValue(pSysCfg->GetParaRow(4, 11), 0), QString());
+    const QMap<QString, qint32> saved = driveHolds();
+    QVERIFY(!saved.isEmpty());
+
+    window.toolButton("pbReadAll")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Upload OK"));
+    window.toolButton(button)->click();
+    QCOMPARE(notices.messages().size(), 1);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(file.readAll());
+    // A bit field at 0 shows nothing; its raw value is saved instead.
+    QVERIFY(text.contains(button == "PbSavetoFile" ? "F04:11.Masked faults       (raw 0),  \n" : "F04:11.Masked faults  0\n"));
+
+    // The drive changes every value after the backup; the window learns them.
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        QVERIFY(writeDrive(it.key().left(2).toInt(), it.key().mid(3).toInt(), it.key() == "04:11" ? 6 : it.value() + 1));
+    QCOMPARE(driveHolds().value("04:11"), 6);
+    window.toolButton("pbReadAll")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
+
+    notices.clear();
+    window.toolButton("PbOpenFile")->click();
+    QCOMPARE(notices.messages().size(), 1);
+    QVERIFY2(notices.messages().at(0).title == QStringLiteral("Yes"), qPrintable(notices.messages().at(0).text));
+    // Every changed row waits, and every group holding one is marked.
+    QVERIFY(window.store().unwrittenCount() >= saved.size());
+    QTreeWidget *tree = window.groupTree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        QVERIFY2(!tree->topLevelItem(i)->icon(0).isNull(), qPrintable(tree->topLevelItem(i)->text(0)));
+
+    notices.clear();
+    window.toolButton("PbDownLoadAll")->click();
+    QCOMPARE(window.commState(), int(MDIPara::CommDownloadAll));
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 120000);
+    QCOMPARE(driveHolds(), saved);
+
+    // The live monitor values the drive does not take are the only rows
+    // refused; the report says so, and they stay marked.
+    QCOMPARE(notices.messages().size(), 1);
+    const QString report = notices.messages().at(0).text;
+    QVERIFY2(report.startsWith(QStringLiteral("Download of all changed rows: %1 of ").arg(saved.size())), qPrintable(report));
+    for (const QString &line : report.split('\n').filter(" refused: "))
+        QVERIFY2(line.startsWith("07:0") && line.at(4) < '5', qPrintable(line));
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        QVERIFY(!window.store().unwritten(pSysCfg->GetParaRow(it.key().left(2).toInt(), it.key().mid(3).toInt())));
+    for (int i = 0; i + 1 < tree->topLevelItemCount(); ++i)
+        QVERIFY2(tree->topLevelItem(i)->icon(0).isNull(), qPrintable(tree->topLevelItem(i)->text(0)));
+}
+
+void TstBackup::interruptedDownloadSaysHowFar()
+{
+    DemoDrive demo;
+    // A slow drive, so that the download is under way when it goes.
+    QVERIFY(demo.connect({"--fault", "delay:40"}));
+    Notice::Recorder notices;
+    MDIPara window;
+    window.InitUI();
+    const int n = pSysCfg->GetGroupFuncNum(0);
+    for (int index = 0; index < n; ++index)
+        window.getInputData(0, uint(index), uint(index + 1));
+    QCOMPARE(window.store().unwrittenCount(), n);
+
+    window.toolButton("PbDownLoadAll")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window.progressBar()->value() >= 4, 20000);
+    QCOMPARE(demo.drive->stop(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
+
+    // The rows written are no longer marked; those not written are named
+    // and stay marked.
+    const int written = n - window.store().unwrittenCount();
+    QVERIFY2(written >= 3 && written < n, qPrintable(QString::number(written)));
+    QStringList notWritten;
+    for (int index = 0; index < n; ++index) {
+        if (window.store().unwritten(pSysCfg->GetParaRow(0, index)))
+            notWritten << QStringLiteral("00:%1").arg(index, 2, 10, QLatin1Char('0'));
+    }
+    QCOMPARE(notWritten.size(), n - written);
+    QCOMPARE(notWritten.last(), QStringLiteral("00:%1").arg(n - 1));
+    const QString status = window.statusBar()->currentMessage();
+    QVERIFY2(status.startsWith(QStringLiteral("Download interrupted: %1 of %2 row(s) written; not written: %3 (")
+                                   .arg(written)
+                                   .arg(n)
+                                   .arg(notWritten.join(", "))),
+             qPrintable(status));
+    QCOMPARE(notices.messages().size(), 1);
+    QCOMPARE(notices.messages().at(0).text, status);
+    QVERIFY(TestDir::logTexts().contains(QStringLiteral("Download: ") + status));
+}
+
+QTEST_MAIN(TstBackup)
+#include "tst_backup.moc"
