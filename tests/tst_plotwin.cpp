@@ -4,7 +4,7 @@
 
 #include "demodrive.h"
 #include "globalcomdis.h"
-#include "ptypair.h"
+#include "silentlink.h"
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
@@ -59,7 +59,7 @@ private slots:
 private:
     void startRun();
     void feed(double seconds);
-    QScopedPointer<PtyPair> m_line;
+    QScopedPointer<SilentLink> m_line;
 
     GlobalComDis m_comDis;
     QScopedPointer<TestDir> m_dir;
@@ -91,9 +91,8 @@ void TstPlotWin::cleanup()
 void TstPlotWin::startRun()
 {
     if (!m_line) {
-        m_line.reset(new PtyPair);
-        QVERIFY(pComDis->SetProtocal(m_line->slaveName().toLocal8Bit(), 115200, 'N', 8, 1, 5,
-                                     ComDis::ModbusRtuProtocol, 5));
+        m_line.reset(new SilentLink);
+        QVERIFY(m_line->open());
     }
     m_win->startPlot();
     QVERIFY(m_win->isRunning());
@@ -118,7 +117,7 @@ void TstPlotWin::startNeedsALinkAndEndsWithIt()
     feed(2);
     QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ScopeLoop));
     seen = m_notices->messages().size();
-    QVERIFY(pComDis->SetProtocal(m_line->slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
+    QVERIFY(pComDis->SetProtocal(m_line->line().slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
     QVERIFY(!m_win->isRunning());
     QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ParaLoop));
     QCOMPARE(m_notices->messages().size(), seen + 1);

@@ -4,6 +4,7 @@
 // cursor, zoom and drag tools.
 
 #include "globalcomdis.h"
+#include "silentlink.h"
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
@@ -60,6 +61,7 @@ private:
     void loadAndWait(const QString &name);
 
     GlobalComDis m_comDis;
+    SilentLink m_link;
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<Notice::Recorder> m_notices;
     QScopedPointer<PlotWin> m_win;
@@ -71,6 +73,7 @@ void TstScopeFiles::init()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
+    QVERIFY(m_link.open());
     m_win.reset(new PlotWin);
     m_win->refreshTimer()->stop();
     m_answers.clear();
