@@ -425,6 +425,10 @@ QString ComThread::failureText(int result) const
             .arg(tries);
     if (result == modbus::ReplyBadCrc)
         return QStringLiteral("station %1: the answer failed its CRC check (%2 tries)").arg(m_modbus->slave).arg(tries);
+    if (result == modbus::ReplyRejected)
+        return QStringLiteral("station %1 refused the request: %2")
+            .arg(m_modbus->slave)
+            .arg(modbus::exceptionText(m_link.lastException()));
     return QStringLiteral("no answer from station %1 after %2 tries").arg(m_modbus->slave).arg(tries) + portFailure();
 }
 
