@@ -136,5 +136,7 @@ int main(int argc, char *argv[])
     // Runs once the event loop has taken the show: the end of start-up, for
     // the log and the start-up benchmark.
     QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
-    return app.exec();
+    const int code = app.exec();
+    basefun().WriteSysRecord(QStringLiteral("Exit, code %1").arg(code));
+    return code;
 }

@@ -5,6 +5,7 @@
 #include "keybusframe.h"
 #include "modbusframe.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace framedecode {
@@ -12,6 +13,12 @@ namespace {
 
 constexpr int ParameterBase = 0x8000;
 constexpr int ParameterGroups = 100;
+
+// A decoded frame is read on screen, in the language of the program's texts.
+QString T(const char *source)
+{
+    return QCoreApplication::translate("framedecode", source);
+}
 
 int be16(const quint8 *p)
 {
@@ -67,10 +74,10 @@ QString registerValues(const quint8 *data, int registers)
 QString functionName(int function)
 {
     switch (function) {
-    case modbus::ReadHoldingRegisters: return QStringLiteral("read");
-    case modbus::WriteMultipleRegisters: return QStringLiteral("write");
-    case modbus::ScopeSample: return QStringLiteral("scope sample");
-    default: return QStringLiteral("function ") + hexNumber(quint32(function), 2);
+    case modbus::ReadHoldingRegisters: return T(QT_TRANSLATE_NOOP("framedecode", "read"));
+    case modbus::WriteMultipleRegisters: return T(QT_TRANSLATE_NOOP("framedecode", "write"));
+    case modbus::ScopeSample: return T(QT_TRANSLATE_NOOP("framedecode", "scope sample"));
+    default: return T(QT_TRANSLATE_NOOP("framedecode", "function ")) + hexNumber(quint32(function), 2);
     }
 }
 
@@ -86,99 +93,99 @@ QString scaled(qint32 raw, quint8 format)
 
 QString lengthFault(const QString &what, int length, int expected)
 {
-    return QStringLiteral("%1: %2 bytes, expected %3").arg(what).arg(length).arg(expected);
+    return T(QT_TRANSLATE_NOOP("framedecode", "%1: %2 bytes, expected %3")).arg(what).arg(length).arg(expected);
 }
 
 QString modbusRequest(const quint8 *b, int n)
 {
-    const QString station = QStringLiteral("station %1 ").arg(b[0]);
+    const QString station = T(QT_TRANSLATE_NOOP("framedecode", "station %1 ")).arg(b[0]);
     switch (b[1]) {
     case modbus::ReadHoldingRegisters:
         if (n != modbus::ReadRequestLength)
-            return station + lengthFault(QStringLiteral("read request"), n + modbus::CrcLength,
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "read request")), n + modbus::CrcLength,
                                          modbus::ReadRequestLength + modbus::CrcLength);
-        return station + QStringLiteral("read %1 registers at %2").arg(be16(b + 4)).arg(addressText(be16(b + 2)));
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "read %1 registers at %2")).arg(be16(b + 4)).arg(addressText(be16(b + 2)));
     case modbus::WriteMultipleRegisters: {
         if (n < modbus::WriteRequestHeaderLength)
-            return station + lengthFault(QStringLiteral("write request"), n + modbus::CrcLength,
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "write request")), n + modbus::CrcLength,
                                          modbus::WriteRequestHeaderLength + modbus::CrcLength);
         const int quantity = be16(b + 4);
         const int expected = modbus::WriteRequestHeaderLength + 2 * quantity;
         if (n != expected || b[6] != 2 * quantity)
-            return station + lengthFault(QStringLiteral("write request of %1 registers").arg(quantity),
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "write request of %1 registers")).arg(quantity),
                                          n + modbus::CrcLength, expected + modbus::CrcLength);
-        return station + QStringLiteral("write %1 registers at %2: %3")
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "write %1 registers at %2: %3"))
                              .arg(quantity)
                              .arg(addressText(be16(b + 2)))
                              .arg(registerValues(b + modbus::WriteRequestHeaderLength, quantity));
     }
     case modbus::ScopeSample: {
         if (n < modbus::ScopeHeaderLength)
-            return station + lengthFault(QStringLiteral("scope request"), n + modbus::CrcLength,
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "scope request")), n + modbus::CrcLength,
                                          modbus::ScopeHeaderLength + modbus::CrcLength);
         const int count = b[7];
         const int expected = modbus::ScopeHeaderLength + modbus::ScopeChannelLength * count;
         if (count > modbus::MaxScopeChannels || n != expected)
-            return station + lengthFault(QStringLiteral("scope request of %1 channels").arg(count),
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "scope request of %1 channels")).arg(count),
                                          n + modbus::CrcLength, expected + modbus::CrcLength);
         QStringList channels;
         for (int k = 0; k < count; ++k) {
             const quint8 *c = b + modbus::ScopeHeaderLength + modbus::ScopeChannelLength * k;
             channels << groupIndex(c[2], c[1]);
         }
-        return station + QStringLiteral("scope sample #%1, %2 channels %3").arg(b[6]).arg(count).arg(
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "scope sample #%1, %2 channels %3")).arg(b[6]).arg(count).arg(
                              channels.join(QLatin1Char(' ')));
     }
     default:
-        return station + functionName(b[1]) + QStringLiteral(", %1 data bytes").arg(n - 2);
+        return station + functionName(b[1]) + T(QT_TRANSLATE_NOOP("framedecode", ", %1 data bytes")).arg(n - 2);
     }
 }
 
 QString modbusReply(const quint8 *b, int n)
 {
-    const QString station = QStringLiteral("station %1 ").arg(b[0]);
+    const QString station = T(QT_TRANSLATE_NOOP("framedecode", "station %1 ")).arg(b[0]);
     if (b[1] & modbus::ExceptionFlag) {
         if (n != modbus::ExceptionReplyLength - modbus::CrcLength)
-            return station + lengthFault(QStringLiteral("exception reply"), n + modbus::CrcLength,
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "exception reply")), n + modbus::CrcLength,
                                          modbus::ExceptionReplyLength);
-        return station + QStringLiteral("refused %1: %2")
-                             .arg(functionName(b[1] & ~modbus::ExceptionFlag), modbus::exceptionText(b[2]));
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "refused %1: %2"))
+                             .arg(functionName(b[1] & ~modbus::ExceptionFlag), modbus::exceptionText(b[2], true));
     }
     switch (b[1]) {
     case modbus::ReadHoldingRegisters: {
         if (n >= modbus::ReadReplyHeaderLength && b[2] % 2 != 0)
-            return station + QStringLiteral("read reply: odd byte count %1").arg(b[2]);
+            return station + T(QT_TRANSLATE_NOOP("framedecode", "read reply: odd byte count %1")).arg(b[2]);
         if (n < modbus::ReadReplyHeaderLength || n != modbus::ReadReplyHeaderLength + b[2])
-            return station + lengthFault(QStringLiteral("read reply"), n + modbus::CrcLength,
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "read reply")), n + modbus::CrcLength,
                                          (n < modbus::ReadReplyHeaderLength ? 0 : b[2])
                                              + modbus::ReadReplyHeaderLength + modbus::CrcLength);
         const int registers = b[2] / 2;
-        return station + QStringLiteral("read reply, %1 registers: %2")
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "read reply, %1 registers: %2"))
                              .arg(registers)
                              .arg(registerValues(b + modbus::ReadReplyHeaderLength, registers));
     }
     case modbus::WriteMultipleRegisters:
         if (n != modbus::WriteReplyLength - modbus::CrcLength)
-            return station + lengthFault(QStringLiteral("write reply"), n + modbus::CrcLength, modbus::WriteReplyLength);
-        return station + QStringLiteral("wrote %1 registers at %2").arg(be16(b + 4)).arg(addressText(be16(b + 2)));
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "write reply")), n + modbus::CrcLength, modbus::WriteReplyLength);
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "wrote %1 registers at %2")).arg(be16(b + 4)).arg(addressText(be16(b + 2)));
     case modbus::ScopeSample: {
         const int count = n >= modbus::ScopeHeaderLength ? b[7] : 0;
         const int expected = modbus::ScopeHeaderLength
                              + (modbus::ScopeChannelLength + modbus::ScopeValueLength) * count;
         if (n < modbus::ScopeHeaderLength || count > modbus::MaxScopeChannels || n != expected)
-            return station + lengthFault(QStringLiteral("scope reply"), n + modbus::CrcLength,
+            return station + lengthFault(T(QT_TRANSLATE_NOOP("framedecode", "scope reply")), n + modbus::CrcLength,
                                          expected + modbus::CrcLength);
         QStringList values;
         const quint8 *v = b + modbus::ScopeHeaderLength + modbus::ScopeChannelLength * count;
         for (int k = 0; k < count; ++k, v += modbus::ScopeValueLength)
             values << scaled(le32(v), v[4]);
-        return station + QStringLiteral("scope reply #%1, %2 values: %3")
+        return station + T(QT_TRANSLATE_NOOP("framedecode", "scope reply #%1, %2 values: %3"))
                              .arg(b[6])
                              .arg(count)
                              .arg(values.join(QStringLiteral(", ")));
     }
     default:
-        return station + functionName(b[1]) + QStringLiteral(" reply, %1 data bytes").arg(n - 2);
+        return station + functionName(b[1]) + T(QT_TRANSLATE_NOOP("framedecode", " reply, %1 data bytes")).arg(n - 2);
     }
 }
 
@@ -188,11 +195,11 @@ QString modbus(const CapturedFrame &f)
     const quint8 *b = f.bytes.data();
     // Station, function and CRC at least.
     if (length < 4)
-        return QStringLiteral("broken: %1 bytes, too short for a frame").arg(length);
+        return T(QT_TRANSLATE_NOOP("framedecode", "broken: %1 bytes, too short for a frame")).arg(length);
     if (!modbus::crcMatches(b, length)) {
         const quint16 computed = modbus::crc16(b, length - modbus::CrcLength);
         const int carried = b[length - 2] | (b[length - 1] << 8);
-        return QStringLiteral("CRC error: frame carries %1, its bytes give %2 (station %3, %4)")
+        return T(QT_TRANSLATE_NOOP("framedecode", "CRC error: frame carries %1, its bytes give %2 (station %3, %4)"))
             .arg(hex4(carried), hex4(computed))
             .arg(b[0])
             .arg(functionName(b[1] & ~modbus::ExceptionFlag));
@@ -205,14 +212,14 @@ QString keyBus(const CapturedFrame &f)
 {
     const quint8 *b = f.bytes.data();
     if (f.length != KeyBusFrame::FrameSize || b[0] != KeyBusFrame::Start || b[1] != KeyBusFrame::Length)
-        return QStringLiteral("broken: %1 bytes, a display frame is %2 starting 88 0B")
+        return T(QT_TRANSLATE_NOOP("framedecode", "broken: %1 bytes, a display frame is %2 starting 88 0B"))
             .arg(f.length)
             .arg(KeyBusFrame::FrameSize);
     const quint16 computed = KeyBusFrame::checksum(b);
     const quint16 carried = quint16(b[9] | (b[10] << 8));
     if (computed != carried)
-        return QStringLiteral("checksum error: frame carries %1, its bytes give %2").arg(hex4(carried), hex4(computed));
-    return QStringLiteral("display %1").arg(KeyBusFrame::decodeDisplay(b + 2));
+        return T(QT_TRANSLATE_NOOP("framedecode", "checksum error: frame carries %1, its bytes give %2")).arg(hex4(carried), hex4(computed));
+    return T(QT_TRANSLATE_NOOP("framedecode", "display %1")).arg(KeyBusFrame::decodeDisplay(b + 2));
 }
 
 QString can(const CapturedFrame &f)
@@ -220,32 +227,32 @@ QString can(const CapturedFrame &f)
     const quint8 *d = f.bytes.data();
     const int n = f.length;
     const QString id = QStringLiteral("ID ") + hexNumber(f.canId, f.canExtended ? 8 : 3)
-                       + (f.canExtended ? QStringLiteral(" ") : QStringLiteral(" std "));
-    const QString tooShort = id + QStringLiteral("broken: %1 data bytes for a %2");
+                       + (f.canExtended ? QStringLiteral(" ") : T(QT_TRANSLATE_NOOP("framedecode", " std ")));
+    const QString tooShort = id + T(QT_TRANSLATE_NOOP("framedecode", "broken: %1 data bytes for a %2"));
     if (f.direction == CapturedFrame::Sent && f.canId == AutoCan::RequestId && n >= 1) {
         if (d[0] == canframe::ReadCommand)
-            return n < 4 ? tooShort.arg(n).arg(QStringLiteral("read request"))
-                         : id + QStringLiteral("read %1").arg(groupIndex(d[3], d[2]));
+            return n < 4 ? tooShort.arg(n).arg(T(QT_TRANSLATE_NOOP("framedecode", "read request")))
+                         : id + T(QT_TRANSLATE_NOOP("framedecode", "read %1")).arg(groupIndex(d[3], d[2]));
         if (d[0] == canframe::WriteCommand)
-            return n < 8 ? tooShort.arg(n).arg(QStringLiteral("write request"))
-                         : id + QStringLiteral("write %1 = %2").arg(groupIndex(d[3], d[2])).arg(le32(d + 4));
+            return n < 8 ? tooShort.arg(n).arg(T(QT_TRANSLATE_NOOP("framedecode", "write request")))
+                         : id + T(QT_TRANSLATE_NOOP("framedecode", "write %1 = %2")).arg(groupIndex(d[3], d[2])).arg(le32(d + 4));
     }
     if (f.direction == CapturedFrame::Received && (f.canId & 0xFFFF) == canframe::DriveReplyId && n >= 1) {
         switch (d[0]) {
         case canframe::ReadCommand:
-            return n < 8 ? tooShort.arg(n).arg(QStringLiteral("read reply"))
-                         : id + QStringLiteral("read reply %1 = %2").arg(groupIndex(d[3], d[2])).arg(le32(d + 4));
+            return n < 8 ? tooShort.arg(n).arg(T(QT_TRANSLATE_NOOP("framedecode", "read reply")))
+                         : id + T(QT_TRANSLATE_NOOP("framedecode", "read reply %1 = %2")).arg(groupIndex(d[3], d[2])).arg(le32(d + 4));
         case canframe::ErrorReport:
-            return n < 2 ? tooShort.arg(n).arg(QStringLiteral("error report"))
-                         : id + QStringLiteral("error report, code %1").arg(d[1]);
+            return n < 2 ? tooShort.arg(n).arg(T(QT_TRANSLATE_NOOP("framedecode", "error report")))
+                         : id + T(QT_TRANSLATE_NOOP("framedecode", "error report, code %1")).arg(d[1]);
         case canframe::WriteAck:
-            return n < 4 ? tooShort.arg(n).arg(QStringLiteral("write acknowledgement"))
-                         : id + QStringLiteral("write acknowledged %1").arg(groupIndex(d[3], d[2]));
+            return n < 4 ? tooShort.arg(n).arg(T(QT_TRANSLATE_NOOP("framedecode", "write acknowledgement")))
+                         : id + T(QT_TRANSLATE_NOOP("framedecode", "write acknowledged %1")).arg(groupIndex(d[3], d[2]));
         default:
             break;
         }
     }
-    return id + QStringLiteral("%1 data bytes, not the drive's protocol").arg(n);
+    return id + T(QT_TRANSLATE_NOOP("framedecode", "%1 data bytes, not the drive's protocol")).arg(n);
 }
 
 } // namespace
@@ -292,7 +299,7 @@ QString describe(const CapturedFrame &frame)
     case CapturedFrame::Can: text = can(frame); break;
     }
     if (frame.truncated)
-        text += QStringLiteral(" (cut at %1 bytes)").arg(frame.length);
+        text += T(QT_TRANSLATE_NOOP("framedecode", " (cut at %1 bytes)")).arg(frame.length);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "modbusframe.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace modbus {
@@ -198,21 +200,28 @@ int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply,
     return reply[2];
 }
 
-QString exceptionText(int code)
+QString exceptionText(int code, bool translated)
 {
     const QString number = QStringLiteral("(%1)").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+    const char *name = QT_TRANSLATE_NOOP("modbus", "exception");
     switch (code) {
     case IllegalFunction:
-        return QStringLiteral("illegal function ") + number;
+        name = QT_TRANSLATE_NOOP("modbus", "illegal function");
+        break;
     case IllegalDataAddress:
-        return QStringLiteral("illegal data address ") + number;
+        name = QT_TRANSLATE_NOOP("modbus", "illegal data address");
+        break;
     case IllegalDataValue:
-        return QStringLiteral("illegal data value ") + number;
+        name = QT_TRANSLATE_NOOP("modbus", "illegal data value");
+        break;
     case SlaveDeviceFailure:
-        return QStringLiteral("device failure ") + number;
+        name = QT_TRANSLATE_NOOP("modbus", "device failure");
+        break;
     default:
-        return QStringLiteral("exception ") + number;
+        break;
     }
+    return (translated ? QCoreApplication::translate("modbus", name) : QString::fromLatin1(name)) + QLatin1Char(' ') +
+           number;
 }
 
 void decodeReply(const quint8 *request, const quint8 *reply, quint32 *registers, double *samples)

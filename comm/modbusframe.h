@@ -98,8 +98,9 @@ int checkReply(const quint8 *request, int requestLength, const quint8 *reply, in
 // the requested station with a good CRC; 0 otherwise.
 int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received);
 
-// An exception code in words with its number: "illegal data address (02)".
-QString exceptionText(int code);
+// An exception code in words with its number: "illegal data address (02)";
+// `translated` gives the words in the language of the texts on screen.
+QString exceptionText(int code, bool translated = false);
 
 // Decodes a reply that checkReply accepted.  0x03: quantity / 2 values, each
 // a register pair high word first, into `registers`; 0x40: one scaled value

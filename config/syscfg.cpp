@@ -181,10 +181,9 @@ void SysCfg::on_pBOK_clicked()
         return;
     }
     pComDis->SetTableAddress(m_catalogue.TableAddress());
-    if (!SetComm()) {
-        Notice::critical(this, tr("ERROR"), tr("SetComm!"));
+    // The link has told the user why it did not open; the dialog stays.
+    if (!SetComm())
         return;
-    }
     hide();
 }
 

@@ -4,7 +4,9 @@
 #include "syscfg.h"
 #include "ui_inputpara.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QSignalBlocker>
@@ -27,6 +29,13 @@ InputPara::InputPara(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(tr("Edit Parameter"));
+    // A long choice text must not squeeze the box's label away: the boxes
+    // keep their width and show long texts in their list.
+    for (int d = 0; d < HexDigits; ++d) {
+        digitBox(d)->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        digitBox(d)->setMinimumContentsLength(16);
+        digitBox(d)->view()->setTextElideMode(Qt::ElideNone);
+    }
 
     BitPanel = new QWidget(this);
     BitPanel->setObjectName(QStringLiteral("BitPanel"));
@@ -82,13 +91,30 @@ void InputPara::FillDigitBox(QComboBox *box, const QStringList &items, const QSt
     }
 }
 
-void InputPara::ShowChoicePanel()
+void InputPara::ShowChoicePanel(bool oneChoice)
 {
+    // An enumeration is one choice; a choice per hexadecimal digit names
+    // each digit.
+    ui->label_3->setText(oneChoice ? tr("Choice:") : tr("个位："));
+    for (QWidget *w : {static_cast<QWidget *>(ui->label_4), static_cast<QWidget *>(ui->label_5),
+                       static_cast<QWidget *>(ui->label_6), static_cast<QWidget *>(ui->comboBox_2),
+                       static_cast<QWidget *>(ui->comboBox_3), static_cast<QWidget *>(ui->comboBox_4)})
+        w->setVisible(!oneChoice);
+    const int rows = oneChoice ? 1 : HexDigits;
+    const int rowHeight = ui->comboBox_1->sizeHint().height() + ui->formLayout->verticalSpacing();
+    ui->widgetHex->resize(ui->widgetHex->width(), ui->layoutWidget->y() + rows * rowHeight + 10);
     ui->widgetHex->move(FormOrigin());
     ui->widgetHex->show();
     ui->widgetDec->hide();
     BitPanel->hide();
-    setFixedHeight(ui->widgetHex->y() + ui->widgetHex->height() + 20);
+    PlaceButtons(ButtonsX);
+    setFixedHeight(qMax(ui->widgetHex->y() + ui->widgetHex->height(), ui->widgetCtrl->y() + ui->widgetCtrl->height()) + 20);
+}
+
+void InputPara::PlaceButtons(int x)
+{
+    ui->widgetCtrl->move(x, ui->widgetCtrl->y());
+    setFixedWidth(x + ui->widgetCtrl->width() + 20);
 }
 
 void InputPara::ShowPara(uint group, uint index, double value)
@@ -100,21 +126,26 @@ void InputPara::ShowPara(uint group, uint index, double value)
     ui->lEFuncName->setText(pSysCfg->GetParaName(g, i));
     ui->lbCode->setText(QStringLiteral("%1:%2").arg(g, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')));
     const QString deflt = ParaFile::OneLine(pSysCfg->GetOrgValueText(g, i));
+    // A long default (every bit of a bit field named) wraps onto more lines
+    // instead of being cut; the form starts below it.
+    ui->lbDefault->setWordWrap(true);
     ui->lbDefault->setText((tr("Default: ") + deflt + QLatin1Char(' ') + pSysCfg->GetParaUnit(g, i)).trimmed());
+    const int labelWidth = ButtonsX - 10 - ui->lbDefault->x();
+    ui->lbDefault->resize(labelWidth, qMax(18, ui->lbDefault->heightForWidth(labelWidth)));
     const quint32 u = quint32(qint64(std::llround(value)));
     const QString form = pSysCfg->GetFormType(g, i);
 
     if (form == QLatin1String("HEX")) {
         for (int d = 0; d < HexDigits; ++d)
             FillDigitBox(digitBox(d), pSysCfg->GetOptionList(g, i, d), QString::number((u >> (4 * d)) & 0xF, 16));
-        ShowChoicePanel();
+        ShowChoicePanel(false);
     } else if (form == QLatin1String("DEC")) {
         FillDigitBox(ui->comboBox_1, pSysCfg->GetOptionList(g, i, 1), QString::number(u));
         for (int d = 1; d < HexDigits; ++d) {
             digitBox(d)->clear();
             digitBox(d)->setEnabled(false);
         }
-        ShowChoicePanel();
+        ShowChoicePanel(true);
     } else if (form == QLatin1String("BIT")) {
         for (int bit = 0; bit < Bits; ++bit) {
             const QStringList items = pSysCfg->GetOptionList(g, i, bit + 1);
@@ -135,16 +166,16 @@ void InputPara::ShowPara(uint group, uint index, double value)
         BitPanel->resize(BitPanel->sizeHint());
         BitPanel->show();
         const QRect panel = BitPanel->geometry();
-        ui->widgetCtrl->move(panel.x() + panel.width() + 10, ui->widgetCtrl->y());
+        PlaceButtons(qMax(ButtonsX, panel.x() + panel.width() + 10));
         setFixedHeight(panel.y() + panel.height() + 20);
-        setFixedWidth(ui->widgetCtrl->x() + ui->widgetCtrl->width() + 20);
     } else if (form == QLatin1String("DEC_VALUE")) {
         ui->lbUnit->setText(pSysCfg->GetParaUnit(g, i));
         ui->widgetDec->setGeometry(QRect(FormOrigin(), ui->widgetHex->size()));
         ui->widgetDec->show();
         ui->widgetHex->hide();
         BitPanel->hide();
-        setFixedHeight(ui->widgetDec->y() + ui->widgetDec->height() + 20);
+        PlaceButtons(ButtonsX);
+        setFixedHeight(qMax(ui->widgetDec->y() + ui->widgetDec->height(), ui->widgetCtrl->y() + ui->widgetCtrl->height()) + 20);
         const int decimals = Decimals();
         ui->dSBDecValue->setDecimals(decimals);
         // Every value the drive's signed 32-bit register can hold, in the
@@ -178,8 +209,6 @@ uint InputPara::GetParaValue()
     if (form == QLatin1String("DEC")) {
         const QString text = ui->comboBox_1->currentText();
         const QString key = itemKey(text);
-        WriteSysRecord(text);
-        WriteSysRecord(key);
         bool ok = false;
         const uint value = key.toUInt(&ok, 10);
         return ok ? value : 0;
@@ -235,6 +264,9 @@ void InputPara::bitNoToggled(bool checked)
 void InputPara::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
+        if (pSysCfg && pSysCfg->GetFormType(int(m_group), int(m_index)) == QLatin1String("DEC"))
+            ui->label_3->setText(tr("Choice:"));
+    }
 }

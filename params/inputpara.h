@@ -24,6 +24,8 @@ class InputPara : public QDialog, public basefun
 public:
     static constexpr int Bits = 16;
     static constexpr int HexDigits = 4;
+    // Where the OK and Close buttons stand unless a wide form pushes them.
+    static constexpr int ButtonsX = 450;
 
     explicit InputPara(QWidget *parent = nullptr);
     ~InputPara() override;
@@ -56,7 +58,10 @@ private:
     // are not scaled here either.
     int Decimals() const;
     void FillDigitBox(QComboBox *box, const QStringList &items, const QString &key);
-    void ShowChoicePanel();
+    // One box (an enumeration) or one per hexadecimal digit.
+    void ShowChoicePanel(bool oneChoice);
+    // The OK and Close buttons at `x`; the dialog's width follows.
+    void PlaceButtons(int x);
     // Keeps a bit row's two boxes opposite when `changed` was toggled.
     void MirrorBit(QCheckBox *const *changed, QCheckBox *const *other, bool checked);
 

@@ -3,10 +3,12 @@
 #include "comdis.h"
 #include "globals.h"
 #include "inputpara.h"
+#include "modbusframe.h"
 #include "notice.h"
 #include "paracompare.h"
 #include "syscfg.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,9 +32,9 @@ constexpr int InitialRows = 95;
 // Cells show their text and can be selected; nothing is edited in place.
 constexpr Qt::ItemFlags CellFlags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 
-const QString ReportFilter = QStringLiteral("Txt Documents (*.txt)");
-const QString NothingToDownload = QStringLiteral("Upload parameters first, or open a parameters file");
-const QString KeyBusRefusal = QStringLiteral("Parameters are not reachable over the keypad bus");
+const char *const ReportFilter = QT_TRANSLATE_NOOP("MDIPara", "Text files (*.txt)");
+const char *const NothingToDownload = QT_TRANSLATE_NOOP("MDIPara", "Upload parameters first, or open a parameters file");
+const char *const KeyBusRefusal = QT_TRANSLATE_NOOP("MDIPara", "Parameters are not reachable over the keypad bus");
 
 QIcon unwrittenMark()
 {
@@ -53,6 +55,25 @@ QString originWords(ParaStore::Origin origin)
 }
 
 } // namespace
+
+ParaWords ParaWords::say(const char *source)
+{
+    return {QCoreApplication::translate("MDIPara", source), QString::fromUtf8(source)};
+}
+
+ParaWords ParaWords::join(const QVector<ParaWords> &parts, const QString &separator)
+{
+    ParaWords all;
+    for (const ParaWords &part : parts) {
+        if (!all.log.isEmpty()) {
+            all.screen += separator;
+            all.log += separator;
+        }
+        all.screen += part.screen;
+        all.log += part.log;
+    }
+    return all;
+}
 
 MDIPara::MDIPara(QWidget *parent)
     : QMainWindow(parent)
@@ -129,10 +150,10 @@ MDIPara::MDIPara(QWidget *parent)
     m_askFileName = [this](bool save, const QString &proposed) {
         // The reports are overwritten without asking: saving again is the
         // usual case.
-        return save ? QFileDialog::getSaveFileName(this, tr("Export File Name"), proposed, ReportFilter,
+        const QString filter = tr(ReportFilter);
+        return save ? QFileDialog::getSaveFileName(this, tr("Export File Name"), proposed, filter,
                                                    nullptr, QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, tr("Open parameters file"), QString(),
-                                                   ReportFilter);
+                    : QFileDialog::getOpenFileName(this, tr("Open parameters file"), QString(), filter);
     };
 }
 
@@ -208,24 +229,18 @@ bool MDIPara::SyncStore()
 void MDIPara::InitUI()
 {
     SyncStore();
-    WriteSysRecord(QStringLiteral("MDIPara::InitUI() "));
-    WriteSysRecord(QStringLiteral("MDIPara::InitGroupParaUI() "));
     InitGroupParaUI(pSysCfg ? pSysCfg->GetDisGroupNames() : QStringList());
-    WriteSysRecord(QStringLiteral("MDIPara::ShowGroupPara() "));
     ShowGroupPara(1);
 }
 
 void MDIPara::InitGroupParaUI(const QStringList &names)
 {
-    WriteSysRecord(QStringLiteral("InitGroupParaUI NumFunc is ") + QString::number(names.size()));
     GroupTreeDis->clear();
     GroupTreeDis->setHeaderLabel(tr("Parameters"));
     GroupTreeDis->setColumnCount(1);
     GroupTreeDis->setColumnWidth(0, 200);
-    for (const QString &name : names) {
-        WriteSysRecord(QStringLiteral("group is ") + QString::number(GroupOfName(name)));
+    for (const QString &name : names)
         GroupTreeDis->addTopLevelItem(new QTreeWidgetItem(QStringList(name)));
-    }
 }
 
 void MDIPara::on_GroupTreeDis_itemClicked(QTreeWidgetItem *item, int)
@@ -445,8 +460,8 @@ bool MDIPara::LinkServesParameters(bool write)
         return false;
     if (pComDis->protocol() != ComDis::KeyBusProtocol)
         return true;
-    ShowStatus(KeyBusRefusal);
-    WriteSysRecord((write ? QStringLiteral("Download: ") : QStringLiteral("Upload: ")) + KeyBusRefusal);
+    ShowStatus(tr(KeyBusRefusal));
+    WriteSysRecord((write ? QStringLiteral("Download: ") : QStringLiteral("Upload: ")) + QLatin1String(KeyBusRefusal));
     return false;
 }
 
@@ -522,10 +537,10 @@ void MDIPara::on_PbDownLoad_clicked()
     if (known == 0) {
         // Nothing the drive, a person or a file gave: writing would only
         // put values on the drive that nobody chose.
-        ShowStatus(NothingToDownload);
+        ShowStatus(tr(NothingToDownload));
         WriteSysRecord(QStringLiteral("Download of group %1 refused: no value was read, edited or loaded")
                            .arg(m_shownGroup));
-        Notice::information(this, QStringLiteral("NO"), NothingToDownload);
+        Notice::information(this, tr("NO"), tr(NothingToDownload));
         return;
     }
     // The group the user sees now is the one written, whatever is shown
@@ -568,9 +583,7 @@ void MDIPara::DownloadAllStep()
         m_readBackDue = false;
         const PendingRow &p = m_pendingRows.at(m_pendingAt - 1);
         if (!pComDis->ReadPara(quint8(p.group), quint8(p.index), ParaValues.data(p.row), 1)) {
-            const QString status = InterruptedDownload();
-            EndSequence(status, false);
-            Notice::warning(this, tr("NO"), status);
+            AbandonDownload();
             return;
         }
         m_request = {true, false, p.group, p.index, p.row, 1};
@@ -580,9 +593,7 @@ void MDIPara::DownloadAllStep()
         const PendingRow &p = m_pendingRows.at(m_pendingAt);
         const qint32 value = ParaValues.value(p.row);
         if (!pComDis->WritePara(quint8(p.group), quint8(p.index), quint32(value))) {
-            const QString status = InterruptedDownload();
-            EndSequence(status, false);
-            Notice::warning(this, tr("NO"), status);
+            AbandonDownload();
             return;
         }
         m_lastWritten = {p.row, value, ParaValues.origin(p.row)};
@@ -596,14 +607,14 @@ void MDIPara::DownloadAllStep()
     // read back with another value.
     const int confirmed = m_written - m_readBackDiffers.size();
     QString status = tr("Download of all changed rows: %1 of %2 written and read back").arg(confirmed).arg(total);
-    QStringList lines;
+    QVector<ParaWords> lines;
     if (!m_refusedRows.isEmpty()) {
         status += tr(", %n refused", nullptr, m_refusedRows.size());
-        lines << tr("Refused by the drive:") << m_refusedRows;
+        lines << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Refused by the drive:")) << m_refusedRows;
     }
     if (!m_readBackDiffers.isEmpty()) {
         status += tr(", %n read back different", nullptr, m_readBackDiffers.size());
-        lines << tr("Read back with another value:") << m_readBackDiffers;
+        lines << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Read back with another value:")) << m_readBackDiffers;
     }
     if (m_readBackRefused > 0) {
         status += tr(", read-back refused %n time(s)", nullptr, m_readBackRefused);
@@ -615,15 +626,15 @@ void MDIPara::DownloadAllStep()
                        .arg(m_refusedRows.size())
                        .arg(m_readBackDiffers.size())
                        .arg(m_readBackRefused) +
-                   (lines.isEmpty() ? QString() : QStringLiteral(": ") + lines.join(QStringLiteral("; "))));
-    EndSequence(status, true);
+                   (lines.isEmpty() ? QString() : QStringLiteral(": ") + ParaWords::join(lines, QStringLiteral("; ")).log));
+    EndSequence({status, status}, true);
     if (lines.isEmpty())
         Notice::information(this, tr("Yes"), status);
     else
-        Notice::warning(this, tr("NO"), status + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n')));
+        Notice::warning(this, tr("NO"), status + QStringLiteral("\n\n") + ParaWords::join(lines, QStringLiteral("\n")).screen);
 }
 
-QString MDIPara::InterruptedDownload() const
+ParaWords MDIPara::InterruptedDownload() const
 {
     const Catalogue &cat = pSysCfg->catalogue();
     QStringList notWritten;
@@ -646,13 +657,15 @@ QString MDIPara::InterruptedDownload() const
                 notWritten << ParaFile::Code(DownloadGroup, index);
         }
     }
-    QString text = tr("Download interrupted: %1 of %2 row(s) written").arg(m_written).arg(planned);
+    ParaWords text = ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Download interrupted: %1 of %2 row(s) written"))
+                         .arg(m_written)
+                         .arg(planned);
     if (!notWritten.isEmpty())
-        text += tr("; not written: %1").arg(notWritten.join(QStringLiteral(", ")));
+        text = text + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "; not written: %1")).arg(notWritten.join(QStringLiteral(", ")));
     if (!m_refusedRows.isEmpty())
-        text += tr("; refused: %1").arg(m_refusedRows.join(QStringLiteral(", ")));
+        text = text + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "; refused: %1")).arg(ParaWords::join(m_refusedRows, QStringLiteral(", ")));
     const QString cause = pComDis->LastFailure();
-    return cause.isEmpty() ? text : text + QStringLiteral(" (") + cause + QLatin1Char(')');
+    return cause.isEmpty() ? text : text + ParaWords::same(QStringLiteral(" (") + cause + QLatin1Char(')'));
 }
 
 void MDIPara::MarkPendingGroups()
@@ -725,34 +738,38 @@ void MDIPara::RequestEnded()
                 // The drive took the write but holds another value: the
                 // user's value stays unwritten.
                 const Catalogue &cat = pSysCfg->catalogue();
-                const QString text =
-                    tr("%1 reads back %2, not %3")
-                        .arg(ParaFile::Code(request.group, request.index),
-                             ParaFile::OneLine(cat.FormatValue(request.row, double(ParaValues.value(request.row)))),
-                             ParaFile::OneLine(cat.FormatValue(request.row, double(m_lastWritten.value))));
-                m_readBackDiffers << text;
+                m_readBackDiffers
+                    << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "%1 reads back %2, not %3"))
+                           .arg(ParaFile::Code(request.group, request.index))
+                           .arg(ParaFile::OneLine(cat.FormatValue(request.row, double(ParaValues.value(request.row)))))
+                           .arg(ParaFile::OneLine(cat.FormatValue(request.row, double(m_lastWritten.value))));
                 m_refusedKeep.append(m_lastWritten);
             }
         }
         return;
     }
-    const QString why = ComDis::ExceptionText(pComDis->LastException());
+    const ParaWords why = RefusalReason();
     pComDis->ClearErrorFrame();
     if (request.write) {
-        const QString text = ParaFile::Code(request.group, request.index) + QStringLiteral(" refused: ") + why;
+        const ParaWords text = ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "%1 refused: %2"))
+                                   .arg(ParaFile::Code(request.group, request.index))
+                                   .arg(why);
         m_refusedRows << text;
         m_refusedKeep.append({request.row, ParaValues.value(request.row), ParaValues.origin(request.row)});
-        WriteSysRecord(QStringLiteral("Download: ") + text);
+        WriteSysRecord(QStringLiteral("Download: ") + text.log);
     } else if (CommState == CommUpload) {
         const QString name = GroupName(request.group);
         if (!m_unreadGroups.contains(name)) {
             m_unreadGroups << name;
-            m_unreadWhy << name + QStringLiteral(": ") + RangeText(request) + QStringLiteral(" refused: ") + why;
+            m_unreadWhy << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "%1: %2 refused: %3"))
+                               .arg(name)
+                               .arg(RangeText(request))
+                               .arg(why);
         }
-        WriteSysRecord(QStringLiteral("Upload: %1 not read, %2 refused: %3").arg(name, RangeText(request), why));
+        WriteSysRecord(QStringLiteral("Upload: %1 not read, %2 refused: %3").arg(name, RangeText(request), why.log));
     } else {
         ++m_readBackRefused;
-        WriteSysRecord(QStringLiteral("Download: read-back of %1 refused: %2").arg(RangeText(request), why));
+        WriteSysRecord(QStringLiteral("Download: read-back of %1 refused: %2").arg(RangeText(request), why.log));
     }
 }
 
@@ -765,12 +782,12 @@ void MDIPara::DealComm()
             return;
         // Every request of the sequence is checked, the last one included.
         if (!pComDis->IsCommOk()) {
-            const QString status = CommState == CommUpload ? ConnectError() : InterruptedDownload();
-            const bool download = CommState != CommUpload;
-            m_request = Request();
-            EndSequence(status, false);
-            if (download)
-                Notice::warning(this, tr("NO"), status);
+            if (CommState == CommUpload) {
+                m_request = Request();
+                EndSequence(ConnectError(), false);
+            } else {
+                AbandonDownload();
+            }
             return;
         }
         RequestEnded();
@@ -793,7 +810,7 @@ void MDIPara::UploadStep()
             ShowStatus(tr("Group ") + QString::number(UploadGroupRow) + tr(" upload error!"));
             const QString name = GroupTreeDis->topLevelItem(UploadGroupRow)->text(0);
             m_unreadGroups << name;
-            m_unreadWhy << name + QStringLiteral(": not in the catalogue");
+            m_unreadWhy << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "%1: not in the catalogue")).arg(name);
             WriteSysRecord(QStringLiteral("Upload: %1 not read: group %2 is not in the catalogue").arg(name).arg(group));
             ++UploadGroupRow;
             ShowProgress(n, UploadGroupRow);
@@ -816,15 +833,18 @@ void MDIPara::UploadStep()
         return;
     if (m_unreadGroups.isEmpty()) {
         WriteSysRecord(QStringLiteral("Upload OK: %1 group(s) read").arg(n));
-        EndSequence(QStringLiteral("Upload OK"), true);
+        EndSequence(ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Upload OK")), true);
         return;
     }
-    const QString status = QStringLiteral("Upload incomplete, not read: ") + m_unreadGroups.join(QStringLiteral(", "));
-    WriteSysRecord(status);
+    const ParaWords status = ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Upload incomplete, not read: %1"))
+                                 .arg(m_unreadGroups.join(QStringLiteral(", ")));
+    // The values of the groups read are kept and shown.
+    WriteSysRecord(status.log + QStringLiteral("; the values of the other %1 group(s) are kept")
+                                    .arg(n - m_unreadGroups.size()));
     EndSequence(status, true);
     Notice::warning(this, tr("NO"),
                     tr("Upload incomplete: %1 of %2 group(s) could not be read.\n\n").arg(m_unreadGroups.size()).arg(n) +
-                        m_unreadWhy.join(QLatin1Char('\n')));
+                        ParaWords::join(m_unreadWhy, QStringLiteral("\n")).screen);
 }
 
 void MDIPara::DownloadStep()
@@ -841,9 +861,7 @@ void MDIPara::DownloadStep()
         if (DownloadRow < rows) {
             const quint32 value = quint32(ParaValues.value(row));
             if (!pComDis->WritePara(quint8(DownloadGroup), quint8(DownloadRow), value)) {
-                const QString status = InterruptedDownload();
-                EndSequence(status, false);
-                Notice::warning(this, tr("NO"), status);
+                AbandonDownload();
                 return;
             }
             m_request = {true, true, DownloadGroup, DownloadRow, row, 1};
@@ -862,9 +880,7 @@ void MDIPara::DownloadStep()
             ++DownloadRow;
             break;
         case LinkLost: {
-            const QString status = InterruptedDownload();
-            EndSequence(status, false);
-            Notice::warning(this, tr("NO"), status);
+            AbandonDownload();
             return;
         }
         default:
@@ -874,43 +890,60 @@ void MDIPara::DownloadStep()
     if (DownloadRow > rows) {
         if (m_request.active || !pComDis->IsIdle())
             return;
-        QString status = QStringLiteral("Download OK");
+        ParaWords status = ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Download OK"));
         if (!m_refusedRows.isEmpty())
-            status = QStringLiteral("Download finished, the drive refused %1 row(s): ").arg(m_refusedRows.size()) +
-                     m_refusedRows.join(QStringLiteral("; "));
+            status = ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Download finished, the drive refused %1 row(s): %2"))
+                         .arg(m_refusedRows.size())
+                         .arg(ParaWords::join(m_refusedRows, QStringLiteral("; ")));
         else if (m_notWritten > 0)
-            status += QStringLiteral(", %1 row(s) never read were not written").arg(m_notWritten);
+            status = status + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", ", %1 row(s) never read were not written"))
+                                  .arg(m_notWritten);
         if (m_readBackRefused > 0)
-            status += QStringLiteral(" (read-back refused %1 time(s))").arg(m_readBackRefused);
+            status = status + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", " (read-back refused %1 time(s))"))
+                                  .arg(m_readBackRefused);
         WriteSysRecord(QStringLiteral("Download of group %1: %2 written, %3 refused, %4 never read and not written")
                            .arg(DownloadGroup)
                            .arg(m_written)
                            .arg(m_refusedRows.size())
                            .arg(m_notWritten));
-        const QStringList refused = m_refusedRows;
+        const QVector<ParaWords> refused = m_refusedRows;
         EndSequence(status, true);
         if (!refused.isEmpty())
             Notice::warning(this, tr("NO"),
                             tr("The drive refused %1 row(s) of %2; they keep their unwritten values:\n\n")
                                     .arg(refused.size())
                                     .arg(GroupName(DownloadGroup)) +
-                                refused.join(QLatin1Char('\n')));
+                                ParaWords::join(refused, QStringLiteral("\n")).screen);
         return;
     }
     ShowProgress(int(rows * 1.5), DownloadRow);
 }
 
-QString MDIPara::ConnectError() const
+ParaWords MDIPara::ConnectError() const
 {
     const QString cause = pComDis->LastFailure();
-    const QString text = CommState == CommUpload ? QStringLiteral("Connect Error!") : QStringLiteral("Connect Error");
-    return cause.isEmpty() ? text : text + QStringLiteral(" (") + cause + QLatin1Char(')');
+    const ParaWords text = ParaWords::say(CommState == CommUpload ? QT_TRANSLATE_NOOP("MDIPara", "Connect Error!")
+                                                                 : QT_TRANSLATE_NOOP("MDIPara", "Connect Error"));
+    return cause.isEmpty() ? text : text + ParaWords::same(QStringLiteral(" (") + cause + QLatin1Char(')'));
 }
 
-void MDIPara::EndSequence(const QString &status, bool completed)
+ParaWords MDIPara::RefusalReason() const
+{
+    const int code = pComDis->LastException();
+    return {modbus::exceptionText(code, true), modbus::exceptionText(code)};
+}
+
+void MDIPara::AbandonDownload()
+{
+    const ParaWords status = InterruptedDownload();
+    EndSequence(status, false);
+    Notice::warning(this, tr("NO"), status.screen);
+}
+
+void MDIPara::EndSequence(const ParaWords &status, bool completed)
 {
     if (!completed)
-        WriteSysRecord((CommState == CommUpload ? QStringLiteral("Upload: ") : QStringLiteral("Download: ")) + status);
+        WriteSysRecord((CommState == CommUpload ? QStringLiteral("Upload: ") : QStringLiteral("Download: ")) + status.log);
     CommState = CommIdle;
     UploadGroupRow = 0;
     DownloadRow = 0;
@@ -927,7 +960,7 @@ void MDIPara::EndSequence(const QString &status, bool completed)
     if (completed)
         updateUI(true);
     m_progress->hide();
-    ShowStatus(status);
+    ShowStatus(status.screen);
 }
 
 // ---------------------------------------------------------------------------

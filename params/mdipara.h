@@ -17,6 +17,24 @@
 
 class InputPara;
 class ParaCompare;
+
+// A message in its two forms: translated for the screen and as written for
+// the run log.  The source is marked with QT_TRANSLATE_NOOP("MDIPara", ...).
+struct ParaWords {
+    QString screen;
+    QString log;
+
+    static ParaWords say(const char *source);
+    // The same text in both forms (a file name, a code, a cause given by the
+    // link).
+    static ParaWords same(const QString &text) { return {text, text}; }
+    static ParaWords join(const QVector<ParaWords> &parts, const QString &separator);
+    ParaWords arg(const ParaWords &a) const { return {screen.arg(a.screen), log.arg(a.log)}; }
+    ParaWords arg(const QString &a) const { return {screen.arg(a), log.arg(a)}; }
+    ParaWords arg(int a) const { return {screen.arg(a), log.arg(a)}; }
+    ParaWords operator+(const ParaWords &o) const { return {screen + o.screen, log + o.log}; }
+    bool isEmpty() const { return screen.isEmpty(); }
+};
 class QLabel;
 class QProgressBar;
 class QTableWidget;
@@ -135,14 +153,19 @@ private:
     void DownloadAllStep();
     // What a download that stops now leaves behind, in words; names the rows
     // not written.
-    QString InterruptedDownload() const;
+    ParaWords InterruptedDownload() const;
     // Marks the tree's groups that hold unwritten rows.
     void MarkPendingGroups();
     void RequestEnded();
     // "Connect Error!" (upload) or "Connect Error" (download) with the cause.
-    QString ConnectError() const;
+    ParaWords ConnectError() const;
+    // The drive's reason for refusing the request that just ended.
+    ParaWords RefusalReason() const;
     // Completed sequences show the values read; a lost link leaves the table.
-    void EndSequence(const QString &status, bool completed);
+    // An interrupted one is logged.
+    void EndSequence(const ParaWords &status, bool completed);
+    // Ends an interrupted download and tells the user how far it got.
+    void AbandonDownload();
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
     bool ReportsAllowed();
@@ -177,10 +200,10 @@ private:
     Request m_request;
     // Upload: the groups not (completely) read, each with why.
     QStringList m_unreadGroups;
-    QStringList m_unreadWhy;
+    QVector<ParaWords> m_unreadWhy;
     // Download: refused rows in words, rows never read and so not written,
     // read-back requests the drive refused.
-    QStringList m_refusedRows;
+    QVector<ParaWords> m_refusedRows;
     QVector<Refused> m_refusedKeep;
     int m_notWritten = 0;
     int m_written = 0;
@@ -196,7 +219,7 @@ private:
     int m_pendingAt = 0;
     bool m_readBackDue = false;
     Refused m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
-    QStringList m_readBackDiffers;
+    QVector<ParaWords> m_readBackDiffers;
     int m_shownGroup = -1;
     FileNameAsker m_askFileName;
 };

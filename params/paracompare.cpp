@@ -35,11 +35,12 @@ ParaCompare::ParaCompare(MDIPara *window)
 
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("CompareTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Parameter"), tr("Description"), tr("Drive"), tr("File"),
+    m_table->setHorizontalHeaderLabels({tr("Parameter"), tr("Description"), tr("Drive"), tr("File"),
                                         tr("Default"), tr("Units"), tr("Difference")});
     const int widths[ColumnCount] = {70, 200, 150, 150, 150, 45, 150};
+    // A column is at least as wide as its title, in either language.
     for (int c = 0; c < ColumnCount; ++c)
-        m_table->setColumnWidth(c, widths[c]);
+        m_table->setColumnWidth(c, qMax(widths[c], m_table->horizontalHeader()->sectionSizeHint(c)));
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->verticalHeader()->setDefaultSectionSize(20);

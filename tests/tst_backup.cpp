@@ -11,6 +11,7 @@
 #include "notice.h"
 
 #include <QFile>
+#include <QTableWidget>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTest>
@@ -26,6 +27,8 @@ private slots:
     void reportRestoresEveryValue_data();
     void reportRestoresEveryValue();
     void interruptedDownloadSaysHowFar();
+    void fileEditedWithoutDrive_data();
+    void fileEditedWithoutDrive();
 
 private:
     static int address(int group, int index) { return 0x8000 + group * 0x100 + index; }
@@ -181,6 +184,82 @@ void TstBackup::interruptedDownloadSaysHowFar()
     QCOMPARE(notices.messages().size(), 1);
     QCOMPARE(notices.messages().at(0).text, status);
     QVERIFY(TestDir::logTexts().contains(QStringLiteral("Download: ") + status));
+}
+
+void TstBackup::fileEditedWithoutDrive_data()
+{
+    QTest::addColumn<bool>("linkFails");
+    QTest::newRow("no link") << false;
+    QTest::newRow("link failing") << true;
+}
+
+// A parameter set prepared at the desk: a report opened with no drive is
+// shown, compared with the defaults, edited and saved in either layout.
+void TstBackup::fileEditedWithoutDrive()
+{
+    QFETCH(bool, linkFails);
+    DemoDrive demo;
+    if (linkFails) {
+        QVERIFY(demo.connect());
+        QCOMPARE(demo.drive->stop(), 0);
+    } else {
+        QVERIFY(demo.loadCatalogue());
+    }
+    const Catalogue &cat = pSysCfg->catalogue();
+    // The prepared file: the defaults, with a frequency and a bit field
+    // changed.
+    ParaStore prepared;
+    prepared.reset(cat.GetTotalFunc());
+    for (int row = 0; row < cat.GetTotalFunc(); ++row)
+        prepared.set(row, qint32(cat.VOrgValue.at(row)), ParaStore::Origin::File);
+    const int f0003 = cat.FindParaRow(0, 3);
+    const int f0411 = cat.FindParaRow(4, 11);
+    QVERIFY(cat.VOrgValue.at(f0003) != 4500);
+    prepared.set(f0003, 4500, ParaStore::Origin::File);
+    prepared.set(f0411, cat.VOrgValue.at(f0411) == 0 ? 6 : 0, ParaStore::Origin::File);
+    QString writeError;
+    QVERIFY2(ParaFile::Write(ParaFile::DataLayout, cat, prepared, "prepared.txt", &writeError) == ParaFile::WriteResult::Written,
+             qPrintable(writeError));
+
+    Notice::Recorder notices;
+    MDIPara window;
+    window.InitUI();
+    QString answer = QDir::current().filePath("prepared.txt");
+    window.setFileNameAsker([&answer](bool, const QString &) { return answer; });
+    window.toolButton("PbOpenFile")->click();
+    QCOMPARE(notices.messages().size(), 1);
+    QCOMPARE(notices.messages().at(0).title, QStringLiteral("Yes"));
+    QCOMPARE(window.store().unwrittenCount(), cat.GetTotalFunc());
+
+    // Shown, and told apart from the defaults.
+    QVERIFY(window.ShowGroupPara(0));
+    QTableWidget *table = window.table();
+    QCOMPARE(table->item(3, MDIPara::ColMemory)->text(), cat.FormatValue(f0003, 4500));
+    QCOMPARE(table->item(3, MDIPara::ColMemory)->background().color(), QColor(Qt::lightGray));
+    QCOMPARE(table->item(2, MDIPara::ColMemory)->text(), table->item(2, MDIPara::ColDefault)->text());
+    QCOMPARE(table->item(2, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
+
+    // Edited at the desk, then saved in both layouts; each reads back whole.
+    window.getInputData(0, 3, 4000);
+    QCOMPARE(window.store().value(f0003), 4000);
+    for (const char *button : {"PbSavetoFile", "PbSavetoData"}) {
+        answer = QDir::current().filePath(QStringLiteral("desk_%1.txt").arg(button));
+        notices.clear();
+        window.toolButton(button)->click();
+        QCOMPARE(notices.messages().size(), 1);
+        QVERIFY2(notices.messages().at(0).title == QStringLiteral("Yes"), qPrintable(notices.messages().at(0).text));
+        QVector<ParaFile::Value> values;
+        QString error;
+        QVERIFY2(ParaFile::Read(cat, answer, &values, &error), qPrintable(error));
+        QCOMPARE(values.size(), cat.GetTotalFunc());
+        for (const ParaFile::Value &v : values) {
+            const qint32 expected = v.row == f0003 ? 4000 : prepared.value(v.row);
+            QVERIFY2(v.value == expected, qPrintable(QStringLiteral("%1 in %2: %3, not %4").arg(v.row).arg(button).arg(v.value).arg(expected)));
+        }
+    }
+    // Nothing was sent: the rows still wait for a drive.
+    QCOMPARE(window.store().unwrittenCount(), cat.GetTotalFunc());
+    QCOMPARE(window.commState(), int(MDIPara::CommIdle));
 }
 
 QTEST_MAIN(TstBackup)

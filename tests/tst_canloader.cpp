@@ -22,8 +22,9 @@ void TstCanLoader::linkWithoutLibrary()
     QString expected;
     if (which == "missing") {
         QVERIFY(!probe.load());
-        expected = probe.errorString();
-        QVERIFY2(expected.contains("ControlCAN"), qPrintable(expected));
+        // The file to provide and both places looked in, then the loader's words.
+        expected = QStringLiteral("libControlCAN.so not found in %1 and the system's library path (%2)")
+                       .arg(QCoreApplication::applicationDirPath(), probe.errorString());
     } else if (which == "beside") {
         // Nothing on the search path: only the copy beside this program.
         QVERIFY(!probe.load());

@@ -31,6 +31,9 @@ private slots:
     void decValueScales_data();
     void decValueScales();
     void showsCodeDefaultAndUnit();
+    void defaultShownWholeAboveTheForm_data();
+    void defaultShownWholeAboveTheForm();
+    void enumerationIsOneChoice();
     void unknownFormSendsZero();
     void closeEmitsNothing();
 
@@ -55,14 +58,18 @@ void TstInputPara::initTestCase()
     QFile catalogue("EDIT.cfg");
     QVERIFY(catalogue.open(QIODevice::WriteOnly | QIODevice::Text));
     // Group 2: 0 HEX, 1 DEC, 2 BIT, 3 DEC_VALUE with 1 decimal, 4 with 2 (Hz),
-    // 5 without decimals.
-    catalogue.write("[NumGroup]\n{2}\n[DisGroup]\n{1}\n[NumFunc]\n{0, 6}\n"
-                    "[ParaAttribute]\n{0, 0, 0, 0x42, 0x44, 0}\n[OrgValue]\n{0, 0, 0, 0, 5000, 1024}\n"
+    // 5 without decimals, 6 BIT of eight named bits (a long default).
+    catalogue.write("[NumGroup]\n{2}\n[DisGroup]\n{1}\n[NumFunc]\n{0, 7}\n"
+                    "[ParaAttribute]\n{0, 0, 0, 0x42, 0x44, 0, 0}\n[OrgValue]\n{0, 0, 0, 0, 5000, 1024, 0}\n"
                     "[FuncCodeName]\n{Mode<0:A0;1:A1;2:A2;3:A3;b:Ab;><0:B0;1:B1;2:B2;3:B3;><0:C0;1:C1;2:C2;3:C3;>"
                     "<0:D0;1:D1;2:D2;3:D3;>,\n"
                     "Choice</DEC/><13:Thirteen;1:One;3:Three;>,\n"
                     "Flags</BIT/><Off;On;><Clear;Set;>,\n"
-                    "Speed,\nRamp,\nPulses\n}\n[GroupName]\n{F02 Edit}\n");
+                    "Speed,\nRamp,\nPulses,\n"
+                    "Levels</BIT/><DI1 active high;DI1 active low;><DI2 active high;DI2 active low;>"
+                    "<DI3 active high;DI3 active low;><DI4 active high;DI4 active low;>"
+                    "<DI5 active high;DI5 active low;><DI6 active high;DI6 active low;>"
+                    "<DI7 active high;DI7 active low;><DI8 active high;DI8 active low;>\n}\n[GroupName]\n{F02 Edit}\n");
     catalogue.close();
     m_cfg.reset(new SysCfg);
     pSysCfg = m_cfg.get();
@@ -203,6 +210,62 @@ void TstInputPara::showsCodeDefaultAndUnit()
     QCOMPARE(m_dialog->findChild<QLabel *>("lbUnit")->text(), QStringLiteral("Hz"));
     m_dialog->ShowPara(2, 0, 0);
     QCOMPARE(m_dialog->findChild<QLabel *>("lbDefault")->text(), QStringLiteral("Default: 0:A0, 0:B0, 0:C0, 0:D0"));
+    m_dialog->hide();
+}
+
+void TstInputPara::defaultShownWholeAboveTheForm_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("panel");
+    // The bit field first: a wide form must not leave the others wide.
+    QTest::newRow("bit field, long default") << 6 << "BitPanel";
+    QTest::newRow("digits") << 0 << "widgetHex";
+    QTest::newRow("enumeration") << 1 << "widgetHex";
+    QTest::newRow("number") << 4 << "widgetDec";
+    QTest::newRow("bit field again") << 6 << "BitPanel";
+}
+
+void TstInputPara::defaultShownWholeAboveTheForm()
+{
+    QFETCH(int, index);
+    QFETCH(QString, panel);
+    m_dialog->ShowPara(2, uint(index), 0);
+    const QLabel *label = m_dialog->findChild<QLabel *>("lbDefault");
+    if (index == 6)
+        QVERIFY(label->text().endsWith("DI8 active high"));
+    // Wrapped onto as many lines as it needs, none of them cut.
+    QVERIFY(label->wordWrap());
+    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+    const QWidget *form = m_dialog->findChild<QWidget *>(panel);
+    QVERIFY(!form->isHidden());
+    QVERIFY(form->y() >= label->geometry().bottom());
+    const QWidget *buttons = m_dialog->findChild<QWidget *>("widgetCtrl");
+    QVERIFY(label->geometry().right() < buttons->x());
+    QVERIFY(form->geometry().right() < buttons->x());
+    QVERIFY(buttons->geometry().right() < m_dialog->width());
+    QVERIFY(form->geometry().bottom() < m_dialog->height());
+    QCOMPARE(m_dialog->width(), index == 6 ? m_dialog->width() : InputPara::ButtonsX + buttons->width() + 20);
+    m_dialog->hide();
+}
+
+void TstInputPara::enumerationIsOneChoice()
+{
+    QLabel *first = m_dialog->findChild<QLabel *>("label_3");
+    m_dialog->ShowPara(2, 1, 3);
+    // One box, named for what it holds; no empty digit boxes beside it.
+    QCOMPARE(first->text(), QStringLiteral("Choice:"));
+    QVERIFY(first->width() >= first->sizeHint().width());
+    QVERIFY(!m_dialog->digitBox(0)->isHidden());
+    for (int d = 1; d < InputPara::HexDigits; ++d)
+        QVERIFY(m_dialog->digitBox(d)->isHidden());
+    const int oneRowHeight = m_dialog->findChild<QWidget *>("widgetHex")->height();
+    // A value of digits names each digit again.
+    m_dialog->ShowPara(2, 0, 0x21);
+    QCOMPARE(first->text(), QString::fromUtf8("个位："));
+    for (int d = 0; d < InputPara::HexDigits; ++d)
+        QVERIFY(!m_dialog->digitBox(d)->isHidden());
+    QCOMPARE(m_dialog->GetParaValue(), 0x21u);
+    QVERIFY(m_dialog->findChild<QWidget *>("widgetHex")->height() > oneRowHeight + 2 * m_dialog->digitBox(0)->height());
     m_dialog->hide();
 }
 

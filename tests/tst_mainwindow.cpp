@@ -2,6 +2,7 @@
 #include "cdowntable.h"
 #include "commonitor.h"
 #include "mainwindow.h"
+#include "mdipara.h"
 #include "globalcomdis.h"
 #include "globals.h"
 #include "flycutwin.h"
@@ -19,6 +20,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 class TstMainWindow : public QObject
@@ -228,7 +230,13 @@ void TstMainWindow::parametersTogglesFramelessSubWindow()
     QVERIFY(!sub->isHidden());
     QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), m_window->mdiArea()->size()));
     // Each showing rebuilds the window from the catalogue.
-    QVERIFY(TestDir::logTexts().contains("MDIPara::InitUI() "));
+    auto *para = qobject_cast<MDIPara *>(sub->widget());
+    QVERIFY(para);
+    // No catalogue is loaded here: the rebuilt tree is empty again.
+    para->groupTree()->addTopLevelItem(new QTreeWidgetItem(QStringList("F99 stale")));
+    button->click();
+    button->click();
+    QCOMPARE(para->groupTree()->topLevelItemCount(), 0);
     button->click();
     QVERIFY(sub->isHidden());
 }

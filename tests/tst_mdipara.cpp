@@ -151,11 +151,8 @@ void TstMdiPara::initShowsDisplayedGroupsAndFirstGroup()
     QCOMPARE(table()->item(0, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
     QVERIFY(!(table()->item(0, MDIPara::ColName)->flags() & Qt::ItemIsEditable));
 
-    const QStringList log = TestDir::logTexts();
-    QVERIFY(log.contains("MDIPara::InitUI() "));
-    QVERIFY(log.contains("InitGroupParaUI NumFunc is 8"));
-    QVERIFY(log.contains("group is 7"));
-    QVERIFY(log.contains("MDIPara::ShowGroupPara() "));
+    // Building the window is no event for the run log.
+    QCOMPARE(TestDir::logTexts(), QStringList());
 }
 
 void TstMdiPara::treeClickShowsGroupOrKeepsTable_data()

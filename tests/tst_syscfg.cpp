@@ -244,11 +244,13 @@ void TstSysCfg::okWithCanButNoAdapterLibrary()
     child<QPushButton>(dialog, "pBOK")->click();
     QVERIFY(dialog.isVisible());
     const auto messages = m_notices->messages();
-    QCOMPARE(messages.size(), 2);
+    // One box, naming the library and where it was looked for.
+    QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Connection failed"));
-    QVERIFY2(messages[0].text.startsWith("Could not open the CAN adapter!\nno CAN adapter library: "),
+    QVERIFY2(messages[0].text.startsWith("Could not open the CAN adapter!\nno CAN adapter library: "
+                                         "libControlCAN.so not found in " + QCoreApplication::applicationDirPath() +
+                                         " and the system's library path"),
              qPrintable(messages[0].text));
-    QCOMPARE(messages[1].text, QStringLiteral("SetComm!"));
     QCOMPARE(pComDis->linkState(), ComDis::LinkPortError);
 }
 
@@ -328,10 +330,9 @@ void TstSysCfg::busyPortIsReported()
     dialog.show();
     child<QPushButton>(dialog, "pBOK")->click();
     const auto messages = m_notices->messages();
-    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Connection failed"));
     QVERIFY2(messages[0].text.contains("in use"), qPrintable(messages[0].text));
-    QCOMPARE(messages[1].text, QStringLiteral("SetComm!"));
     QVERIFY(dialog.isVisible());
 }
 

@@ -433,6 +433,10 @@ TableData.txt is not taken; the table stays as it was.</translation>
         <source>Data define error!!!</source>
         <translation>Data define error!!!</translation>
     </message>
+    <message>
+        <source>Choice:</source>
+        <translation>Choice:</translation>
+    </message>
 </context>
 <context>
     <name>MDIPara</name>
@@ -638,10 +642,6 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform
             <numerusform>, %n refused</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Refused by the drive:</source>
-        <translation>Refused by the drive:</translation>
-    </message>
     <message numerus="yes">
         <source>, %n read back different</source>
         <translation>
@@ -649,32 +649,12 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform
             <numerusform>, %n read back different</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Read back with another value:</source>
-        <translation>Read back with another value:</translation>
-    </message>
     <message numerus="yes">
         <source>, read-back refused %n time(s)</source>
         <translation>
             <numerusform>, read-back refused %n time</numerusform>
             <numerusform>, read-back refused %n times</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Download interrupted: %1 of %2 row(s) written</source>
-        <translation>Download interrupted: %1 of %2 row(s) written</translation>
-    </message>
-    <message>
-        <source>; not written: %1</source>
-        <translation>; not written: %1</translation>
-    </message>
-    <message>
-        <source>; refused: %1</source>
-        <translation>; refused: %1</translation>
-    </message>
-    <message>
-        <source>%1 reads back %2, not %3</source>
-        <translation>%1 reads back %2, not %3</translation>
     </message>
     <message>
         <source>Unwritten rows</source>
@@ -706,6 +686,86 @@ Replace it?</translation>
 %2</source>
         <translation>Can not save %1:
 %2</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Upload parameters first, or open a parameters file</source>
+        <translation>Upload parameters first, or open a parameters file</translation>
+    </message>
+    <message>
+        <source>Parameters are not reachable over the keypad bus</source>
+        <translation>Parameters are not reachable over the keypad bus</translation>
+    </message>
+    <message>
+        <source>Connect Error!</source>
+        <translation>Connect Error!</translation>
+    </message>
+    <message>
+        <source>Connect Error</source>
+        <translation>Connect Error</translation>
+    </message>
+    <message>
+        <source>Refused by the drive:</source>
+        <translation>Refused by the drive:</translation>
+    </message>
+    <message>
+        <source>Read back with another value:</source>
+        <translation>Read back with another value:</translation>
+    </message>
+    <message>
+        <source>Download interrupted: %1 of %2 row(s) written</source>
+        <translation>Download interrupted: %1 of %2 row(s) written</translation>
+    </message>
+    <message>
+        <source>; not written: %1</source>
+        <translation>; not written: %1</translation>
+    </message>
+    <message>
+        <source>; refused: %1</source>
+        <translation>; refused: %1</translation>
+    </message>
+    <message>
+        <source>%1 reads back %2, not %3</source>
+        <translation>%1 reads back %2, not %3</translation>
+    </message>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 refused: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 refused: %3</source>
+        <translation>%1: %2 refused: %3</translation>
+    </message>
+    <message>
+        <source>%1: not in the catalogue</source>
+        <translation>%1: not in the catalogue</translation>
+    </message>
+    <message>
+        <source>Upload OK</source>
+        <translation>Upload OK</translation>
+    </message>
+    <message>
+        <source>Upload incomplete, not read: %1</source>
+        <translation>Upload incomplete, not read: %1</translation>
+    </message>
+    <message>
+        <source>Download OK</source>
+        <translation>Download OK</translation>
+    </message>
+    <message>
+        <source>Download finished, the drive refused %1 row(s): %2</source>
+        <translation>Download finished, the drive refused %1 row(s): %2</translation>
+    </message>
+    <message>
+        <source>, %1 row(s) never read were not written</source>
+        <translation>, %1 row(s) never read were not written</translation>
+    </message>
+    <message>
+        <source> (read-back refused %1 time(s))</source>
+        <translation> (read-back refused %1 time(s))</translation>
     </message>
 </context>
 <context>
@@ -820,6 +880,10 @@ Replace it?</translation>
     <message>
         <source>%1 value(s) taken; %2 row(s) wait for a download</source>
         <translation>%1 value(s) taken; %2 row(s) wait for a download</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Parameter</translation>
     </message>
 </context>
 <context>
@@ -1103,10 +1167,6 @@ OK stays disabled until a drive series and a port are chosen.</translation>
         <source>LoadCfgFile!</source>
         <translation>Could not load the series catalogue!</translation>
     </message>
-    <message>
-        <source>SetComm!</source>
-        <translation>Could not open the link!</translation>
-    </message>
 </context>
 <context>
     <name>WorkDir</name>
@@ -1178,6 +1238,173 @@ The program carries on without its run log and tries again with every new line.<
     </message>
 </context>
 <context>
+    <name>framedecode</name>
+    <message>
+        <source>read</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>write</translation>
+    </message>
+    <message>
+        <source>scope sample</source>
+        <translation>scope sample</translation>
+    </message>
+    <message>
+        <source>function </source>
+        <translation>function </translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, expected %3</source>
+        <translation>%1: %2 bytes, expected %3</translation>
+    </message>
+    <message>
+        <source>station %1 </source>
+        <translation>station %1 </translation>
+    </message>
+    <message>
+        <source>read request</source>
+        <translation>read request</translation>
+    </message>
+    <message>
+        <source>read %1 registers at %2</source>
+        <translation>read %1 registers at %2</translation>
+    </message>
+    <message>
+        <source>write request</source>
+        <translation>write request</translation>
+    </message>
+    <message>
+        <source>write request of %1 registers</source>
+        <translation>write request of %1 registers</translation>
+    </message>
+    <message>
+        <source>write %1 registers at %2: %3</source>
+        <translation>write %1 registers at %2: %3</translation>
+    </message>
+    <message>
+        <source>scope request</source>
+        <translation>scope request</translation>
+    </message>
+    <message>
+        <source>scope request of %1 channels</source>
+        <translation>scope request of %1 channels</translation>
+    </message>
+    <message>
+        <source>scope sample #%1, %2 channels %3</source>
+        <translation>scope sample #%1, %2 channels %3</translation>
+    </message>
+    <message>
+        <source>, %1 data bytes</source>
+        <translation>, %1 data bytes</translation>
+    </message>
+    <message>
+        <source>exception reply</source>
+        <translation>exception reply</translation>
+    </message>
+    <message>
+        <source>refused %1: %2</source>
+        <translation>refused %1: %2</translation>
+    </message>
+    <message>
+        <source>read reply: odd byte count %1</source>
+        <translation>read reply: odd byte count %1</translation>
+    </message>
+    <message>
+        <source>read reply</source>
+        <translation>read reply</translation>
+    </message>
+    <message>
+        <source>read reply, %1 registers: %2</source>
+        <translation>read reply, %1 registers: %2</translation>
+    </message>
+    <message>
+        <source>write reply</source>
+        <translation>write reply</translation>
+    </message>
+    <message>
+        <source>wrote %1 registers at %2</source>
+        <translation>wrote %1 registers at %2</translation>
+    </message>
+    <message>
+        <source>scope reply</source>
+        <translation>scope reply</translation>
+    </message>
+    <message>
+        <source>scope reply #%1, %2 values: %3</source>
+        <translation>scope reply #%1, %2 values: %3</translation>
+    </message>
+    <message>
+        <source> reply, %1 data bytes</source>
+        <translation> reply, %1 data bytes</translation>
+    </message>
+    <message>
+        <source>broken: %1 bytes, too short for a frame</source>
+        <translation>broken: %1 bytes, too short for a frame</translation>
+    </message>
+    <message>
+        <source>CRC error: frame carries %1, its bytes give %2 (station %3, %4)</source>
+        <translation>CRC error: frame carries %1, its bytes give %2 (station %3, %4)</translation>
+    </message>
+    <message>
+        <source>broken: %1 bytes, a display frame is %2 starting 88 0B</source>
+        <translation>broken: %1 bytes, a display frame is %2 starting 88 0B</translation>
+    </message>
+    <message>
+        <source>checksum error: frame carries %1, its bytes give %2</source>
+        <translation>checksum error: frame carries %1, its bytes give %2</translation>
+    </message>
+    <message>
+        <source>display %1</source>
+        <translation>display %1</translation>
+    </message>
+    <message>
+        <source> std </source>
+        <translation> std </translation>
+    </message>
+    <message>
+        <source>broken: %1 data bytes for a %2</source>
+        <translation>broken: %1 data bytes for a %2</translation>
+    </message>
+    <message>
+        <source>read %1</source>
+        <translation>read %1</translation>
+    </message>
+    <message>
+        <source>write %1 = %2</source>
+        <translation>write %1 = %2</translation>
+    </message>
+    <message>
+        <source>read reply %1 = %2</source>
+        <translation>read reply %1 = %2</translation>
+    </message>
+    <message>
+        <source>error report</source>
+        <translation>error report</translation>
+    </message>
+    <message>
+        <source>error report, code %1</source>
+        <translation>error report, code %1</translation>
+    </message>
+    <message>
+        <source>write acknowledgement</source>
+        <translation>write acknowledgement</translation>
+    </message>
+    <message>
+        <source>write acknowledged %1</source>
+        <translation>write acknowledged %1</translation>
+    </message>
+    <message>
+        <source>%1 data bytes, not the drive&apos;s protocol</source>
+        <translation>%1 data bytes, not the drive&apos;s protocol</translation>
+    </message>
+    <message>
+        <source> (cut at %1 bytes)</source>
+        <translation> (cut at %1 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>The language of the texts: en or zh_CN (without it, the system&apos;s).</source>
@@ -1194,6 +1421,29 @@ The program carries on without its run log and tries again with every new line.<
     <message>
         <source>Unknown language %1: en or zh_CN.</source>
         <translation>Unknown language %1: en or zh_CN.</translation>
+    </message>
+</context>
+<context>
+    <name>modbus</name>
+    <message>
+        <source>exception</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>illegal function</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>illegal data address</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>illegal data value</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>device failure</source>
+        <translation>device failure</translation>
     </message>
 </context>
 </TS>

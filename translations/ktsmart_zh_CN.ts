@@ -432,6 +432,10 @@ TableData.txt is not taken; the table stays as it was.</source>
         <source>Data define error!!!</source>
         <translation>数据定义错误！！！</translation>
     </message>
+    <message>
+        <source>Choice:</source>
+        <translation>选项：</translation>
+    </message>
 </context>
 <context>
     <name>MDIPara</name>
@@ -631,41 +635,17 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
             <numerusform>，%n 行被拒绝</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Refused by the drive:</source>
-        <translation>变频器拒绝：</translation>
-    </message>
     <message numerus="yes">
         <source>, %n read back different</source>
         <translation>
             <numerusform>，%n 行读回值不同</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Read back with another value:</source>
-        <translation>读回值不同：</translation>
-    </message>
     <message numerus="yes">
         <source>, read-back refused %n time(s)</source>
         <translation>
             <numerusform>，读回被拒绝 %n 次</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Download interrupted: %1 of %2 row(s) written</source>
-        <translation>下载中断：%2 行中已写入 %1 行</translation>
-    </message>
-    <message>
-        <source>; not written: %1</source>
-        <translation>；未写入：%1</translation>
-    </message>
-    <message>
-        <source>; refused: %1</source>
-        <translation>；被拒绝：%1</translation>
-    </message>
-    <message>
-        <source>%1 reads back %2, not %3</source>
-        <translation>%1 读回 %2，而不是 %3</translation>
     </message>
     <message>
         <source>Unwritten rows</source>
@@ -696,6 +676,86 @@ Replace it?</source>
 %2</source>
         <translation>无法保存 %1：
 %2</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>文本文件 (*.txt)</translation>
+    </message>
+    <message>
+        <source>Upload parameters first, or open a parameters file</source>
+        <translation>请先上传参数，或打开参数文件</translation>
+    </message>
+    <message>
+        <source>Parameters are not reachable over the keypad bus</source>
+        <translation>键盘总线无法访问参数</translation>
+    </message>
+    <message>
+        <source>Connect Error!</source>
+        <translation>连接错误！</translation>
+    </message>
+    <message>
+        <source>Connect Error</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Refused by the drive:</source>
+        <translation>变频器拒绝：</translation>
+    </message>
+    <message>
+        <source>Read back with another value:</source>
+        <translation>读回值不同：</translation>
+    </message>
+    <message>
+        <source>Download interrupted: %1 of %2 row(s) written</source>
+        <translation>下载中断：%2 行中已写入 %1 行</translation>
+    </message>
+    <message>
+        <source>; not written: %1</source>
+        <translation>；未写入：%1</translation>
+    </message>
+    <message>
+        <source>; refused: %1</source>
+        <translation>；被拒绝：%1</translation>
+    </message>
+    <message>
+        <source>%1 reads back %2, not %3</source>
+        <translation>%1 读回 %2，而不是 %3</translation>
+    </message>
+    <message>
+        <source>%1 refused: %2</source>
+        <translation>%1 被拒绝：%2</translation>
+    </message>
+    <message>
+        <source>%1: %2 refused: %3</source>
+        <translation>%1：%2 被拒绝：%3</translation>
+    </message>
+    <message>
+        <source>%1: not in the catalogue</source>
+        <translation>%1：不在参数表中</translation>
+    </message>
+    <message>
+        <source>Upload OK</source>
+        <translation>上传成功</translation>
+    </message>
+    <message>
+        <source>Upload incomplete, not read: %1</source>
+        <translation>上传不完整，未读取：%1</translation>
+    </message>
+    <message>
+        <source>Download OK</source>
+        <translation>下载成功</translation>
+    </message>
+    <message>
+        <source>Download finished, the drive refused %1 row(s): %2</source>
+        <translation>下载完成，变频器拒绝了 %1 行：%2</translation>
+    </message>
+    <message>
+        <source>, %1 row(s) never read were not written</source>
+        <translation>，%1 行从未读取，未写入</translation>
+    </message>
+    <message>
+        <source> (read-back refused %1 time(s))</source>
+        <translation>（读回被拒绝 %1 次）</translation>
     </message>
 </context>
 <context>
@@ -810,6 +870,10 @@ Replace it?</source>
     <message>
         <source>%1 value(s) taken; %2 row(s) wait for a download</source>
         <translation>已采用 %1 个值；%2 行等待下载</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>参数</translation>
     </message>
 </context>
 <context>
@@ -1093,10 +1157,6 @@ OK stays disabled until a drive series and a port are chosen.</source>
         <source>LoadCfgFile!</source>
         <translation>无法载入系列参数表！</translation>
     </message>
-    <message>
-        <source>SetComm!</source>
-        <translation>无法打开通讯连接！</translation>
-    </message>
 </context>
 <context>
     <name>WorkDir</name>
@@ -1168,6 +1228,173 @@ The program carries on without its run log and tries again with every new line.<
     </message>
 </context>
 <context>
+    <name>framedecode</name>
+    <message>
+        <source>read</source>
+        <translation>读</translation>
+    </message>
+    <message>
+        <source>write</source>
+        <translation>写</translation>
+    </message>
+    <message>
+        <source>scope sample</source>
+        <translation>示波器采样</translation>
+    </message>
+    <message>
+        <source>function </source>
+        <translation>功能 </translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes, expected %3</source>
+        <translation>%1：%2 字节，应为 %3</translation>
+    </message>
+    <message>
+        <source>station %1 </source>
+        <translation>站号 %1 </translation>
+    </message>
+    <message>
+        <source>read request</source>
+        <translation>读请求</translation>
+    </message>
+    <message>
+        <source>read %1 registers at %2</source>
+        <translation>读 %2 处的 %1 个寄存器</translation>
+    </message>
+    <message>
+        <source>write request</source>
+        <translation>写请求</translation>
+    </message>
+    <message>
+        <source>write request of %1 registers</source>
+        <translation>%1 个寄存器的写请求</translation>
+    </message>
+    <message>
+        <source>write %1 registers at %2: %3</source>
+        <translation>写 %2 处的 %1 个寄存器：%3</translation>
+    </message>
+    <message>
+        <source>scope request</source>
+        <translation>示波器请求</translation>
+    </message>
+    <message>
+        <source>scope request of %1 channels</source>
+        <translation>%1 个通道的示波器请求</translation>
+    </message>
+    <message>
+        <source>scope sample #%1, %2 channels %3</source>
+        <translation>示波器采样 #%1，%2 个通道 %3</translation>
+    </message>
+    <message>
+        <source>, %1 data bytes</source>
+        <translation>，%1 个数据字节</translation>
+    </message>
+    <message>
+        <source>exception reply</source>
+        <translation>异常应答</translation>
+    </message>
+    <message>
+        <source>refused %1: %2</source>
+        <translation>拒绝%1：%2</translation>
+    </message>
+    <message>
+        <source>read reply: odd byte count %1</source>
+        <translation>读应答：字节数 %1 为奇数</translation>
+    </message>
+    <message>
+        <source>read reply</source>
+        <translation>读应答</translation>
+    </message>
+    <message>
+        <source>read reply, %1 registers: %2</source>
+        <translation>读应答，%1 个寄存器：%2</translation>
+    </message>
+    <message>
+        <source>write reply</source>
+        <translation>写应答</translation>
+    </message>
+    <message>
+        <source>wrote %1 registers at %2</source>
+        <translation>已写 %2 处的 %1 个寄存器</translation>
+    </message>
+    <message>
+        <source>scope reply</source>
+        <translation>示波器应答</translation>
+    </message>
+    <message>
+        <source>scope reply #%1, %2 values: %3</source>
+        <translation>示波器应答 #%1，%2 个值：%3</translation>
+    </message>
+    <message>
+        <source> reply, %1 data bytes</source>
+        <translation>应答，%1 个数据字节</translation>
+    </message>
+    <message>
+        <source>broken: %1 bytes, too short for a frame</source>
+        <translation>残缺：%1 字节，不足一帧</translation>
+    </message>
+    <message>
+        <source>CRC error: frame carries %1, its bytes give %2 (station %3, %4)</source>
+        <translation>CRC 错误：帧内为 %1，按字节计算为 %2（站号 %3，%4）</translation>
+    </message>
+    <message>
+        <source>broken: %1 bytes, a display frame is %2 starting 88 0B</source>
+        <translation>残缺：%1 字节，显示帧为 %2 字节，以 88 0B 开头</translation>
+    </message>
+    <message>
+        <source>checksum error: frame carries %1, its bytes give %2</source>
+        <translation>校验和错误：帧内为 %1，按字节计算为 %2</translation>
+    </message>
+    <message>
+        <source>display %1</source>
+        <translation>显示 %1</translation>
+    </message>
+    <message>
+        <source> std </source>
+        <translation> 标准 </translation>
+    </message>
+    <message>
+        <source>broken: %1 data bytes for a %2</source>
+        <translation>残缺：%2 只有 %1 个数据字节</translation>
+    </message>
+    <message>
+        <source>read %1</source>
+        <translation>读 %1</translation>
+    </message>
+    <message>
+        <source>write %1 = %2</source>
+        <translation>写 %1 = %2</translation>
+    </message>
+    <message>
+        <source>read reply %1 = %2</source>
+        <translation>读应答 %1 = %2</translation>
+    </message>
+    <message>
+        <source>error report</source>
+        <translation>错误报告</translation>
+    </message>
+    <message>
+        <source>error report, code %1</source>
+        <translation>错误报告，代码 %1</translation>
+    </message>
+    <message>
+        <source>write acknowledgement</source>
+        <translation>写确认</translation>
+    </message>
+    <message>
+        <source>write acknowledged %1</source>
+        <translation>已确认写入 %1</translation>
+    </message>
+    <message>
+        <source>%1 data bytes, not the drive&apos;s protocol</source>
+        <translation>%1 个数据字节，不是变频器的协议</translation>
+    </message>
+    <message>
+        <source> (cut at %1 bytes)</source>
+        <translation>（截断于 %1 字节）</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>The language of the texts: en or zh_CN (without it, the system&apos;s).</source>
@@ -1184,6 +1411,29 @@ The program carries on without its run log and tries again with every new line.<
     <message>
         <source>Unknown language %1: en or zh_CN.</source>
         <translation>未知语言 %1：请用 en 或 zh_CN。</translation>
+    </message>
+</context>
+<context>
+    <name>modbus</name>
+    <message>
+        <source>exception</source>
+        <translation>异常</translation>
+    </message>
+    <message>
+        <source>illegal function</source>
+        <translation>非法功能</translation>
+    </message>
+    <message>
+        <source>illegal data address</source>
+        <translation>非法数据地址</translation>
+    </message>
+    <message>
+        <source>illegal data value</source>
+        <translation>非法数据值</translation>
+    </message>
+    <message>
+        <source>device failure</source>
+        <translation>设备故障</translation>
     </message>
 </context>
 </TS>

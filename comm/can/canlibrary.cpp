@@ -1,6 +1,7 @@
 #include "canlibrary.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 
 #ifdef Q_OS_UNIX
@@ -23,6 +24,18 @@ QString loadedFrom(const QLibrary &library, const ControlCanApi &api)
     Q_UNUSED(api)
 #endif
     return library.fileName();
+}
+
+// The file name the system looks for: libControlCAN.so, ControlCAN.dll.
+QString fileNameOf(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return name + QStringLiteral(".dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("lib") + name + QStringLiteral(".dylib");
+#else
+    return QStringLiteral("lib") + name + QStringLiteral(".so");
+#endif
 }
 
 template<typename Function>
@@ -53,7 +66,12 @@ bool LoadControlCan(ControlCanApi &api, QString &error, QString *fileName)
         if (beside.isEmpty() || !library.load()) {
             library.setFileName(QString::fromLatin1(ControlCanLibraryName));
             if (!library.load()) {
-                error = library.errorString();
+                // The file the user has to provide, and where it may go.
+                const QString file = fileNameOf(QString::fromLatin1(ControlCanLibraryName));
+                const QString places = beside.isEmpty()
+                                           ? QStringLiteral("the system's library path")
+                                           : QFileInfo(beside).absolutePath() + QStringLiteral(" and the system's library path");
+                error = QStringLiteral("%1 not found in %2 (%3)").arg(file, places, library.errorString());
                 return false;
             }
         }

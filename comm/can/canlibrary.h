@@ -21,7 +21,8 @@ struct ControlCanApi {
 extern const char *const ControlCanLibraryName;
 
 // Loads the library once per process and resolves every entry point.  On
-// failure `api` is left empty and `error` holds the loader's text, or
+// failure `api` is left empty and `error` names the file and the places
+// looked in, with the loader's text, or
 // "ZlgUsblib Error" when the library lacks one of the functions.  On success
 // `fileName`, if given, says which file the system found.
 bool LoadControlCan(ControlCanApi &api, QString &error, QString *fileName = nullptr);
