@@ -7,6 +7,10 @@
 #include "portlist.h"
 
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -25,6 +29,7 @@ SysCfg::SysCfg(QWidget *parent)
     setWindowTitle(tr("Setting"));
     connect(ui->cBSerias, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
     connect(ui->cBPortName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
+    createAdvanced();
 
     if (LoadSysCfg())
         WriteSysRecord(QStringLiteral("SysCfg LoadSysCfg File Ok"));
@@ -83,6 +88,14 @@ bool SysCfg::LoadSysCfg()
     // Optional: without it the dialog starts with Modbus-RTU.
     ReadStringList(in, QStringLiteral("[ComMode]"), m_comMode, nullptr);
     m_comMode.removeAll(QString());
+    // Optional too: older files have none, and the defaults serve.
+    QStringList timing;
+    if (HasSection(in, QStringLiteral("[LinkTiming]"))) {
+        QString timingProblem;
+        if (ReadStringList(in, QStringLiteral("[LinkTiming]"), timing, &timingProblem) < 0)
+            problems << timingProblem;
+        readLinkTiming(timing, problems);
+    }
 
     QStringList series;
     readSection("[INV_Series]", series, "drive series");
@@ -109,6 +122,70 @@ bool SysCfg::LoadSysCfg()
                         where + tr(" is incomplete:\n") + problems.join(QLatin1Char('\n'))
                             + tr("\nOK stays disabled until a drive series and a port are chosen."));
     return false;
+}
+
+void SysCfg::createAdvanced()
+{
+    auto *box = new QGroupBox(tr("Advanced"), this);
+    box->setObjectName(QStringLiteral("gBAdvanced"));
+    box->setGeometry(525, 20, 175, 260);
+    auto *layout = new QVBoxLayout(box);
+    const auto add = [&](const char *name, const QString &label, int maximum, int value, const QString &suffix,
+                         const QString &tip) {
+        auto *text = new QLabel(label, box);
+        text->setWordWrap(true);
+        auto *spin = new QSpinBox(box);
+        spin->setObjectName(QLatin1String(name));
+        spin->setRange(0, maximum);
+        spin->setValue(value);
+        spin->setSuffix(suffix);
+        spin->setToolTip(tip);
+        text->setToolTip(tip);
+        layout->addWidget(text);
+        layout->addWidget(spin);
+        return spin;
+    };
+    const LinkTiming defaults;
+    m_timeout = add("sBTimeout", tr("Answer time-out"), LinkTiming::MaxTimeoutMs, defaults.timeoutMs, tr(" ms"),
+                    tr("How long the drive may take to answer; never less than the line needs for the request "
+                       "and its answer"));
+    m_retries = add("sBRetries", tr("Re-sends"), LinkTiming::MaxRetries, defaults.retries, QString(),
+                    tr("How often an unanswered request is sent again before the link reports it"));
+    m_gap = add("sBGap", tr("Silence before a request"), LinkTiming::MaxGapMs, defaults.gapMs, tr(" ms"),
+                tr("A pause after the drive's last answer, for drives and converters that need one"));
+    layout->addStretch();
+}
+
+void SysCfg::readLinkTiming(const QStringList &items, QStringList &problems)
+{
+    for (const QString &item : items) {
+        const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
+        bool ok = false;
+        const int value = item.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+        QSpinBox *spin = key == QLatin1String("timeout") ? m_timeout
+                         : key == QLatin1String("retries") ? m_retries
+                         : key == QLatin1String("gap")     ? m_gap
+                                                           : nullptr;
+        if (!spin || !ok || value < spin->minimum() || value > spin->maximum()) {
+            problems << QStringLiteral("[LinkTiming] item \"%1\": give timeout=MS (0..%2), retries=N (0..%3) or "
+                                       "gap=MS (0..%4)")
+                            .arg(item)
+                            .arg(LinkTiming::MaxTimeoutMs)
+                            .arg(LinkTiming::MaxRetries)
+                            .arg(LinkTiming::MaxGapMs);
+            continue;
+        }
+        spin->setValue(value);
+    }
+}
+
+LinkTiming SysCfg::linkTiming() const
+{
+    LinkTiming t;
+    t.timeoutMs = m_timeout->value();
+    t.retries = m_retries->value();
+    t.gapMs = m_gap->value();
+    return t;
 }
 
 void SysCfg::UpdateOkButton()
@@ -206,5 +283,6 @@ bool SysCfg::SetComm()
     const int slave = ui->sBNodeId->value();
     const int baud = ui->cBBandRate->currentText().toInt();
     const QString port = ui->cBPortName->currentText();
+    pComDis->SetLinkTiming(linkTiming());
     return pComDis->SetProtocal(port.toLocal8Bit(), baud, parity, dataBits, stopBits, slave, protocol + 2, 5);
 }

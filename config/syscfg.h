@@ -6,9 +6,12 @@
 
 #include "basefun.h"
 #include "catalogue.h"
+#include "cmodbus.h"
 
 #include <QDialog>
 #include <QStringList>
+
+class QSpinBox;
 #include <functional>
 
 namespace Ui {
@@ -60,9 +63,19 @@ private slots:
     void on_pBOK_clicked();
     void on_pBCancel_clicked();
 
+    // The link timing the "Advanced" part holds (from SysCfg.cfg's
+    // [LinkTiming] when it has one, else the defaults).
+    LinkTiming linkTiming() const;
+
 private:
     // OK is offered only with a series and, for the serial protocols, a port.
     void UpdateOkButton();
+    void createAdvanced();
+    // "timeout=500", "retries=2", "gap=0"; problems named in `problems`.
+    void readLinkTiming(const QStringList &items, QStringList &problems);
+    QSpinBox *m_timeout = nullptr;
+    QSpinBox *m_retries = nullptr;
+    QSpinBox *m_gap = nullptr;
 
     Ui::SysCfg *ui;
     QStringList m_comMode;

@@ -32,6 +32,7 @@ private slots:
     void okWithMissingCatalogue();
     void okWithCanButNoAdapterLibrary();
     void okConnectsAndHides();
+    void linkTimingFromFileAndAdvanced();
     void dialogStaysAliveButLockedWhileLoading();
     void busyPortIsReported();
     void form();
@@ -289,6 +290,47 @@ void TstSysCfg::okConnectsAndHides()
     QVERIFY(TestDir::logTexts().contains(QStringLiteral("ComThread: InitModbus %1 Baud is 19200 parity is E data_bit is "
                                                         "8 stop_bit is 1 slaveId is 5")
                                              .arg(line.slaveName())));
+}
+
+// The link's timing: SysCfg.cfg may give it (older files do without, and
+// the defaults serve), "Advanced" may change it, OK hands it to the link; a
+// bad item is named.
+void TstSysCfg::linkTimingFromFileAndAdvanced()
+{
+    PtyPair line;
+    writeSettings("RS485", "COM1," + line.slaveName());
+    {
+        SysCfg dialog;
+        QCOMPARE(child<QSpinBox>(dialog, "sBTimeout")->value(), LinkTiming::DefaultTimeoutMs);
+        QCOMPARE(child<QSpinBox>(dialog, "sBRetries")->value(), LinkTiming::DefaultRetries);
+        QCOMPARE(child<QSpinBox>(dialog, "sBGap")->value(), 0);
+    }
+    QFile f("SysCfg.cfg");
+    QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
+    f.write("[LinkTiming]\n{timeout=800, retries=4, gap=5}\n");
+    f.close();
+    SysCfg dialog;
+    QVERIFY(m_notices->messages().isEmpty());
+    QCOMPARE(child<QSpinBox>(dialog, "sBTimeout")->value(), 800);
+    QCOMPARE(child<QSpinBox>(dialog, "sBRetries")->value(), 4);
+    QCOMPARE(child<QSpinBox>(dialog, "sBGap")->value(), 5);
+    child<QSpinBox>(dialog, "sBRetries")->setValue(6);
+    dialog.show();
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(pComDis->linkTiming().timeoutMs, 800);
+    QCOMPARE(pComDis->linkTiming().retries, 6);
+    QCOMPARE(pComDis->linkTiming().gapMs, 5);
+
+    writeSettings("RS485", "COM1");
+    QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
+    f.write("[LinkTiming]\n{timeout=soon}\n");
+    f.close();
+    SysCfg refused;
+    QCOMPARE(m_notices->messages().size(), 1);
+    QVERIFY2(m_notices->messages().at(0).text.contains("[LinkTiming] item \"timeout=soon\": give timeout=MS"),
+             qPrintable(m_notices->messages().at(0).text));
+    pComDis->SetLinkTiming(LinkTiming());
 }
 
 // The catalogue is read on a thread of its own while the dialog handles its
