@@ -14,7 +14,13 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -67,6 +73,39 @@ QString chooseLanguage(const QStringList &arguments)
         return QStringLiteral("Texts in %1 from %2").arg(language, dir);
     return QStringLiteral("Texts as written: no %1 translation in %2").arg(language, dir);
 }
+
+// SIGTERM, SIGHUP and SIGINT end the event loop, so the program leaves as
+// when its main window is closed.  The handler only writes a byte; the
+// notifier quits on the GUI thread.
+class QuitOnSignals
+{
+public:
+    QuitOnSignals()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_fds) != 0)
+            return;
+        m_notifier.reset(new QSocketNotifier(s_fds[1], QSocketNotifier::Read));
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
+            char byte = 0;
+            if (::read(s_fds[1], &byte, 1) == 1)
+                QCoreApplication::quit();
+        });
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = ::write(s_fds[0], &byte, 1);
+        };
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int signal : {SIGTERM, SIGHUP, SIGINT})
+            sigaction(signal, &sa, nullptr);
+    }
+
+private:
+    static int s_fds[2];
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+int QuitOnSignals::s_fds[2] = {-1, -1};
 
 // --help and --version answer on the terminal and need no display.
 bool asksForTextOnly(int argc, char *argv[])
@@ -130,6 +169,16 @@ int main(int argc, char *argv[])
     pPlotWin = new PlotWin(pMainWindow);
     pDownTable = new CDownTable(pMainWindow);
 
+    // The desktop ending the session, or a kill: the same orderly exit as
+    // closing the main window.
+    QuitOnSignals quitOnSignals;
+    // Every exit goes this way: the scope and the workers stop, every port
+    // gets its saved settings back and the CAN adapter is closed.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        basefun().WriteSysRecord(QStringLiteral("Exit: stopping the links"));
+        pComDis->Shutdown();
+    });
+
     pMainWindow->show();
     // At every start the user first sees the settings dialog over the main window.
     pSysCfg->show();
@@ -137,6 +186,17 @@ int main(int argc, char *argv[])
     // the log and the start-up benchmark.
     QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
     const int code = app.exec();
+    // The windows go first (they ask the dispatcher on their way out), then
+    // the dispatcher; nothing of either outlives main.
+    delete pMainWindow;
+    pMainWindow = nullptr;
+    pSysCfg = nullptr;
+    pPlotWin = nullptr;
+    pDownTable = nullptr;
+    pMDIPara = nullptr;
+    pFlycutWin = nullptr;
+    delete pComDis;
+    pComDis = nullptr;
     basefun().WriteSysRecord(QStringLiteral("Exit, code %1").arg(code));
     return code;
 }

@@ -11,6 +11,8 @@
 #include "syscfg.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -184,6 +186,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
+    // The scope and table windows are windows of their own: closing the
+    // main window ends the program, whatever else is open.
+    if (event->isAccepted())
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void MainWindow::ShowComMonitor()

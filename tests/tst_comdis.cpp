@@ -12,6 +12,10 @@
 #include <memory>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 // The dispatcher routes each request by protocol onto the drive's register map.
 class TstComDis : public QObject
 {
@@ -29,6 +33,7 @@ private slots:
     void switchingClosesTheLinkLeftBehind();
     void refusedRequestLeavesWorkerIdle();
     void linkStateFollowsTheLink();
+    void shutdownRestoresThePort();
     void secondOkAndRestartedDrive();
     void exceptionTexts_data();
     void exceptionTexts();
@@ -275,6 +280,46 @@ void TstComDis::linkStateFollowsTheLink()
     QVERIFY(drive.write(withCrc(QByteArray::fromHex("078302"))));
     QTRY_COMPARE_WITH_TIMEOUT(dis.linkState(), ComDis::LinkConnected, 30000);
     QVERIFY(changed.count() >= 4);
+}
+
+// The program's exit: the worker stops and the port gets back the
+// settings it had before the link opened it (here: 9600, canonical, echo).
+void TstComDis::shutdownRestoresThePort()
+{
+    PtyPair port;
+    const QByteArray name = port.slaveName().toLocal8Bit();
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    struct termios before {};
+    QCOMPARE(tcgetattr(fd, &before), 0);
+    before.c_lflag |= ICANON | ECHO;
+    cfsetispeed(&before, B9600);
+    cfsetospeed(&before, B9600);
+    QCOMPARE(tcsetattr(fd, TCSANOW, &before), 0);
+    QCOMPARE(tcgetattr(fd, &before), 0);
+
+    ComDis dis;
+    QVERIFY(dis.SetProtocal(name, 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    struct termios during {};
+    QCOMPARE(tcgetattr(fd, &during), 0);
+    QCOMPARE(cfgetospeed(&during), speed_t(B19200));
+    QVERIFY(!(during.c_lflag & ICANON));
+    QVERIFY(dis.serialWorker().isRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    dis.Shutdown();
+    QVERIFY(clock.elapsed() < 2000);
+    QVERIFY(!dis.serialWorker().isRunning());
+    QCOMPARE(dis.linkState(), ComDis::LinkClosed);
+    struct termios after {};
+    QCOMPARE(tcgetattr(fd, &after), 0);
+    QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
+    QCOMPARE(after.c_lflag, before.c_lflag);
+    QCOMPARE(after.c_iflag, before.c_iflag);
+    QCOMPARE(after.c_oflag, before.c_oflag);
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    ::close(fd);
 }
 
 // A second OK with a parity format must work, and so must the first read
