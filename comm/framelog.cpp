@@ -79,17 +79,28 @@ void FrameLog::count(Counter counter, quint64 by)
 
 quint64 FrameLog::takeSince(quint64 after, std::vector<CapturedFrame> *out) const
 {
-    // Room first: the lock is held for the copy alone.
+    // Room first, and the copy in batches: the lock the links record with is
+    // held for one batch at a time, never for the whole ring.
     if (out->capacity() < out->size() + size_t(Capacity))
         out->reserve(out->size() + size_t(Capacity));
-    std::lock_guard<std::mutex> lock(m_lock);
-    const quint64 last = m_next - 1;
-    if (m_ring.empty() || after >= last)
-        return std::min(after, last);
-    const quint64 oldest = last >= quint64(Capacity) ? last - Capacity + 1 : 1;
-    for (quint64 s = std::max(after + 1, oldest); s <= last; ++s)
-        out->push_back(m_ring[size_t(s % Capacity)]);
-    return last;
+    quint64 next = after + 1;
+    quint64 last = after;
+    for (;;) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const quint64 newest = m_next - 1;
+        if (m_ring.empty() || next > newest)
+            return std::min(last, newest);
+        // Frames the ring overwrote meanwhile are gone.
+        const quint64 oldest = newest >= quint64(Capacity) ? newest - Capacity + 1 : 1;
+        next = std::max(next, oldest);
+        const quint64 end = std::min(newest, next + TakeBatch - 1);
+        for (quint64 s = next; s <= end; ++s)
+            out->push_back(m_ring[size_t(s % Capacity)]);
+        last = end;
+        next = end + 1;
+        if (end == newest || out->size() >= out->capacity())
+            return last;
+    }
 }
 
 FrameLog::Counts FrameLog::counts() const

@@ -40,6 +40,8 @@ class FrameLog
 public:
     // Enough for minutes of scope sampling at 10 ms, and bounded: about 3 MB.
     static constexpr int Capacity = 10000;
+    // Frames copied out per hold of the lock.
+    static constexpr quint64 TakeBatch = 256;
 
     enum Counter {
         Requests,
