@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QThread>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +41,7 @@
 #include <qwt_scale_div.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 double PlotWin::s_lastX = 0;
@@ -741,16 +743,33 @@ void PlotWin::exportDocument()
                          tr("Can not export %1: choose PDF, SVG or an image format").arg(name));
         return;
     }
-    QFile::remove(name);
+    // Written beside the chosen file under a name of its own, and put in its
+    // place only once it is whole: a failed export leaves a file the user
+    // had there as it was.
+    const QFileInfo target(name);
+    QString partName;
+    {
+        QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +
+                            QStringLiteral("-XXXXXX.") + target.suffix());
+        part.setAutoRemove(false);
+        if (part.open())
+            partName = part.fileName();
+    }
     QwtPlotRenderer renderer;
     // Background and frames kept (this Qwt keeps frames unless told to
     // discard the canvas frame).
     renderer.setDiscardFlag(QwtPlotRenderer::DiscardBackground, false);
     renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasFrame, false);
-    renderer.renderDocument(m_plot, name, QSizeF(300, 200), 85);
+    if (!partName.isEmpty())
+        renderer.renderDocument(m_plot, partName, target.suffix(), QSizeF(300, 200), 85);
     // The renderer reports nothing: look at what it left.
-    if (QFileInfo(name).size() <= 0)
+    const bool written = !partName.isEmpty() && QFileInfo(partName).size() > 0 &&
+                         std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(name).constData()) == 0;
+    if (!written) {
+        if (!partName.isEmpty())
+            QFile::remove(partName);
         Notice::critical(this, tr("Error"), tr("Export to %1 failed").arg(name));
+    }
 }
 
 void PlotWin::exportCsv()

@@ -346,10 +346,15 @@ void TstScopeFiles::exportFormats()
         proposed = offer;
         return m_answers.takeFirst();
     });
+    // An image already there is replaced by the new one, and only once that
+    // is whole; nothing of the work is left beside it.
+    writeFile(m_dir->file("plot.png"), "an older picture");
     m_answers << m_dir->file("plot.pdf") << m_dir->file("plot.svg") << m_dir->file("plot.png")
-              << m_dir->file("plot.ps");
-    for (int i = 0; i < 4; ++i)
+              << m_dir->file("plot.ps") << m_dir->file("missing/plot.pdf");
+    for (int i = 0; i < 5; ++i)
         m_win->toolButton("Export")->click();
+    QCOMPARE(QDir(m_dir->path()).entryList({"*plot*"}, QDir::Files | QDir::Hidden),
+             (QStringList{"plot.pdf", "plot.png", "plot.svg"}));
     QVERIFY(allSave);
     QCOMPARE(proposed, QStringLiteral("bode.pdf"));
     QVERIFY(readAll(m_dir->file("plot.pdf")).startsWith("%PDF"));
@@ -359,9 +364,10 @@ void TstScopeFiles::exportFormats()
     const QImage png(m_dir->file("plot.png"));
     QCOMPARE(png.size(), QSize(1004, 669));
     QVERIFY(!QFile::exists(m_dir->file("plot.ps")));
-    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().size(), 2);
     QCOMPARE(m_notices->messages().at(0).text,
              "Can not export " + m_dir->file("plot.ps") + ": choose PDF, SVG or an image format");
+    QCOMPARE(m_notices->messages().at(1).text, "Export to " + m_dir->file("missing/plot.pdf") + " failed");
 }
 
 namespace {
