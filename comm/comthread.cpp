@@ -1,6 +1,7 @@
 #include "comthread.h"
 #include "modbusframe.h"
 #include "notice.h"
+#include "registermap.h"
 
 #include <QFileInfo>
 
@@ -10,12 +11,7 @@
 
 namespace {
 
-constexpr int ParameterBase = 0x8000;
-
-int parameterAddress(quint8 group, quint8 index)
-{
-    return ParameterBase + group * 0x100 + index;
-}
+using regmap::parameterAddress;
 
 // The simulated signal keeps its phase from one run to the next.
 double g_simulationPhase = 0;
@@ -343,7 +339,7 @@ bool ComThread::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
 {
     if (!IsIdle())
         return false;
-    if (group >= 100)
+    if (group > regmap::MaxGroup)
         return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
     if (count < 1 || count > MaxReadValues || !dest)
         return refuse(QStringLiteral("a read of %1 parameters (1..%2 at a time)").arg(count).arg(MaxReadValues));
@@ -360,7 +356,7 @@ bool ComThread::WritePara(quint8 group, quint8 index, quint32 value)
 {
     if (!IsIdle())
         return false;
-    if (group >= 100)
+    if (group > regmap::MaxGroup)
         return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
     return startTransaction([&] {
         m_writeBuffer[0] = quint16(value >> 16);
@@ -697,7 +693,7 @@ bool ComThread::StartScope(int mode)
     int count = 0;
     for (int ch = 0; ch < Channels; ++ch) {
         if (m_channelOn[ch])
-            m_channelCodes[count++] = m_channelGroup[ch] * 0x100 + m_channelIndex[ch];
+            m_channelCodes[count++] = regmap::codeOf(m_channelGroup[ch], m_channelIndex[ch]);
     }
     m_channelCount = count;
     {

@@ -1,4 +1,5 @@
 #include "framedecode.h"
+#include "registermap.h"
 
 #include "autocan.h"
 #include "canframe.h"
@@ -11,8 +12,6 @@
 namespace framedecode {
 namespace {
 
-constexpr int ParameterBase = 0x8000;
-constexpr int ParameterGroups = 100;
 
 // A decoded frame is read on screen, in the language of the program's texts.
 QString T(const char *source)
@@ -83,12 +82,7 @@ QString functionName(int function)
 
 QString scaled(qint32 raw, quint8 format)
 {
-    switch (format) {
-    case modbus::ScopeTenths: return QString::number(raw / 10.0, 'f', 1);
-    case modbus::ScopeHundredths: return QString::number(raw / 100.0, 'f', 2);
-    case modbus::ScopeThousandths: return QString::number(raw / 1000.0, 'f', 3);
-    default: return QString::number(raw);
-    }
+    return QString::number(modbus::scopeValue(raw, format), 'f', modbus::scopeDecimals(format));
 }
 
 QString lengthFault(const QString &what, int length, int expected)
@@ -259,10 +253,11 @@ QString can(const CapturedFrame &f)
 
 QString parameterCode(int address)
 {
-    const int offset = address - ParameterBase;
-    if (offset < 0 || offset / 0x100 >= ParameterGroups)
+    int group = 0;
+    int index = 0;
+    if (!regmap::parameterAt(address, &group, &index))
         return QString();
-    return groupIndex(offset / 0x100, offset % 0x100);
+    return groupIndex(group, index);
 }
 
 QString hexBytes(const CapturedFrame &frame)

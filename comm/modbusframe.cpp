@@ -224,6 +224,22 @@ QString exceptionText(int code, bool translated)
            number;
 }
 
+int scopeDecimals(quint8 format)
+{
+    switch (format) {
+    case ScopeTenths: return 1;
+    case ScopeHundredths: return 2;
+    case ScopeThousandths: return 3;
+    default: return 0;
+    }
+}
+
+double scopeValue(qint32 raw, quint8 format)
+{
+    static const double divisors[] = {1, 10, 100, 1000};
+    return raw / divisors[scopeDecimals(format)];
+}
+
 void decodeReply(const quint8 *request, const quint8 *reply, quint32 *registers, double *samples)
 {
     switch (request[1]) {
@@ -241,14 +257,7 @@ void decodeReply(const quint8 *request, const quint8 *reply, quint32 *registers,
         for (int k = 0; k < n; ++k, p += ScopeValueLength) {
             const qint32 raw =
                 qint32(quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24));
-            double value = raw;
-            switch (p[4]) {
-            case ScopeTenths: value /= 10; break;
-            case ScopeHundredths: value /= 100; break;
-            case ScopeThousandths: value /= 1000; break;
-            default: break;
-            }
-            samples[k] = value;
+            samples[k] = scopeValue(raw, p[4]);
         }
         break;
     }

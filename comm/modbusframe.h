@@ -102,6 +102,11 @@ int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply,
 // `translated` gives the words in the language of the texts on screen.
 QString exceptionText(int code, bool translated = false);
 
+// A scope sample's value from its raw integer and format byte, and the
+// decimals the format gives (0 for a format the drive leaves unscaled).
+int scopeDecimals(quint8 format);
+double scopeValue(qint32 raw, quint8 format);
+
 // Decodes a reply that checkReply accepted.  0x03: quantity / 2 values, each
 // a register pair high word first, into `registers`; 0x40: one scaled value
 // per channel into `samples`.  0x10 carries no data.

@@ -3,13 +3,15 @@
 // their decimal places and the register address of the X/Y table.  The
 // Modbus drive and the CAN adapter library serve the same file the same way.
 
+#include "registermap.h"
+
 #include <QMap>
 #include <QString>
 
 namespace sim {
 
-constexpr int GroupStride = 0x100;
-constexpr int MaxIndex = 255;
+constexpr int GroupStride = regmap::GroupStride;
+constexpr int MaxIndex = regmap::MaxIndex;
 // Both links carry the group in one byte: the high byte of a code, the group
 // byte of a CAN request.
 constexpr int MaxCodeGroup = 255;
@@ -18,7 +20,7 @@ constexpr int MaxCodeGroup = 255;
 // the same code the scope request carries.
 constexpr int codeOf(int group, int index)
 {
-    return group * GroupStride + index;
+    return regmap::codeOf(group, index);
 }
 
 constexpr int MaxDecimals = 3;

@@ -15,8 +15,8 @@
 
 namespace sim {
 
-constexpr int RegisterBase = 0x8000;
-constexpr int MaxGroup = 99;
+constexpr int RegisterBase = regmap::ParameterBase;
+constexpr int MaxGroup = regmap::MaxGroup;
 constexpr int TableValues = 24; // 12 X, then 12 Y
 constexpr int TableRegisters = 2 * TableValues;
 
