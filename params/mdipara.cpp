@@ -8,6 +8,7 @@
 #include "paracompare.h"
 #include "syscfg.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
@@ -48,6 +49,23 @@ QIcon unwrittenMark()
     return QIcon(pixmap);
 }
 
+// An eye: the row is read from the drive again and again.
+QIcon watchMark()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(30, 110, 200);
+    painter.setPen(QPen(blue, 1.2));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(0.8, 2.8, 10.4, 6.4));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(blue);
+    painter.drawEllipse(QRectF(3.8, 3.8, 4.4, 4.4));
+    return QIcon(pixmap);
+}
+
 QString originWords(ParaStore::Origin origin)
 {
     return origin == ParaStore::Origin::File ? MDIPara::tr("Loaded from a file, not yet written to the drive")
@@ -78,6 +96,7 @@ ParaWords ParaWords::join(const QVector<ParaWords> &parts, const QString &separa
 MDIPara::MDIPara(QWidget *parent)
     : QMainWindow(parent)
     , m_unwrittenMark(unwrittenMark())
+    , m_watchMark(watchMark())
 {
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
@@ -128,6 +147,7 @@ MDIPara::MDIPara(QWidget *parent)
     }
 
     InitToolBox();
+    InitWatch();
 
     m_input = new InputPara;
     connect(m_input, &InputPara::info, this, &MDIPara::getInputData);
@@ -218,6 +238,12 @@ bool MDIPara::SyncStore()
         WriteSysRecord(QStringLiteral("MDIPara: another catalogue: %1 unwritten value(s) of the previous one dropped")
                            .arg(ParaValues.unwrittenCount()));
     ParaValues.reset(cat.GetTotalFunc());
+    // The watched rows belonged to the other catalogue; a read in flight
+    // answers for them, not for these.
+    m_watched.clear();
+    m_watchQueue.clear();
+    m_watchRead.row = -1;
+    UpdateWatchTimer(isVisible());
     m_storeNames = cat.LFuncCodeName;
     m_storeGroups = cat.VNumGroup;
     m_storeCounts = cat.VNumFunc;
@@ -361,6 +387,21 @@ void MDIPara::updateUI(bool updateData)
             code->setIcon(unwritten ? m_unwrittenMark : QIcon());
             code->setToolTip(unwritten ? originWords(ParaValues.origin(catalogueRow)) : QString());
         }
+        const bool isWatched = watched(catalogueRow);
+        if (isWatched != !memory->icon().isNull())
+            memory->setIcon(isWatched ? m_watchMark : QIcon());
+        QString tip;
+        if (isWatched) {
+            tip = tr("Watched: read from the drive twice a second");
+            // The unwritten value stays in the cell; the drive's is told here.
+            if (unwritten && ParaValues.driveKnown(catalogueRow))
+                tip += QLatin1Char('\n') +
+                       tr("The drive holds %1")
+                           .arg(ParaFile::OneLine(pSysCfg->catalogue().FormatValue(
+                               catalogueRow, double(ParaValues.driveValue(catalogueRow)))));
+        }
+        if (memory->toolTip() != tip)
+            memory->setToolTip(tip);
     }
     const int waiting = ParaValues.unwrittenCount();
     m_pending->setText(waiting ? tr("%n row(s) wait for a download", nullptr, waiting) : QString());
@@ -1130,4 +1171,167 @@ int MDIPara::TakeLoadedValues(const QVector<ParaFile::Value> &values)
     const int waiting = ParaValues.unwrittenCount();
     ShowStatus(tr("%n row(s) wait for a download", nullptr, waiting));
     return waiting;
+}
+
+// ---------------------------------------------------------------------------
+// Watched rows: read again while the window shows, between the transfers.
+
+void MDIPara::InitWatch()
+{
+    m_watchOn = new QAction(tr("Watch"), MdiPara);
+    m_watchOn->setObjectName(QStringLiteral("WatchRows"));
+    m_watchOff = new QAction(tr("Stop watching"), MdiPara);
+    m_watchOff->setObjectName(QStringLiteral("StopWatchingRows"));
+    connect(m_watchOn, &QAction::triggered, this, [this] { WatchSelected(true); });
+    connect(m_watchOff, &QAction::triggered, this, [this] { WatchSelected(false); });
+    MdiPara->addAction(m_watchOn);
+    MdiPara->addAction(m_watchOff);
+    MdiPara->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(MdiPara, &QTableWidget::itemSelectionChanged, this, &MDIPara::UpdateWatchActions);
+    UpdateWatchActions();
+
+    m_watchTimer = new QTimer(this);
+    m_watchTimer->setInterval(WatchMs);
+    connect(m_watchTimer, &QTimer::timeout, this, &MDIPara::WatchTick);
+    if (pComDis)
+        connect(pComDis, &ComDis::TransactionEnded, this, &MDIPara::WatchEnded, Qt::QueuedConnection);
+}
+
+void MDIPara::WatchSelected(bool on)
+{
+    QVector<int> rows;
+    for (const QTableWidgetItem *item : MdiPara->selectedItems()) {
+        if (!rows.contains(item->row()))
+            rows << item->row();
+    }
+    for (int row : qAsConst(rows)) {
+        int group = 0;
+        int index = 0;
+        if (RowOf(row, &group, &index) >= 0)
+            setWatched(group, index, on);
+    }
+}
+
+void MDIPara::setWatched(int group, int index, bool on)
+{
+    if (!pSysCfg)
+        return;
+    SyncStore();
+    const int row = pSysCfg->catalogue().FindParaRow(group, index);
+    if (!ParaValues.has(row) || watched(row) == on)
+        return;
+    if (on)
+        m_watched.insert(row, {group, index});
+    else
+        m_watched.remove(row);
+    WriteSysRecord(QStringLiteral("%1 %2").arg(on ? QStringLiteral("Watch") : QStringLiteral("Stop watching"),
+                                               ParaFile::Code(group, index)));
+    UpdateWatchActions();
+    updateUI(false);
+    const bool wasRunning = m_watchTimer->isActive();
+    UpdateWatchTimer(isVisible());
+    // The first value comes at once, not a tick later.
+    if (on && !wasRunning && m_watchTimer->isActive())
+        WatchTick();
+}
+
+void MDIPara::UpdateWatchActions()
+{
+    bool anyWatched = false;
+    bool anyNot = false;
+    for (const QTableWidgetItem *item : MdiPara->selectedItems()) {
+        const int row = RowOf(item->row());
+        if (!ParaValues.has(row))
+            continue;
+        (watched(row) ? anyWatched : anyNot) = true;
+    }
+    m_watchOn->setEnabled(anyNot);
+    m_watchOff->setEnabled(anyWatched);
+}
+
+void MDIPara::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    UpdateWatchTimer(true);
+}
+
+void MDIPara::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    UpdateWatchTimer(false);
+}
+
+void MDIPara::UpdateWatchTimer(bool visible)
+{
+    if (visible && !m_watched.isEmpty()) {
+        if (!m_watchTimer->isActive())
+            m_watchTimer->start();
+        return;
+    }
+    m_watchTimer->stop();
+    m_watchQueue.clear();
+}
+
+void MDIPara::WatchTick()
+{
+    // A pass still under way (a slow drive) is not doubled.
+    if (m_watchRead.active || !m_watchQueue.isEmpty())
+        return;
+    m_watchQueue = m_watched.keys().toVector();
+    WatchNext();
+}
+
+void MDIPara::WatchNext()
+{
+    // Transfers own the link and the store while they run; so does any
+    // other window's transaction.  The tick is skipped.
+    if (m_watchQueue.isEmpty() || CommState != CommIdle || !pComDis || !pComDis->IsIdle() ||
+        pComDis->protocol() == ComDis::KeyBusProtocol) {
+        m_watchQueue.clear();
+        return;
+    }
+    // Neighbouring rows of a group are read in one request.
+    const int first = m_watchQueue.first();
+    const Watched at = m_watched.value(first);
+    int count = 1;
+    while (count < m_watchQueue.size() && count < ChunkSize && m_watchQueue.at(count) == first + count &&
+           m_watched.value(first + count).group == at.group && m_watched.value(first + count).index == at.index + count)
+        ++count;
+    m_watchQueue.remove(0, count);
+    if (!pComDis->ReadPara(quint8(at.group), quint8(at.index), m_watchBuffer, count)) {
+        m_watchQueue.clear();
+        return;
+    }
+    m_watchRead = {true, first, count};
+}
+
+void MDIPara::WatchEnded()
+{
+    if (!m_watchRead.active)
+        return;
+    const WatchRead read = m_watchRead;
+    m_watchRead = WatchRead();
+    // Another request already holds the link: what ended cannot be told
+    // apart from it, so this answer is not used.
+    if (!pComDis->IsIdle()) {
+        m_watchQueue.clear();
+        return;
+    }
+    if (CommState != CommIdle) {
+        m_watchQueue.clear();
+        return;
+    }
+    if (!pComDis->IsCommOk()) {
+        m_watchQueue.clear();
+        return;
+    }
+    if (pComDis->IsErrorFrame()) {
+        // A row the drive will not read out is left as it is.
+        pComDis->ClearErrorFrame();
+    } else if (read.row >= 0) {
+        for (int k = 0; k < read.count; ++k)
+            ParaValues.takeDriveValue(read.row + k, qint32(m_watchBuffer[k]));
+        updateUI(true);
+    }
+    WatchNext();
 }

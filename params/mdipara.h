@@ -11,6 +11,7 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMap>
 #include <QStringList>
 #include <QVector>
 #include <functional>
@@ -35,6 +36,7 @@ struct ParaWords {
     ParaWords operator+(const ParaWords &o) const { return {screen + o.screen, log + o.log}; }
     bool isEmpty() const { return screen.isEmpty(); }
 };
+class QAction;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
@@ -51,6 +53,8 @@ public:
     static constexpr int ChunkSize = 5;
     static constexpr int TickMs = 20;
     static constexpr int RefreshMs = 100;
+    // Watched rows are read again this often while the window shows.
+    static constexpr int WatchMs = 500;
 
     enum Column { ColCode = 0, ColName = 1, ColDefault = 2, ColMemory = 3, ColUnit = 4, ColumnCount = 5 };
     enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2, CommDownloadAll = 3 };
@@ -88,6 +92,16 @@ public:
     QToolButton *toolButton(const QString &objectName) const;
     void setFileNameAsker(FileNameAsker asker) { m_askFileName = std::move(asker); }
 
+    // Watched rows are read from the drive every WatchMs while the window
+    // shows and the link is free; an unwritten value is not replaced (the
+    // drive's value is shown in the row's tip).  The table's context menu
+    // offers watchAction(true) "Watch" and watchAction(false) "Stop
+    // watching" for the selected rows.
+    void setWatched(int group, int index, bool on);
+    bool watched(int catalogueRow) const { return m_watched.contains(catalogueRow); }
+    QAction *watchAction(bool on) const { return on ? m_watchOn : m_watchOff; }
+    QTimer *watchTimer() const { return m_watchTimer; }
+
     // Writes a report of every group to `fileName`; false when it could not
     // be written (the user has been told).  The window's view is unchanged.
     bool SaveReport(ParaFile::Layout layout, const QString &fileName);
@@ -111,6 +125,10 @@ public slots:
     void RefUI();
     void getInputData(uint group, uint index, uint data);
     void DealComm();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void on_GroupTreeDis_itemClicked(QTreeWidgetItem *item, int column);
@@ -142,6 +160,18 @@ private:
     };
 
     void InitToolBox();
+    void InitWatch();
+    // Watch or stop watching the rows selected in the table.
+    void WatchSelected(bool on);
+    void UpdateWatchActions();
+    // The timer runs while a row is watched and the window shows.
+    void UpdateWatchTimer(bool visible);
+    // Starts a pass over the watched rows unless one is still under way.
+    void WatchTick();
+    // Reads the next run of watched rows; a link held by anyone else ends
+    // the pass (the next tick tries again, nothing waits in a queue).
+    void WatchNext();
+    void WatchEnded();
     // Sizes the store to the catalogue when the catalogue has changed; the
     // values are kept when the new catalogue has the same parameters.
     bool SyncStore();
@@ -222,4 +252,26 @@ private:
     QVector<ParaWords> m_readBackDiffers;
     int m_shownGroup = -1;
     FileNameAsker m_askFileName;
+
+    // Watched rows by catalogue row, with their group and index.
+    struct Watched {
+        int group;
+        int index;
+    };
+    QMap<int, Watched> m_watched;
+    // The rows this pass has still to read, in catalogue order.
+    QVector<int> m_watchQueue;
+    // The read in flight: its first row (-1 when its answer no longer
+    // belongs to these rows) and its count.
+    struct WatchRead {
+        bool active = false;
+        int row = -1;
+        int count = 0;
+    };
+    WatchRead m_watchRead;
+    quint32 m_watchBuffer[ChunkSize] = {};
+    QTimer *m_watchTimer = nullptr;
+    QAction *m_watchOn = nullptr;
+    QAction *m_watchOff = nullptr;
+    QIcon m_watchMark;
 };

@@ -34,3 +34,15 @@ void ParaStore::markRead(int slot, int count)
     for (int s = qMax(0, slot); s < slot + count && s < m_values.size(); ++s)
         setOrigin(s, Origin::Drive);
 }
+
+void ParaStore::takeDriveValue(int slot, qint32 value)
+{
+    if (!has(slot))
+        return;
+    if (!unwritten(slot)) {
+        set(slot, value, Origin::Drive);
+        return;
+    }
+    m_driveValues[slot] = value;
+    m_driveKnown[slot] = true;
+}

@@ -45,6 +45,11 @@ public:
     // The drive answered for `count` slots from `slot`; their values are
     // already in place (a read writes them through data()).
     void markRead(int slot, int count);
+    // The drive holds `value` for the slot (a watched row read again): it
+    // becomes the slot's value, read from the drive, unless an edited or
+    // loaded value waits, which keeps its place; the drive's value is noted
+    // beside it.
+    void takeDriveValue(int slot, qint32 value);
 
     // Where a read transaction puts its values.  Stable while the store is
     // not reset.

@@ -5,6 +5,9 @@
 #include <QVector>
 #include <modbus.h>
 
+// Parameter `index` of `group` is the register pair at this address.
+inline int parameterAddress(int group, int index) { return 0x8000 + group * 0x100 + index; }
+
 // `count` 32-bit values (register pairs, high word first; at most 62) read
 // in one request from `address` of station 5 on `link`; empty when libmodbus
 // got no good answer.
@@ -26,4 +29,22 @@ inline QVector<qint32> readDriveValues(const char *link, int address, int count)
     }
     modbus_free(mb);
     return values;
+}
+
+// Writes one 32-bit value (a register pair, high word first) to `address` of
+// station 5 on `link`; false when libmodbus got no good answer.
+inline bool writeDriveValue(const char *link, int address, qint32 value)
+{
+    modbus_t *mb = modbus_new_rtu(link, 19200, 'N', 8, 1);
+    bool ok = mb && modbus_connect(mb) == 0;
+    if (ok) {
+        modbus_set_slave(mb, 5);
+        modbus_set_response_timeout(mb, 3, 0);
+        const quint16 regs[2] = {quint16(quint32(value) >> 16), quint16(quint32(value) & 0xFFFF)};
+        ok = modbus_write_registers(mb, address, 2, regs) == 2;
+        modbus_close(mb);
+    }
+    if (mb)
+        modbus_free(mb);
+    return ok;
 }

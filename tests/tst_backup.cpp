@@ -31,7 +31,7 @@ private slots:
     void fileEditedWithoutDrive();
 
 private:
-    static int address(int group, int index) { return 0x8000 + group * 0x100 + index; }
+    static int address(int group, int index) { return parameterAddress(group, index); }
     // Every stored value of the displayed groups as the drive holds it,
     // read with libmodbus; empty when a read failed.
     static QMap<QString, qint32> driveHolds();
@@ -60,17 +60,7 @@ QMap<QString, qint32> TstBackup::driveHolds()
 
 bool TstBackup::writeDrive(int group, int index, qint32 value)
 {
-    modbus_t *mb = modbus_new_rtu("ttySIM0", 19200, 'N', 8, 1);
-    bool ok = mb && modbus_connect(mb) == 0;
-    if (ok) {
-        modbus_set_slave(mb, 5);
-        const quint16 regs[2] = {quint16(quint32(value) >> 16), quint16(quint32(value) & 0xFFFF)};
-        ok = modbus_write_registers(mb, address(group, index), 2, regs) == 2;
-        modbus_close(mb);
-    }
-    if (mb)
-        modbus_free(mb);
-    return ok;
+    return writeDriveValue("ttySIM0", address(group, index), value);
 }
 
 void TstBackup::reportRestoresEveryValue_data()

@@ -767,6 +767,22 @@ Replace it?</translation>
         <source> (read-back refused %1 time(s))</source>
         <translation> (read-back refused %1 time(s))</translation>
     </message>
+    <message>
+        <source>Watched: read from the drive twice a second</source>
+        <translation>Watched: read from the drive twice a second</translation>
+    </message>
+    <message>
+        <source>The drive holds %1</source>
+        <translation>The drive holds %1</translation>
+    </message>
+    <message>
+        <source>Watch</source>
+        <translation>Watch</translation>
+    </message>
+    <message>
+        <source>Stop watching</source>
+        <translation>Stop watching</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

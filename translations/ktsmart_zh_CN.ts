@@ -757,6 +757,22 @@ Replace it?</source>
         <source> (read-back refused %1 time(s))</source>
         <translation>（读回被拒绝 %1 次）</translation>
     </message>
+    <message>
+        <source>Watched: read from the drive twice a second</source>
+        <translation>监视中：每秒从驱动器读取两次</translation>
+    </message>
+    <message>
+        <source>The drive holds %1</source>
+        <translation>驱动器中的值为 %1</translation>
+    </message>
+    <message>
+        <source>Watch</source>
+        <translation>监视</translation>
+    </message>
+    <message>
+        <source>Stop watching</source>
+        <translation>停止监视</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
