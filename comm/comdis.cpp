@@ -9,8 +9,10 @@ ComDis::ComDis()
     m_serial.StopThread();
     // The workers report from their own threads; the values and the state
     // are taken over here, on the GUI thread.
-    connect(&m_serial, &ComThread::TransactionEnded, this, &ComDis::onWorkerEnded, Qt::QueuedConnection);
-    connect(&m_can, &AutoCan::TransactionEnded, this, &ComDis::onWorkerEnded, Qt::QueuedConnection);
+    // Every link's end, whichever is in use; a report of a link left behind
+    // is passed over in onWorkerEnded.
+    for (ParamLink *link : {static_cast<ParamLink *>(&m_serial), static_cast<ParamLink *>(&m_can)})
+        connect(link->endNotifier(), SIGNAL(TransactionEnded()), this, SLOT(onWorkerEnded()), Qt::QueuedConnection);
     connect(&m_serial, &ComThread::ScopeLinkChanged, this, &ComDis::onScopeLinkChanged, Qt::QueuedConnection);
 }
 
@@ -43,6 +45,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
     if (wasSampling)
         m_serial.StopScope();
     m_protocol = protocol;
+    m_link = protocol == ModbusRtuProtocol ? static_cast<ParamLink *>(&m_serial) : nullptr;
     m_refusal.clear();
     m_slave = slave;
     const QString name = QString::fromLocal8Bit(device);
@@ -84,6 +87,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
 bool ComDis::OpenCan()
 {
     m_protocol = CanProtocol;
+    m_link = &m_can;
     m_refusal.clear();
     m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
     m_serial.StopScope();
@@ -108,85 +112,82 @@ bool ComDis::refuse(const QString &why, const QString &logPrefix)
     return false;
 }
 
+bool ComDis::refuseWithoutLink(const char *what)
+{
+    if (m_protocol == KeyBusProtocol)
+        return refuse(QStringLiteral("parameters cannot be %1 over the keypad bus").arg(QLatin1String(what)));
+    return refuse(QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol));
+}
+
 bool ComDis::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
 {
-    switch (m_protocol) {
-    case ModbusRtuProtocol:
-        m_refusal.clear();
-        return m_serial.ReadPara(group, index, dest, count);
-    case CanProtocol:
-        m_refusal.clear();
-        return m_can.ReadPara(group, index, dest, count);
-    case KeyBusProtocol:
-        return refuse(QStringLiteral("parameters cannot be read over the keypad bus"));
-    default:
-        return refuse(QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol));
-    }
+    if (!m_link)
+        return refuseWithoutLink("read");
+    m_refusal.clear();
+    return m_link->ReadPara(group, index, dest, count);
 }
 
 bool ComDis::WritePara(quint8 group, quint8 index, quint32 value)
 {
-    switch (m_protocol) {
-    case ModbusRtuProtocol:
-        m_refusal.clear();
-        return m_serial.WritePara(group, index, value);
-    case CanProtocol:
-        m_refusal.clear();
-        return m_can.WritePara(group, index, value);
-    case KeyBusProtocol:
-        return refuse(QStringLiteral("parameters cannot be written over the keypad bus"));
-    default:
-        return refuse(QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol));
-    }
+    if (!m_link)
+        return refuseWithoutLink("written");
+    m_refusal.clear();
+    return m_link->WritePara(group, index, value);
 }
 
 static const QString TableLog = QStringLiteral("DownloadTable: ");
 
 bool ComDis::DownloadTable(const qint32 *values, int count)
 {
-    if (m_protocol != ModbusRtuProtocol)
+    if (m_protocol != ModbusRtuProtocol || !m_link)
         return refuse(QStringLiteral("the table goes to the drive over Modbus-RTU only"), TableLog);
     if (m_tableAddress < 0)
         return refuse(QStringLiteral("the series catalogue gives no [TableAddr]"), TableLog);
     if (count != TableValues)
         return refuse(QStringLiteral("%1 values, the table holds %2").arg(count).arg(TableValues), TableLog);
     m_refusal.clear();
-    return m_serial.WriteTable(m_tableAddress, values, count);
+    return m_link->WriteTable(m_tableAddress, values, count);
+}
+
+// Without a parameter link (the keypad bus) the questions describe the
+// serial worker, as they always have.
+const ParamLink &ComDis::asked() const
+{
+    if (m_link)
+        return *m_link;
+    return m_serial;
 }
 
 bool ComDis::IsIdle() const
 {
-    return m_protocol == CanProtocol ? m_can.IsIdle() : m_serial.IsIdle();
+    return asked().IsIdle();
 }
 
 bool ComDis::IsCommOk() const
 {
-    return m_protocol == CanProtocol ? m_can.IsCommOk() : m_serial.IsCommOk();
+    return asked().IsCommOk();
 }
 
 bool ComDis::IsErrorFrame() const
 {
-    return m_protocol == CanProtocol ? m_can.IsErrorFrame() : m_serial.IsErrorFrame();
+    return asked().IsErrorFrame();
 }
 
 void ComDis::ClearErrorFrame()
 {
-    if (m_protocol == CanProtocol)
-        m_can.ClearErrorFrame();
-    else
-        m_serial.ClearErrorFrame();
+    const_cast<ParamLink &>(asked()).ClearErrorFrame();
 }
 
 int ComDis::LastException() const
 {
-    return m_protocol == CanProtocol ? m_can.LastException() : m_serial.LastException();
+    return asked().LastException();
 }
 
 QString ComDis::LastFailure() const
 {
     if (!m_refusal.isEmpty())
         return m_refusal;
-    return m_protocol == CanProtocol ? m_can.LastFailure() : m_serial.LastFailure();
+    return asked().LastFailure();
 }
 
 bool ComDis::StartScope(int mode)
@@ -226,7 +227,7 @@ QString ComDis::ExceptionText(int code)
 void ComDis::onWorkerEnded()
 {
     // A report of the link left behind says nothing about this one.
-    if (sender() != (m_protocol == CanProtocol ? static_cast<QObject *>(&m_can) : &m_serial))
+    if (sender() != const_cast<ParamLink &>(asked()).endNotifier())
         return;
     // Hands the values over, if the window has not polled them already.
     if (!IsIdle())

@@ -9,6 +9,7 @@
 #include "autocan.h"
 #include "basefun.h"
 #include "comthread.h"
+#include "paramlink.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -95,15 +96,25 @@ signals:
     // the program's exit); a scope run on the old one has been stopped.
     void LinkReplaced();
 
-private:
+public:
+    // The parameter link in use: the serial worker for Modbus-RTU, the CAN
+    // link for CAN; none for the keypad bus, which carries no parameters.
+    ParamLink *link() const { return m_link; }
+
+private slots:
     void onWorkerEnded();
+
+private:
     void onScopeLinkChanged();
     bool refuse(const QString &why, const QString &logPrefix = QString());
+    bool refuseWithoutLink(const char *what);
+    const ParamLink &asked() const;
     void setLinkState(LinkState state, const QString &detail, bool settingsChanged = false);
 
     int m_protocol = ModbusRtuProtocol;
     ComThread m_serial;
     AutoCan m_can;
+    ParamLink *m_link = &m_serial;
     int m_tableAddress = -1;
     // A refusal of the dispatcher itself (a request the protocol in use
     // cannot serve); cleared when a request starts.

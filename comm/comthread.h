@@ -10,6 +10,7 @@
 #include "ckeybus.h"
 #include "cmodbus.h"
 #include "modbusframe.h"
+#include "paramlink.h"
 #include "runend.h"
 #include "threadtext.h"
 
@@ -23,7 +24,7 @@
 #include <deque>
 #include <mutex>
 
-class ComThread : public QThread, public basefun
+class ComThread : public QThread, public basefun, public ParamLink
 {
     Q_OBJECT
 
@@ -82,23 +83,24 @@ public:
     // IsIdle() that finds it so (or the next ReadPara); nothing else ever
     // writes there.  `dest` must stay valid until then.  A request the link
     // refuses leaves the worker idle and says why in LastFailure().
-    bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
-    bool WritePara(quint8 group, quint8 index, quint32 value);
+    bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count) override;
+    bool WritePara(quint8 group, quint8 index, quint32 value) override;
     // One write of `count` 32-bit values (high word first) from `address`,
     // finished and reported like a parameter write.
-    bool WriteTable(int address, const qint32 *values, int count);
+    bool WriteTable(int address, const qint32 *values, int count) override;
     static constexpr int MaxTableValues = 24;
-    bool IsIdle() const;
-    bool IsCommOk() const { return m_commOk.load(); }
-    bool IsErrorFrame() const { return m_errorFrame.load(); }
-    void ClearErrorFrame() { m_errorFrame = false; }
+    bool IsIdle() const override;
+    bool IsCommOk() const override { return m_commOk.load(); }
+    bool IsErrorFrame() const override { return m_errorFrame.load(); }
+    void ClearErrorFrame() override { m_errorFrame = false; }
+    QObject *endNotifier() override { return this; }
     // The drive's exception code when the last transaction ended in a refusal
     // (IsErrorFrame); 0 when it ended otherwise or the refusal carried none.
-    int LastException() const { return m_lastException.load(); }
+    int LastException() const override { return m_lastException.load(); }
     int GetLoopCount() const { return m_loopCount.load(); }
     // Why the last transaction failed or the link could not be opened, in
     // words; empty after a success.
-    QString LastFailure() const;
+    QString LastFailure() const override;
 
     // Scope acquisition.
     bool SetScopeChannel(int channel, int group, int index);

@@ -135,6 +135,12 @@ bool AutoCan::IsIdle() const
     return true;
 }
 
+bool AutoCan::WriteTable(int, const qint32 *, int)
+{
+    m_failure.set(QStringLiteral("the table goes to the drive over Modbus-RTU only"));
+    return false;
+}
+
 QString AutoCan::LastFailure() const
 {
     const QString failure = m_failure.get();

@@ -6,11 +6,12 @@
 
 #include "canframe.h"
 #include "canthread.h"
+#include "paramlink.h"
 
 #include <chrono>
 #include <mutex>
 
-class AutoCan : public canthread
+class AutoCan : public canthread, public ParamLink
 {
     Q_OBJECT
 
@@ -36,20 +37,23 @@ public:
     // destination[0..count) on the caller's thread once the read is over
     // (see IsIdle).  False while a transaction is in flight, or when the
     // request could not be sent (the cause is in LastFailure).
-    bool ReadPara(quint8 group, quint8 index, quint32 *destination, int count);
+    bool ReadPara(quint8 group, quint8 index, quint32 *destination, int count) override;
     // Also ends a transaction in flight: its reply can no longer come.
     void Close() override;
-    bool WritePara(quint8 group, quint8 index, quint32 value);
+    bool WritePara(quint8 group, quint8 index, quint32 value) override;
+    // The table goes to the drive over Modbus-RTU only.
+    bool WriteTable(int address, const qint32 *values, int count) override;
+    QObject *endNotifier() override { return this; }
     // No transaction in flight.  The first call that finds a read over
     // copies its values to the caller's destination.
-    bool IsIdle() const;
-    bool IsCommOk() const { return m_commOk.load(); }
-    bool IsErrorFrame() const { return m_errorFrame.load(); }
-    void ClearErrorFrame() { m_errorFrame = false; }
+    bool IsIdle() const override;
+    bool IsCommOk() const override { return m_commOk.load(); }
+    bool IsErrorFrame() const override { return m_errorFrame.load(); }
+    void ClearErrorFrame() override { m_errorFrame = false; }
     // The drive's error code of the last error report that ended a
     // transaction; 0 when none.
-    int LastException() const { return m_lastException.load(); }
-    QString LastFailure() const;
+    int LastException() const override { return m_lastException.load(); }
+    QString LastFailure() const override;
 
 signals:
     // Raised on the receive thread (or the caller's, for a refused send)
