@@ -24,6 +24,7 @@ ComDis::~ComDis()
 
 void ComDis::Shutdown()
 {
+    dropReply(QStringLiteral("the link was closed before the drive answered"));
     m_serial.StopScope();
     m_serial.StopThread();
     m_serial.wait();
@@ -40,6 +41,7 @@ void ComDis::Shutdown()
 bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int dataBits, int stopBits, int slave,
                          int protocol, int reserved)
 {
+    dropReply(QStringLiteral("the link was replaced before the drive answered"));
     // A run on the old link ends here: its channels and period belong to it.
     const bool wasSampling = m_serial.loopMode() != ComThread::ParaLoop;
     if (wasSampling)
@@ -86,6 +88,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
 
 bool ComDis::OpenCan()
 {
+    dropReply(QStringLiteral("the link was replaced before the drive answered"));
     m_protocol = CanProtocol;
     m_link = &m_can;
     m_refusal.clear();
@@ -133,6 +136,55 @@ bool ComDis::WritePara(quint8 group, quint8 index, quint32 value)
         return refuseWithoutLink("written");
     m_refusal.clear();
     return m_link->WritePara(group, index, value);
+}
+
+ParamReply *ComDis::started(ParamReply *reply, bool sent)
+{
+    if (sent) {
+        m_reply = reply;
+        return reply;
+    }
+    const QString why = LastFailure();
+    QMetaObject::invokeMethod(
+        reply, [reply, why] { reply->finish(ParamReply::NotSent, why, 0); }, Qt::QueuedConnection);
+    return reply;
+}
+
+ParamReply *ComDis::read(quint8 group, quint8 index, int count)
+{
+    auto *reply = new ParamReply;
+    m_replyValues.fill(0, qMax(0, count));
+    reply->m_values.resize(qMax(0, count));
+    return started(reply, !m_reply && ReadPara(group, index, m_replyValues.data(), count));
+}
+
+ParamReply *ComDis::write(quint8 group, quint8 index, quint32 value)
+{
+    return started(new ParamReply, !m_reply && WritePara(group, index, value));
+}
+
+void ComDis::dropReply(const QString &why)
+{
+    ParamReply *reply = m_reply;
+    m_reply = nullptr;
+    if (reply)
+        reply->finish(ParamReply::NoAnswer, why, 0);
+}
+
+void ComDis::finishReply()
+{
+    ParamReply *reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    if (!IsCommOk())
+        reply->finish(ParamReply::NoAnswer, LastFailure(), 0);
+    else if (IsErrorFrame())
+        reply->finish(ParamReply::Refused, LastFailure(), LastException());
+    else {
+        reply->m_values = m_replyValues;
+        reply->finish(ParamReply::NoError, QString(), 0);
+    }
 }
 
 static const QString TableLog = QStringLiteral("DownloadTable: ");
@@ -236,6 +288,7 @@ void ComDis::onWorkerEnded()
         setLinkState(LinkConnected, QString());
     else
         setLinkState(LinkNoAnswer, LastFailure());
+    finishReply();
     emit TransactionEnded();
 }
 

@@ -10,6 +10,9 @@
 #include "basefun.h"
 #include "comthread.h"
 #include "paramlink.h"
+#include "paramreply.h"
+
+#include <QPointer>
 
 #include <QByteArray>
 #include <QObject>
@@ -45,6 +48,12 @@ public:
     bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
     bool WritePara(quint8 group, quint8 index, quint32 value);
     bool DownloadTable(const qint32 *values, int count);
+
+    // The same requests answered by a reply object that finishes once
+    // (queued, on this thread), also when the link refuses the request; the
+    // caller owns it.  Only one request is in flight at a time.
+    ParamReply *read(quint8 group, quint8 index, int count);
+    ParamReply *write(quint8 group, quint8 index, quint32 value);
 
     bool IsIdle() const;
     bool IsCommOk() const;
@@ -115,6 +124,13 @@ private:
     ComThread m_serial;
     AutoCan m_can;
     ParamLink *m_link = &m_serial;
+    // The reply waiting for the transaction in flight, and where its read
+    // values land.
+    QPointer<ParamReply> m_reply;
+    QVector<quint32> m_replyValues;
+    ParamReply *started(ParamReply *reply, bool sent);
+    void finishReply();
+    void dropReply(const QString &why);
     int m_tableAddress = -1;
     // A refusal of the dispatcher itself (a request the protocol in use
     // cannot serve); cleared when a request starts.

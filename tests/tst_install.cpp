@@ -55,6 +55,12 @@ void TstInstall::initTestCase()
 void TstInstall::installedLayout()
 {
     QVERIFY(QFileInfo(installed("bin/ktsmart")).isExecutable());
+    // The command-line program beside it answers without a display.
+    QProcess cli;
+    cli.start(installed("bin/ktsmart-cli"), {"--help"});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    QVERIFY(cli.readAllStandardOutput().contains("backup [--layout data|parameters] FILE"));
 
     const QString desktop = QString::fromUtf8(content(installed("share/applications/ktsmart.desktop")));
     const QStringList entry = desktop.split('\n');

@@ -1,0 +1,81 @@
+#include "drivesession.h"
+
+#include "catalogue.h"
+#include "parafile.h"
+#include "parastore.h"
+
+#include <QEventLoop>
+#include <memory>
+
+bool DriveSession::open(const Options &o, int tableAddress, QString *error)
+{
+    m_dis.SetLinkTiming(o.timing);
+    m_dis.SetTableAddress(tableAddress);
+    if (!m_dis.SetProtocal(o.port.toLocal8Bit(), o.baud, o.parity, o.dataBits, o.stopBits, o.station,
+                           ComDis::ModbusRtuProtocol, 5)) {
+        *error = m_dis.LastFailure();
+        return false;
+    }
+    return true;
+}
+
+ParamReply *DriveSession::wait(ParamReply *reply)
+{
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &ParamReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return reply;
+}
+
+bool DriveSession::read(int group, int index, int count, QVector<quint32> *values, QString *error)
+{
+    values->clear();
+    for (int at = 0; at < count; at += ComThread::MaxReadValues) {
+        const int n = qMin(ComThread::MaxReadValues, count - at);
+        std::unique_ptr<ParamReply> reply(wait(m_dis.read(quint8(group), quint8(index + at), n)));
+        if (!reply->ok()) {
+            *error = reply->errorText();
+            return false;
+        }
+        *values += reply->values();
+    }
+    return true;
+}
+
+bool DriveSession::write(int group, int index, quint32 value, QString *error, bool *refused)
+{
+    std::unique_ptr<ParamReply> reply(wait(m_dis.write(quint8(group), quint8(index), value)));
+    *refused = reply->error() == ParamReply::Refused;
+    if (!reply->ok())
+        *error = reply->errorText();
+    return reply->ok();
+}
+
+bool DriveSession::readAll(const Catalogue &cat, ParaStore *store, QStringList *skipped, QString *error,
+                           const std::function<void(int, int)> &progress)
+{
+    store->reset(cat.GetTotalFunc());
+    const QVector<int> groups = ParaFile::ReportGroups(cat);
+    int done = 0;
+    for (int group : groups) {
+        if (progress)
+            progress(done++, groups.size());
+        const int n = cat.GetGroupFuncNum(group);
+        QVector<quint32> values;
+        if (!read(group, 0, n, &values, error)) {
+            // The drive answered with a refusal: the link is fine, the group is not the drive's.
+            if (m_dis.IsCommOk()) {
+                *skipped << QStringLiteral("F%1 (%2)").arg(group, 2, 10, QLatin1Char('0')).arg(*error);
+                continue;
+            }
+            return false;
+        }
+        for (int index = 0; index < n; ++index)
+            store->set(cat.GetParaRow(group, index), qint32(values.at(index)), ParaStore::Origin::Drive);
+    }
+    if (progress)
+        progress(done, groups.size());
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The drive as the command-line program talks to it: the link opened as the
+// settings dialog would open it, and requests that wait for their answer
+// (a local event loop per request; nothing else runs meanwhile).
+
+#include "cmodbus.h"
+#include "comdis.h"
+
+#include <QString>
+#include <QVector>
+
+class Catalogue;
+class ParaStore;
+
+class DriveSession
+{
+public:
+    struct Options
+    {
+        QString port;
+        int baud = 19200;
+        char parity = 'N';
+        int dataBits = 8;
+        int stopBits = 1;
+        int station = 5;
+        LinkTiming timing;
+    };
+
+    // False with the cause in `error`.
+    bool open(const Options &options, int tableAddress, QString *error);
+
+    // Reads `count` parameters from (group, index), in requests the link
+    // can carry; false with the cause when any request failed.
+    bool read(int group, int index, int count, QVector<quint32> *values, QString *error);
+    // One parameter written; `refused` tells a refusal (the drive answered)
+    // from a link failure.
+    bool write(int group, int index, quint32 value, QString *error, bool *refused);
+    // Every parameter of the catalogue's report groups into `store`.  The
+    // drive's refusal of a group (a parameter it does not have) leaves that
+    // group's slots unknown and names it in `skipped`; a link failure fails.
+    bool readAll(const Catalogue &cat, ParaStore *store, QStringList *skipped, QString *error,
+                 const std::function<void(int done, int total)> &progress = {});
+
+    ComDis &dispatcher() { return m_dis; }
+
+private:
+    ParamReply *wait(ParamReply *reply);
+    ComDis m_dis;
+};

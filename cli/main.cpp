@@ -1,0 +1,452 @@
+// ktsmart-cli: the drive from a command line, for what engineers do in
+// series: back a drive up, restore or compare a parameter set, read and
+// write single parameters.  Same working directory, catalogues and links as
+// the program with windows; no widgets.
+
+#include "basefun.h"
+#include "catalogue.h"
+#include "drivesession.h"
+#include "notice.h"
+#include "parafile.h"
+#include "parastore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+enum Exit { Done = 0, Usage = 1, LinkProblem = 2, Differences = 3 };
+
+const char *const Help =
+    "Commands:\n"
+    "  backup [--layout data|parameters] FILE\n"
+    "                       every parameter of the groups the window shows, into FILE in the\n"
+    "                       data report layout (\"Save data file\", the default) or the\n"
+    "                       parameters layout (\"Save parameters file\"); the window opens both\n"
+    "  restore FILE         FILE in either layout: read the drive, write the values that differ,\n"
+    "                       read them back; one line per written parameter; exit 0 only when\n"
+    "                       all read back equal\n"
+    "  compare FILE         either layout; one line per difference \"gg:ii name drive file\";\n"
+    "                       exit 0 when none, 3 when any\n"
+    "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw\n"
+    "  set CODE=VALUE...    write (value as the window shows it), read back\n"
+    "\n"
+    "Exit codes: 0 done; 1 usage, file or catalogue problem; 2 link problem (no answer,\n"
+    "port error), with a message naming the cause; 3 differences or refused rows.\n";
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int fail(int code, const QString &text)
+{
+    err() << "ktsmart-cli: " << text << '\n';
+    err().flush();
+    return code;
+}
+
+struct Context
+{
+    Catalogue cat;
+    DriveSession drive;
+    bool quiet = false;
+    bool progress = false;
+
+    QString name(int group, int index) const { return cat.GetParaName(group, index); }
+    // The value as the parameter window shows it.
+    QString shown(int group, int index, qint32 raw) const
+    {
+        ParaStore one;
+        one.reset(cat.GetTotalFunc());
+        const int row = cat.GetParaRow(group, index);
+        one.set(row, raw, ParaStore::Origin::Drive);
+        return ParaFile::OneLine(ParaFile::MemoryText(cat, one, row));
+    }
+    void say(const QString &line)
+    {
+        if (!quiet) {
+            out() << line << '\n';
+            out().flush();
+        }
+    }
+    void showProgress(const QString &what, int done, int total)
+    {
+        if (!progress)
+            return;
+        err() << '\r' << what << ' ' << done << '/' << total << (done == total ? "\n" : "");
+        err().flush();
+    }
+};
+
+bool parseFormat(const QString &text, DriveSession::Options *o)
+{
+    static const struct { const char *name; char parity; int stop; } formats[] = {
+        {"8N1", 'N', 1}, {"8E1", 'E', 1}, {"8O1", 'O', 1}, {"8N2", 'N', 2}};
+    for (const auto &f : formats) {
+        if (text.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) {
+            o->parity = f.parity;
+            o->stopBits = f.stop;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString seriesFromSettings(QString *problem)
+{
+    QString text;
+    if (basefun::ReadConfigText(QStringLiteral("SysCfg.cfg"), text, problem) != basefun::ConfigRead::Ok)
+        return QString();
+    QTextStream in(&text, QIODevice::ReadOnly);
+    QStringList series;
+    if (basefun::ReadStringList(in, QStringLiteral("[INV_Series]"), series, problem) < 0)
+        return QString();
+    series.removeAll(QString());
+    if (series.isEmpty())
+        *problem = QStringLiteral("SysCfg.cfg names no drive series in [INV_Series]");
+    return series.value(0);
+}
+
+bool parseCode(const Context &c, const QString &code, int *group, int *index, QString *why)
+{
+    if (!ParaFile::ParseCode(code, group, index)) {
+        *why = QStringLiteral("%1 is not a parameter code (gg:ii, e.g. 01:03)").arg(code);
+        return false;
+    }
+    if (c.cat.GetParaRow(*group, *index) < 0 || *index >= c.cat.GetGroupFuncNum(*group)) {
+        *why = QStringLiteral("%1: the series has no such parameter").arg(code);
+        return false;
+    }
+    return true;
+}
+
+// Reads a report; values by catalogue row.
+bool readReport(const Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error)
+{
+    if (!QFileInfo::exists(file)) {
+        *error = QStringLiteral("%1: no such file").arg(file);
+        return false;
+    }
+    return ParaFile::Read(c.cat, file, values, error);
+}
+
+struct Located
+{
+    int group, index;
+};
+Located locate(const Catalogue &cat, int row)
+{
+    for (int group : ParaFile::ReportGroups(cat)) {
+        const int first = cat.GetParaRow(group, 0);
+        if (row >= first && row < first + cat.GetGroupFuncNum(group))
+            return {group, row - first};
+    }
+    return {-1, -1};
+}
+
+int backup(Context &c, const QStringList &args)
+{
+    ParaFile::Layout layout = ParaFile::DataLayout;
+    QStringList rest = args;
+    if (rest.size() >= 2 && rest.first() == QLatin1String("--layout")) {
+        const QString l = rest.at(1);
+        if (l != QLatin1String("data") && l != QLatin1String("parameters"))
+            return fail(Usage, QStringLiteral("--layout data or --layout parameters, not %1").arg(l));
+        layout = l == QLatin1String("data") ? ParaFile::DataLayout : ParaFile::ParaLayout;
+        rest = rest.mid(2);
+    }
+    if (rest.size() != 1)
+        return fail(Usage, QStringLiteral("backup [--layout data|parameters] FILE"));
+    ParaStore store;
+    QStringList skipped;
+    QString error;
+    if (!c.drive.readAll(c.cat, &store, &skipped, &error,
+                         [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
+        return fail(LinkProblem, error);
+    if (ParaFile::Write(layout, c.cat, store, rest.first(), &error) != ParaFile::WriteResult::Written)
+        return fail(Usage, error);
+    int known = 0;
+    for (int row = 0; row < store.size(); ++row)
+        known += store.known(row) ? 1 : 0;
+    c.say(QStringLiteral("%1 parameters written to %2").arg(known).arg(rest.first()));
+    for (const QString &s : skipped)
+        c.say(QStringLiteral("not read: ") + s);
+    return skipped.isEmpty() ? Done : Differences;
+}
+
+int compareOrRestore(Context &c, const QStringList &args, bool restore)
+{
+    if (args.size() != 1)
+        return fail(Usage, restore ? QStringLiteral("restore FILE") : QStringLiteral("compare FILE"));
+    QVector<ParaFile::Value> values;
+    QString error;
+    if (!readReport(c, args.first(), &values, &error))
+        return fail(Usage, error);
+    ParaStore store;
+    QStringList skipped;
+    if (!c.drive.readAll(c.cat, &store, &skipped, &error,
+                         [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
+        return fail(LinkProblem, error);
+    int differences = 0;
+    int failed = 0;
+    int written = 0;
+    for (const ParaFile::Value &v : values) {
+        const Located at = locate(c.cat, v.row);
+        if (at.group < 0)
+            continue;
+        const QString code = ParaFile::Code(at.group, at.index);
+        if (!store.known(v.row)) {
+            ++failed;
+            c.say(QStringLiteral("%1 %2: not read from the drive").arg(code, c.name(at.group, at.index)));
+            continue;
+        }
+        const qint32 held = store.value(v.row);
+        if (held == v.value)
+            continue;
+        ++differences;
+        if (!restore) {
+            c.say(QStringLiteral("%1 %2 %3 %4")
+                      .arg(code, c.name(at.group, at.index), c.shown(at.group, at.index, held),
+                           c.shown(at.group, at.index, v.value)));
+            continue;
+        }
+        bool refused = false;
+        if (!c.drive.write(at.group, at.index, quint32(v.value), &error, &refused)) {
+            if (!refused)
+                return fail(LinkProblem, QStringLiteral("%1: %2 (%3 written before)").arg(code, error).arg(written));
+            ++failed;
+            c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(at.group, at.index), error));
+            continue;
+        }
+        QVector<quint32> back;
+        if (!c.drive.read(at.group, at.index, 1, &back, &error))
+            return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
+        ++written;
+        const bool same = qint32(back.first()) == v.value;
+        if (!same)
+            ++failed;
+        c.say(QStringLiteral("%1 %2: %3 -> %4, read back %5%6")
+                  .arg(code, c.name(at.group, at.index), c.shown(at.group, at.index, held),
+                       c.shown(at.group, at.index, v.value), c.shown(at.group, at.index, qint32(back.first())),
+                       same ? QString() : QStringLiteral(" (differs)")));
+    }
+    if (restore) {
+        c.say(QStringLiteral("%1 written, %2 not taken, %3 already equal")
+                  .arg(written)
+                  .arg(failed)
+                  .arg(values.size() - differences));
+        return failed == 0 ? Done : Differences;
+    }
+    return differences + failed == 0 ? Done : Differences;
+}
+
+int get(Context &c, const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return fail(Usage, QStringLiteral("get CODE..."));
+    for (const QString &code : codes) {
+        int group = 0, index = 0;
+        QString error;
+        if (!parseCode(c, code, &group, &index, &error))
+            return fail(Usage, error);
+        QVector<quint32> v;
+        if (!c.drive.read(group, index, 1, &v, &error))
+            return fail(c.drive.dispatcher().IsCommOk() ? Differences : LinkProblem,
+                        QStringLiteral("%1: %2").arg(code, error));
+        c.say(QStringLiteral("%1 %2 = %3 (raw %4)")
+                  .arg(ParaFile::Code(group, index), c.name(group, index), c.shown(group, index, qint32(v.first())))
+                  .arg(qint32(v.first())));
+    }
+    return Done;
+}
+
+int set(Context &c, const QStringList &items)
+{
+    if (items.isEmpty())
+        return fail(Usage, QStringLiteral("set CODE=VALUE..."));
+    // Every item is checked before anything is written.
+    struct Item { int group, index; qint32 raw; };
+    QVector<Item> todo;
+    for (const QString &item : items) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        int group = 0, index = 0;
+        QString error;
+        if (eq < 0 || !parseCode(c, item.left(eq), &group, &index, &error))
+            return fail(Usage, eq < 0 ? QStringLiteral("%1: give CODE=VALUE").arg(item) : error);
+        qint32 raw = 0;
+        const QString text = item.mid(eq + 1);
+        if (!ParaFile::ParseDisplay(c.cat, group, index, text, &raw))
+            return fail(Usage, QStringLiteral("%1: \"%2\" is not a value %3 %4 can show")
+                                   .arg(item.left(eq), text, ParaFile::Code(group, index), c.name(group, index)));
+        todo.append({group, index, raw});
+    }
+    int failed = 0;
+    for (const Item &t : todo) {
+        QString error;
+        bool refused = false;
+        const QString code = ParaFile::Code(t.group, t.index);
+        if (!c.drive.write(t.group, t.index, quint32(t.raw), &error, &refused)) {
+            if (!refused)
+                return fail(LinkProblem, QStringLiteral("%1: %2").arg(code, error));
+            ++failed;
+            c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(t.group, t.index), error));
+            continue;
+        }
+        QVector<quint32> back;
+        if (!c.drive.read(t.group, t.index, 1, &back, &error))
+            return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
+        const bool same = qint32(back.first()) == t.raw;
+        failed += same ? 0 : 1;
+        c.say(QStringLiteral("%1 %2 = %3 (raw %4), read back %5")
+                  .arg(code, c.name(t.group, t.index), c.shown(t.group, t.index, t.raw))
+                  .arg(t.raw)
+                  .arg(c.shown(t.group, t.index, qint32(back.first()))));
+    }
+    return failed == 0 ? Done : Differences;
+}
+
+// Usage, codes, values and files, before anything goes to the drive.
+int check(const Context &c, const QString &command, const QStringList &args)
+{
+    QString why;
+    if (command == QLatin1String("get")) {
+        for (const QString &code : args) {
+            int group = 0, index = 0;
+            if (!parseCode(c, code, &group, &index, &why))
+                return fail(Usage, why);
+        }
+    } else if (command == QLatin1String("set")) {
+        for (const QString &item : args) {
+            const int eq = item.indexOf(QLatin1Char('='));
+            int group = 0, index = 0;
+            qint32 raw = 0;
+            if (eq < 0)
+                return fail(Usage, QStringLiteral("%1: give CODE=VALUE").arg(item));
+            if (!parseCode(c, item.left(eq), &group, &index, &why))
+                return fail(Usage, why);
+            if (!ParaFile::ParseDisplay(c.cat, group, index, item.mid(eq + 1), &raw))
+                return fail(Usage, QStringLiteral("%1: \"%2\" is not a value %3 %4 can show")
+                                       .arg(item.left(eq), item.mid(eq + 1), ParaFile::Code(group, index),
+                                            c.name(group, index)));
+        }
+    } else if (command == QLatin1String("restore") || command == QLatin1String("compare")) {
+        QVector<ParaFile::Value> values;
+        if (args.size() == 1 && !readReport(c, args.first(), &values, &why))
+            return fail(Usage, why);
+    }
+    return Done;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ktsmart-cli"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The drive from a command line.\n\n") + QLatin1String(Help));
+    parser.addHelpOption();
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.addOptions({
+        {QStringLiteral("workdir"), QStringLiteral("Working directory (default: the current one)."), QStringLiteral("DIR")},
+        {QStringLiteral("series"), QStringLiteral("Drive series (default: the first of SysCfg.cfg)."), QStringLiteral("NAME")},
+        {QStringLiteral("port"), QStringLiteral("Serial port of the drive."), QStringLiteral("DEVICE")},
+        {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200)."), QStringLiteral("N")},
+        {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},
+        {QStringLiteral("station"), QStringLiteral("Station address 1..247 (default 5)."), QStringLiteral("N")},
+        {QStringLiteral("timeout"), QStringLiteral("Answer time-out in ms (default 500)."), QStringLiteral("MS")},
+        {QStringLiteral("retries"), QStringLiteral("Re-sends of an unanswered request (default 2)."), QStringLiteral("N")},
+        {QStringLiteral("gap"), QStringLiteral("Silence before each request in ms (default 0)."), QStringLiteral("MS")},
+        {QStringLiteral("quiet"), QStringLiteral("Print nothing but errors.")},
+    });
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup, restore, compare, get or set"),
+                                 QStringLiteral("COMMAND ..."));
+    if (!parser.parse(app.arguments()))
+        return fail(Usage, parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        out() << parser.helpText();
+        return Done;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return fail(Usage, QStringLiteral("no command; --help lists them"));
+    const QString command = positional.first();
+    static const QStringList commands{"backup", "restore", "compare", "get", "set"};
+    if (!commands.contains(command))
+        return fail(Usage, QStringLiteral("unknown command %1; --help lists them").arg(command));
+
+    // Boxes of the shared code become lines on standard error.
+    Notice::setPresenter([](QWidget *, const Notice::Message &m) {
+        err() << "ktsmart-cli: " << m.title << ": " << m.text << '\n';
+        err().flush();
+        return int(Notice::Ok);
+    });
+
+    if (parser.isSet(QStringLiteral("workdir")) && !QDir::setCurrent(parser.value(QStringLiteral("workdir"))))
+        return fail(Usage, QStringLiteral("cannot enter the working directory %1").arg(parser.value("workdir")));
+
+    DriveSession::Options o;
+    const auto number = [&](const char *name, int low, int high, int *value) {
+        if (!parser.isSet(QLatin1String(name)))
+            return true;
+        bool ok = false;
+        const int v = parser.value(QLatin1String(name)).toInt(&ok);
+        if (!ok || v < low || v > high)
+            return false;
+        *value = v;
+        return true;
+    };
+    if (!number("baud", 300, 4000000, &o.baud) || !number("station", 1, 247, &o.station) ||
+        !number("timeout", 0, LinkTiming::MaxTimeoutMs, &o.timing.timeoutMs) ||
+        !number("retries", 0, LinkTiming::MaxRetries, &o.timing.retries) ||
+        !number("gap", 0, LinkTiming::MaxGapMs, &o.timing.gapMs))
+        return fail(Usage, QStringLiteral("a number option is out of its range; --help lists them"));
+    if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &o))
+        return fail(Usage, QStringLiteral("--format 8N1, 8E1, 8O1 or 8N2, not %1").arg(parser.value("format")));
+    o.port = parser.value(QStringLiteral("port"));
+    if (o.port.isEmpty())
+        return fail(Usage, QStringLiteral("--port DEVICE names the drive's serial port"));
+
+    Context c;
+    c.quiet = parser.isSet(QStringLiteral("quiet"));
+    c.progress = !c.quiet && isatty(STDERR_FILENO);
+    QString series = parser.value(QStringLiteral("series"));
+    QString problem;
+    if (series.isEmpty())
+        series = seriesFromSettings(&problem);
+    if (series.isEmpty())
+        return fail(Usage, problem.isEmpty() ? QStringLiteral("no drive series: give --series NAME") : problem);
+    if (!c.cat.LoadCfgFile(series))
+        return fail(Usage, QStringLiteral("the catalogue %1.cfg could not be loaded").arg(series));
+
+    // What the command names is checked before the port is touched.
+    const QStringList args = positional.mid(1);
+    if (const int refused = check(c, command, args))
+        return refused;
+    if (!c.drive.open(o, c.cat.TableAddress(), &problem))
+        return fail(LinkProblem, problem);
+
+    if (command == QLatin1String("backup"))
+        return backup(c, args);
+    if (command == QLatin1String("restore"))
+        return compareOrRestore(c, args, true);
+    if (command == QLatin1String("compare"))
+        return compareOrRestore(c, args, false);
+    if (command == QLatin1String("get"))
+        return get(c, args);
+    return set(c, args);
+}
