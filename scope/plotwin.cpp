@@ -334,6 +334,10 @@ bool PlotWin::startSampling(int mode)
         return false;
     }
     m_acquisition.start(mode == ComThread::KeyBusLoop ? 0 : worker()->samplingTime());
+    // A gap in the run is drawn as a gap, not bridged by a line.
+    const double gap = Acquisition::GapPeriods * m_acquisition.periodMs / 1000.0;
+    for (int c = 0; c < Channels; ++c)
+        m_plot->curve(c)->setGapThreshold(gap);
     showAcquisition();
     return true;
 }
@@ -651,6 +655,9 @@ void PlotWin::finishLoad()
         return;
     }
     m_plot->samples() = std::move(*loaded);
+    // A file says nothing of its period: its rows are all joined.
+    for (int c = 0; c < Channels; ++c)
+        m_plot->curve(c)->setGapThreshold(0);
     const SampleStore &samples = m_plot->samples();
     m_windowMax = std::trunc(samples.time(samples.rows() - 1)) + 1;
     m_windowMin = 0;

@@ -172,11 +172,44 @@ void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
     reduce(*m_store, m_channel, view, &m_rows, &m_points, &m_bands);
     if (m_points.empty())
         return;
+    if (drawBroken(painter, xMap, yMap, canvasRect))
+        return;
     if (drawFilled(painter, xMap, yMap, canvasRect))
         return;
     m_series->setView(&m_points);
     QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, 0, int(m_points.size()) - 1);
     m_series->setView(nullptr);
+}
+
+bool ScopeCurve::drawBroken(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                            const QRectF &canvasRect) const
+{
+    if (m_gapThreshold <= 0)
+        return false;
+    // Neighbouring points of the view lie in neighbouring pixel columns, or
+    // in one: two of them far apart in time have no row between them.
+    const auto gapAfter = [this](size_t k) { return m_points[k + 1].x() - m_points[k].x() > m_gapThreshold; };
+    size_t k = 0;
+    while (k + 1 < m_points.size() && !gapAfter(k))
+        ++k;
+    if (k + 1 >= m_points.size())
+        return false;
+    m_series->setView(&m_points);
+    size_t from = 0;
+    for (k = 0; k < m_points.size(); ++k) {
+        if (k + 1 == m_points.size() || gapAfter(k)) {
+            if (from == k) {
+                // A lone row between two gaps shows as a dot.
+                painter->setPen(pen());
+                painter->drawPoint(QPointF(xMap.transform(m_points[k].x()), yMap.transform(m_points[k].y())));
+            } else {
+                QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, int(from), int(k));
+            }
+            from = k + 1;
+        }
+    }
+    m_series->setView(nullptr);
+    return true;
 }
 
 bool ScopeCurve::drawFilled(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,

@@ -58,6 +58,10 @@ public:
 
     // Off: every sample is drawn (what the reduction is compared against).
     void setReduced(bool on) { m_reduced = on; }
+    // Rows further apart in time than this (seconds) are not joined: the
+    // line stops at a gap in the recording.  0: every row is joined.
+    void setGapThreshold(double seconds) { m_gapThreshold = seconds; }
+    double gapThreshold() const { return m_gapThreshold; }
     bool isReduced() const { return m_reduced; }
 
     // A pixel column of many rows: its points in the reduced series and the
@@ -92,6 +96,11 @@ private:
     int m_channel;
     ChannelSeries *m_series;
     bool m_reduced = true;
+    double m_gapThreshold = 0;
+    // Draws the points of the view in runs that stop at gaps; false when
+    // the view has none.
+    bool drawBroken(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                    const QRectF &canvasRect) const;
     mutable std::vector<size_t> m_rows; // reused between paints
     mutable std::vector<QPointF> m_points;
     mutable std::vector<Band> m_bands;

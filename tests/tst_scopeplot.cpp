@@ -24,6 +24,7 @@ private slots:
     void reducedPictureIsEveryPoint_data();
     void reducedPictureIsEveryPoint();
     void comparisonSeesAMissingSpike();
+    void gapIsDrawnAsGap();
     void clearAndShow();
     void storageGrowsInChunks();
     void memoryPerSample();
@@ -273,6 +274,47 @@ void TstScopePlot::reducedPictureIsEveryPoint()
         black.fill(Qt::black);
         QVERIFY(differing(render(plot, false, picture), black) > Canvas.width());
     }
+}
+
+// A hole in a run (the drive did not answer for two seconds) is drawn as a
+// hole once the curves know the period: only the columns of the hole lose
+// their line, and they lose all of it.
+void TstScopePlot::gapIsDrawnAsGap()
+{
+    Plot plot;
+    setUp(plot);
+    for (int i = 0; i < 500; ++i) {
+        const double t = i < 100 ? i * 0.01 : 2.0 + i * 0.01; // nothing from 1 s to 3 s
+        for (int c = 0; c < Plot::Channels; ++c)
+            plot.appendValue(10.0 * c + 5 * std::sin(t), quint8(c));
+        plot.appendTime(t);
+    }
+    plot.setTimeWindow(0, 7);
+    plot.replot();
+    const QImage joined = render(plot, true, OnScreen);
+    for (int c = 0; c < Plot::Channels; ++c)
+        plot.curve(c)->setGapThreshold(0.02);
+    const QImage broken = render(plot, true, OnScreen);
+    for (int c = 0; c < Plot::Channels; ++c)
+        plot.curve(c)->setVisible(false);
+    const QImage empty = render(plot, true, OnScreen);
+    const QwtScaleMap x = plot.canvasMap(QwtPlot::xBottom);
+    const int holeFrom = int(std::ceil(x.transform(1.0))) + 1;
+    const int holeTo = int(std::floor(x.transform(3.0))) - 1;
+    QVERIFY(holeTo - holeFrom > 100);
+    const auto linesIn = [&](const QImage &image, int px) {
+        int lit = 0;
+        for (int py = 0; py < image.height(); ++py)
+            lit += image.pixel(px, py) != empty.pixel(px, py) ? 1 : 0;
+        return lit;
+    };
+    for (int px = holeFrom; px <= holeTo; ++px) {
+        QVERIFY2(linesIn(broken, px) == 0, qPrintable(QStringLiteral("column %1").arg(px)));
+        QVERIFY2(linesIn(joined, px) >= 4, qPrintable(QStringLiteral("column %1").arg(px)));
+    }
+    // On both sides of the hole the lines are there.
+    for (double t : {0.5, 4.0, 6.5})
+        QVERIFY(linesIn(broken, int(x.transform(t))) >= 4);
 }
 
 // The comparison is strict enough to see one lost spike.
