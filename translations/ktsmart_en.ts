@@ -183,6 +183,18 @@ TableData.txt is not taken; the table stays as it was.</translation>
         <source>port error</source>
         <translation>port error</translation>
     </message>
+    <message>
+        <source>port open, waiting for station %1</source>
+        <translation>port open, waiting for station %1</translation>
+    </message>
+    <message>
+        <source>, station %1</source>
+        <translation>, station %1</translation>
+    </message>
+    <message>
+        <source>protocol %1</source>
+        <translation>protocol %1</translation>
+    </message>
 </context>
 <context>
     <name>ComMonitor</name>
@@ -283,6 +295,22 @@ TableData.txt is not taken; the table stays as it was.</translation>
     <message>
         <source>Valid frames from another station on the line, dropped while waiting for ours</source>
         <translation>Valid frames from another station on the line, dropped while waiting for ours</translation>
+    </message>
+    <message>
+        <source>Late answers dropped</source>
+        <translation>Late answers dropped</translation>
+    </message>
+    <message>
+        <source>Stray bytes dropped</source>
+        <translation>Stray bytes dropped</translation>
+    </message>
+    <message>
+        <source>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</source>
+        <translation>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</translation>
+    </message>
+    <message>
+        <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
+        <translation>Bytes that arrived while no request waited for them (late answers, noise), dropped</translation>
     </message>
 </context>
 <context>
@@ -996,6 +1024,50 @@ Replace it?</translation>
         <source>Write </source>
         <translation>Write </translation>
     </message>
+    <message>
+        <source>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</source>
+        <translation>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</translation>
+    </message>
+    <message>
+        <source>Scope</source>
+        <translation>Scope</translation>
+    </message>
+    <message>
+        <source>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</source>
+        <translation>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</translation>
+    </message>
+    <message>
+        <source>The scope cannot start: %1.</source>
+        <translation>The scope cannot start: %1.</translation>
+    </message>
+    <message>
+        <source>Period %1 ms</source>
+        <translation>Period %1 ms</translation>
+    </message>
+    <message>
+        <source> (the line carries no faster; %1 ms was asked)</source>
+        <translation> (the line carries no faster; %1 ms was asked)</translation>
+    </message>
+    <message>
+        <source> · %1 rows/s · %2 lost · %3 gaps</source>
+        <translation> · %1 rows/s · %2 lost · %3 gaps</translation>
+    </message>
+    <message>
+        <source> (longest %1 s)</source>
+        <translation> (longest %1 s)</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 rows/s</translation>
+    </message>
+    <message>
+        <source>Link lost: %1. Sampling goes on by itself when the drive answers.</source>
+        <translation>Link lost: %1. Sampling goes on by itself when the drive answers.</translation>
+    </message>
+    <message>
+        <source>The link changed (%1): the scope run was stopped; what it recorded is kept.</source>
+        <translation>The link changed (%1): the scope run was stopped; what it recorded is kept.</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>
@@ -1182,6 +1254,38 @@ OK stays disabled until a drive series and a port are chosen.</translation>
     <message>
         <source>LoadCfgFile!</source>
         <translation>Could not load the series catalogue!</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Answer time-out</source>
+        <translation>Answer time-out</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>How long the drive may take to answer; never less than the line needs for the request and its answer</source>
+        <translation>How long the drive may take to answer; never less than the line needs for the request and its answer</translation>
+    </message>
+    <message>
+        <source>Re-sends</source>
+        <translation>Re-sends</translation>
+    </message>
+    <message>
+        <source>How often an unanswered request is sent again before the link reports it</source>
+        <translation>How often an unanswered request is sent again before the link reports it</translation>
+    </message>
+    <message>
+        <source>Silence before a request</source>
+        <translation>Silence before a request</translation>
+    </message>
+    <message>
+        <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
+        <translation>A pause after the drive&apos;s last answer, for drives and converters that need one</translation>
     </message>
 </context>
 <context>

@@ -182,6 +182,18 @@ TableData.txt is not taken; the table stays as it was.</source>
         <source>port error</source>
         <translation>端口错误</translation>
     </message>
+    <message>
+        <source>port open, waiting for station %1</source>
+        <translation>端口已打开，等待站点 %1</translation>
+    </message>
+    <message>
+        <source>, station %1</source>
+        <translation>，站点 %1</translation>
+    </message>
+    <message>
+        <source>protocol %1</source>
+        <translation>协议 %1</translation>
+    </message>
 </context>
 <context>
     <name>ComMonitor</name>
@@ -282,6 +294,22 @@ TableData.txt is not taken; the table stays as it was.</source>
     <message>
         <source>Valid frames from another station on the line, dropped while waiting for ours</source>
         <translation>等待本站应答时丢弃的其他站点的有效帧</translation>
+    </message>
+    <message>
+        <source>Late answers dropped</source>
+        <translation>丢弃的迟到应答</translation>
+    </message>
+    <message>
+        <source>Stray bytes dropped</source>
+        <translation>丢弃的多余字节</translation>
+    </message>
+    <message>
+        <source>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</source>
+        <translation>超时后才到或属于先前请求的应答，已丢弃，以免数值落到错误的位置</translation>
+    </message>
+    <message>
+        <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
+        <translation>没有请求等待时收到的字节（迟到应答、干扰），已丢弃</translation>
     </message>
 </context>
 <context>
@@ -986,6 +1014,50 @@ Replace it?</source>
         <source>Write </source>
         <translation>写入 </translation>
     </message>
+    <message>
+        <source>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</source>
+        <translation>实际每秒行数；丢失的采样（没有数据的周期）；间断（超过两个周期没有数据，画为断开）</translation>
+    </message>
+    <message>
+        <source>Scope</source>
+        <translation>示波器</translation>
+    </message>
+    <message>
+        <source>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</source>
+        <translation>示波器通过 Modbus-RTU 或键盘总线采样；当前连接为 CAN。</translation>
+    </message>
+    <message>
+        <source>The scope cannot start: %1.</source>
+        <translation>示波器无法启动：%1。</translation>
+    </message>
+    <message>
+        <source>Period %1 ms</source>
+        <translation>周期 %1 ms</translation>
+    </message>
+    <message>
+        <source> (the line carries no faster; %1 ms was asked)</source>
+        <translation>（线路无法更快；所选为 %1 ms）</translation>
+    </message>
+    <message>
+        <source> · %1 rows/s · %2 lost · %3 gaps</source>
+        <translation> · %1 行/秒 · 丢失 %2 · 间断 %3</translation>
+    </message>
+    <message>
+        <source> (longest %1 s)</source>
+        <translation>（最长 %1 秒）</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 行/秒</translation>
+    </message>
+    <message>
+        <source>Link lost: %1. Sampling goes on by itself when the drive answers.</source>
+        <translation>连接中断：%1。变频器恢复应答后采样自动继续。</translation>
+    </message>
+    <message>
+        <source>The link changed (%1): the scope run was stopped; what it recorded is kept.</source>
+        <translation>连接已更改（%1）：示波器已停止；已记录的数据保留。</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>
@@ -1172,6 +1244,38 @@ OK stays disabled until a drive series and a port are chosen.</source>
     <message>
         <source>LoadCfgFile!</source>
         <translation>无法载入系列参数表！</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Answer time-out</source>
+        <translation>应答超时</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>How long the drive may take to answer; never less than the line needs for the request and its answer</source>
+        <translation>变频器应答的最长等待时间；不会短于线路传送请求和应答所需的时间</translation>
+    </message>
+    <message>
+        <source>Re-sends</source>
+        <translation>重发次数</translation>
+    </message>
+    <message>
+        <source>How often an unanswered request is sent again before the link reports it</source>
+        <translation>请求无应答时重发的次数，之后报告连接故障</translation>
+    </message>
+    <message>
+        <source>Silence before a request</source>
+        <translation>请求前静默</translation>
+    </message>
+    <message>
+        <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
+        <translation>在变频器上次应答之后的停顿，供需要停顿的变频器和转换器使用</translation>
     </message>
 </context>
 <context>
