@@ -102,13 +102,16 @@ void TstPlotWin::startRun()
 // a new link (here: the settings' OK) ends a run, keeping what it recorded.
 void TstPlotWin::startNeedsALinkAndEndsWithIt()
 {
+    m_notices.reset(); // the old recorder goes first, or it would take the new one's place
+    m_notices.reset(new Notice::Recorder(Notice::Discard)); // START's question on the unsaved row
     feed(1);
     QVERIFY(!pComDis->SetProtocal("ttyNOPE0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     int seen = m_notices->messages().size();
     m_win->startPlot();
     QVERIFY(!m_win->isRunning());
     QCOMPARE(m_win->toolButton("START")->text(), QStringLiteral("START"));
-    QCOMPARE(m_notices->messages().size(), seen + 1);
+    QCOMPARE(m_notices->messages().size(), seen + 2);
+    QCOMPARE(m_notices->messages().at(seen).kind, Notice::Kind::Question);
     QVERIFY2(m_notices->messages().last().text.startsWith("The scope cannot start: the link is not open (port "),
              qPrintable(m_notices->messages().last().text));
     QCOMPARE(m_win->plot()->samples().rows(), size_t(1));
@@ -147,7 +150,7 @@ void TstPlotWin::construction()
         if (b->objectName() != "qt_toolbar_ext_button")
             texts << b->text();
     QCOMPARE(texts, (QStringList{"Load", "Save", "Print", "Export", "Export CSV", "Drag", "Default", "Zoom", "Measure",
-                                 "START", "Setting"}));
+                                 "START", "Hold", "Setting"}));
     QVERIFY(m_win->toolButton("Measure")->isCheckable());
     QVERIFY(!m_win->toolButton("Measure")->isChecked());
     QVERIFY(m_win->toolButton("Drag")->isCheckable());
@@ -228,8 +231,8 @@ void TstPlotWin::timeDial_data()
     QTest::newRow("95 -> 3 passes 99 forwards") << 95 << 3 << 1.0 << 1.4;
     QTest::newRow("3 -> 95 passes 0 backwards") << 3 << 95 << 1.0 << 0.6;
     QTest::newRow("plain turn") << 40 << 50 << 1.0 << 1.5;
-    QTest::newRow("never below 0.05") << 60 << 20 << 0.1 << 0.05;
-    QTest::newRow("never above 1000") << 20 << 60 << 999.5 << 1000.0;
+    QTest::newRow("never below 0.001") << 60 << 20 << 0.1 << 0.001;
+    QTest::newRow("never above 100000") << 20 << 60 << 99999.5 << 100000.0;
 }
 
 void TstPlotWin::timeDial()

@@ -29,6 +29,7 @@
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
 
 class TstScopeFiles : public QObject
 {
@@ -50,7 +51,9 @@ private slots:
     void csvReadsBack();
     void droppedFileLoads();
     void measureCursors();
+    void dragShiftsTimeWindow_data();
     void dragShiftsTimeWindow();
+    void zoomHoldsDuringRunAndDragGoesOnFromIt();
     void zoomAndDragModes();
     void leftAxisAndStatusText();
 
@@ -59,6 +62,11 @@ private:
     static QByteArray readAll(const QString &name);
     static void writeFile(const QString &name, const QByteArray &content);
     void loadAndWait(const QString &name);
+    // Clicks `button`, answers its file dialog with `name` and waits for the
+    // file to be written.
+    void writeAndWait(const char *button, const QString &name);
+    // The data lines of a saved file, without its set-up lines.
+    static QByteArray rowsOf(const QByteArray &file);
 
     GlobalComDis m_comDis;
     SilentLink m_link;
@@ -123,18 +131,52 @@ void TstScopeFiles::loadAndWait(const QString &name)
     QTRY_VERIFY_WITH_TIMEOUT(!m_win->isLoading(), 30000);
 }
 
+void TstScopeFiles::writeAndWait(const char *button, const QString &name)
+{
+    m_answers << name;
+    m_win->toolButton(QString::fromLatin1(button))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_win->isLoading(), 30000);
+}
+
+QByteArray TstScopeFiles::rowsOf(const QByteArray &file)
+{
+    QByteArray rows;
+    for (const QByteArray &line : file.split('\n'))
+        if (!line.isEmpty() && !line.startsWith('#'))
+            rows += line + '\n';
+    return rows;
+}
+
+// The set-up lines, then the rows in the stated layout.
 void TstScopeFiles::savedLayout()
 {
-    record({{0.25, 1, -0.5, 1234.5, 0}, {12.99, 0, 0, 0, -1e-7}});
-    m_answers << m_dir->file("a.scope") << m_dir->file("a.txt");
-    m_win->toolButton("Save")->click();
-    m_win->toolButton("Save")->click();
-    const QByteArray expected = "                    2.500000e-01    1.000000e+00    -5.000000e-01    1.234500e+03    "
-                                "0.000000e+00    \n"
-                                "                    1.299000e+01    0.000000e+00    0.000000e+00    0.000000e+00    "
-                                "-1.000000e-07    \n";
+    m_win->channelPanel().ChannelText[1] = QStringLiteral("P7:2 - Output current 100%");
+    m_win->channelPanel().ChannelScale[1] = 0.1;
+    m_win->channelPanel().channelBox(3)->setChecked(false);
+    record({{0.25, 1, -5, 1234.5, 0}, {12.99, 0, 0, 0, -1e-7}});
+    writeAndWait("Save", m_dir->file("a.scope"));
+    writeAndWait("Save", m_dir->file("a.txt"));
+    const QByteArray rows = "                    2.500000e-01    1.000000e+00    -5.000000e-01    1.234500e+03    "
+                            "0.000000e+00    \n"
+                            "                    1.299000e+01    0.000000e+00    0.000000e+00    0.000000e+00    "
+                            "-1.000000e-07    \n";
+    const ScopeSetup &setup = m_win->recordingSetup();
+    QVERIFY(setup.started.isValid());
+    QVERIFY(setup.periodMs > 0);
+    const QByteArray expected = "#ktscope-setup 1\n#period-ms " + QByteArray::number(setup.periodMs) + "\n#started "
+                                + setup.started.toString(Qt::ISODate).toLatin1() + "\n"
+                                "#ch1-enabled 1\n#ch1-scale 1\n#ch1-offset 0\n"
+                                "#ch2-enabled 1\n#ch2-parameter P7:2%20-%20Output%20current%20100%25\n"
+                                "#ch2-scale 0.1\n#ch2-offset 0\n"
+                                "#ch3-enabled 1\n#ch3-scale 1\n#ch3-offset 0\n"
+                                "#ch4-enabled 0\n#ch4-scale 1\n#ch4-offset 0\n" + rows;
     QCOMPARE(readAll(m_dir->file("a.scope")), expected);
     QCOMPARE(readAll(m_dir->file("a.txt")), expected);
+    // No set-up line has five fields: a reader of the plain layout never
+    // takes one for a row.
+    for (const QByteArray &line : expected.split('\n'))
+        if (line.startsWith('#'))
+            QVERIFY2(line.simplified().count(' ') < 4, line.constData());
     QCOMPARE(m_notices->messages().last().title, QStringLiteral("OK"));
     QCOMPARE(m_notices->messages().last().text, "Save Data OK to " + m_dir->file("a.txt"));
 }
@@ -145,8 +187,7 @@ void TstScopeFiles::saveToFullDiskSaysSo()
     if (!QFileInfo::exists("/dev/full"))
         QSKIP("no /dev/full on this system");
     record({{0.25, 1, -0.5, 1234.5, 0}, {12.99, 0, 0, 0, -1e-7}});
-    m_answers << "/dev/full";
-    m_win->toolButton("Save")->click();
+    writeAndWait("Save", "/dev/full");
     QVERIFY(!m_notices->messages().isEmpty());
     QCOMPARE(m_notices->messages().last().title, QStringLiteral("Error"));
     QCOMPARE(m_notices->messages().last().text, QStringLiteral("Write /dev/full Error"));
@@ -158,9 +199,8 @@ void TstScopeFiles::saveAndLoadBack()
     for (int i = 0; i < 300; ++i)
         rows.append({i * 0.0433, std::sin(i * 0.1) * 50, double(i), -0.5 * i, 3.25});
     record(rows);
-    m_answers << m_dir->file("run.scope");
-    m_win->toolButton("Save")->click();
-    QCOMPARE(readAll(m_dir->file("run.scope")).count('\n'), 300);
+    writeAndWait("Save", m_dir->file("run.scope"));
+    QCOMPARE(rowsOf(readAll(m_dir->file("run.scope"))).count('\n'), 300);
 
     // Another window shows something else; loading replaces it whole.
     PlotWin other;
@@ -183,17 +223,21 @@ void TstScopeFiles::saveAndLoadBack()
         for (int c = 0; c < 4; ++c)
             QVERIFY(std::abs(got.value(c, i) - want.value(c, i)) <= 1e-6 * std::abs(want.value(c, i)));
     }
-    // Last time 12.9467: the window is 0 .. 13.
+    // The whole recording, 0 .. 12.9467 s, and Time/DIV saying so.
     QCOMPARE(other.windowMin(), 0.0);
-    QCOMPARE(other.windowMax(), 13.0);
-    QCOMPARE(other.plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), 13.0);
+    QCOMPARE(other.windowMax(), want.time(299));
+    QCOMPARE(other.plot()->axisScaleDiv(QwtPlot::xBottom).upperBound(), want.time(299));
+    QCOMPARE(other.timePanel().dSBTimeDiv->value(), 1.295);
     QVERIFY(TestDir::logTexts().contains("selece file " + m_dir->file("run.scope")));
-    QVERIFY(TestDir::logTexts().contains("DisStartTime0-----13"));
+    QVERIFY(TestDir::logTexts().contains("DisStartTime0-----12.9467"));
+    // The set-up came back with the rows.
+    QCOMPARE(other.recordingSetup().fileLines(), m_win->recordingSetup().fileLines());
     QCOMPARE(other.currentTime(), 9.99); // the window's own time is not the file's
 
     // Saving right afterwards writes the loaded samples.
     other.setFileNameAsker([this](bool, const QString &, const QString &) { return m_dir->file("again.scope"); });
     other.toolButton("Save")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.isLoading(), 30000);
     QCOMPARE(readAll(m_dir->file("again.scope")), readAll(m_dir->file("run.scope")));
 }
 
@@ -356,7 +400,8 @@ void TstScopeFiles::exportFormats()
     QCOMPARE(QDir(m_dir->path()).entryList({"*plot*"}, QDir::Files | QDir::Hidden),
              (QStringList{"plot.pdf", "plot.png", "plot.svg"}));
     QVERIFY(allSave);
-    QCOMPARE(proposed, QStringLiteral("bode.pdf"));
+    // Named after the recording's start.
+    QCOMPARE(proposed, m_win->recordingSetup().started.toString("'scope_'yyyyMMdd_HHmmss'.pdf'"));
     QVERIFY(readAll(m_dir->file("plot.pdf")).startsWith("%PDF"));
     QSvgRenderer svg(m_dir->file("plot.svg"));
     QVERIFY(svg.isValid());
@@ -410,6 +455,8 @@ QVector<QStringList> parseCsv(const QString &text)
 
 } // namespace
 
+// The header describes the recording as it was made, not the panel as it
+// is now; a file without set-up names only the channels.
 void TstScopeFiles::csvReadsBack()
 {
     ScopeRightCtrlPanel &panel = m_win->channelPanel();
@@ -417,17 +464,18 @@ void TstScopeFiles::csvReadsBack()
     panel.channelButton(1)->click();
     panel.scaleBox()->setValue(0.5);
     panel.offsetBox()->setValue(-3);
+    panel.channelBox(3)->setChecked(false);
     record({{0.01, 1.0 / 3, 2, 3, 4}, {0.02, -1e-300, 1e300, 0.1, 5}});
-    m_answers << m_dir->file("run.csv");
-    m_win->toolButton("Export CSV")->click();
+    // The panel changes after the run.
+    panel.scaleBox()->setValue(0.1);
+    panel.ChannelText[2] = QStringLiteral("P7:3 - Bus voltage");
+    writeAndWait("Export CSV", m_dir->file("run.csv"));
     const QByteArray raw = readAll(m_dir->file("run.csv"));
     QVERIFY(raw.endsWith("\r\n"));
     const QVector<QStringList> records = parseCsv(QString::fromUtf8(raw));
     QCOMPARE(records.size(), 3);
     QCOMPARE(records[0], (QStringList{"Time (s)", "CH1 P7:0 - Output \"fast\" frequency, filtered, scale 1, offset 0",
-                                      "CH2 CH2 : Not Configured, scale 0.5, offset -3",
-                                      "CH3 CH3 : Not Configured, scale 1, offset 0",
-                                      "CH4 CH4 : Not Configured, scale 1, offset 0"}));
+                                      "CH2, scale 0.5, offset -3", "CH3, scale 1, offset 0", "CH4 off"}));
     const SampleStore &s = m_win->plot()->samples();
     for (int r = 0; r < 2; ++r) {
         QCOMPARE(records[r + 1].size(), 5);
@@ -436,6 +484,13 @@ void TstScopeFiles::csvReadsBack()
             QCOMPARE(records[r + 1][c + 1].toDouble(), s.value(c, size_t(r))); // exact
     }
     QCOMPARE(s.value(1, 0), 2 * 0.5 - 3);
+
+    // Loaded from a file of the plain layout: the set-up is not known.
+    writeFile(m_dir->file("plain.txt"), "0 1 2 3 4\n1 5 6 7 8\n");
+    loadAndWait(m_dir->file("plain.txt"));
+    writeAndWait("Export CSV", m_dir->file("plain.csv"));
+    QCOMPARE(parseCsv(QString::fromUtf8(readAll(m_dir->file("plain.csv"))))[0],
+             (QStringList{"Time (s)", "CH1", "CH2", "CH3", "CH4"}));
 }
 
 void TstScopeFiles::droppedFileLoads()
@@ -501,57 +556,90 @@ void TstScopeFiles::measureCursors()
     QVERIFY(!m_win->toolButton("Measure")->isChecked());
 }
 
+void TstScopeFiles::dragShiftsTimeWindow_data()
+{
+    QTest::addColumn<double>("div");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("fine time base, to the right") << 0.1 << 50;
+    QTest::newRow("fine time base, to the left") << 0.1 << -120;
+    QTest::newRow("wide time base") << 50.0 << 50;
+}
+
+// A drag moves the view by what the pointer's pixels are worth at the scale
+// shown, so the picture follows the pointer.
 void TstScopeFiles::dragShiftsTimeWindow()
 {
+    QFETCH(double, div);
+    QFETCH(int, pixels);
+    m_win->resize(1200, 700);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.data()));
+    m_win->timePanel().dSBTimeDiv->setValue(div);
     m_win->toolButton("Drag")->click();
     QCOMPARE(m_win->windowMin(), 0.0);
+    const QwtScaleMap map = m_win->plot()->canvasMap(QwtPlot::xBottom);
+    const double seconds = pixels * (map.s2() - map.s1()) / (map.p2() - map.p1());
     // The picker's own signals, as its drag-point machine raises them.
     QwtPicker *picker = m_win->picker();
     emit picker->activated(true);
     QCOMPARE(m_win->dragState(), 1);
-    emit picker->moved(QPoint(100, 40));
+    emit picker->moved(QPoint(300, 40));
     QCOMPARE(m_win->dragState(), 2);
     QCOMPARE(m_win->windowMin(), 0.0); // the first move only records
-    emit picker->moved(QPoint(150, 40));
-    QCOMPARE(m_win->windowMin(), -5.0);
-    QCOMPARE(m_win->windowMax(), -4.0);
-    QCOMPARE(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound(), -5.0);
+    emit picker->moved(QPoint(300 + pixels, 40));
+    QVERIFY2(std::abs(m_win->windowMin() + seconds) < 1e-9 * div, qPrintable(QString::number(m_win->windowMin())));
+    QVERIFY(std::abs(m_win->windowMax() - (10 * div - seconds)) < 1e-9 * div);
+    QVERIFY(std::abs(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound() + seconds) < 1e-9 * div);
     QVERIFY(m_win->statusBar()->currentMessage().startsWith("Time="));
     emit picker->activated(false);
     m_win->selected(QPolygon());
     QCOMPARE(m_win->dragState(), 0);
     QCOMPARE(m_win->statusBar()->currentMessage(), QStringLiteral("Cursor Pos: Press left mouse button in plot region"));
+}
 
-    // During a run the next tick undoes a drag towards earlier times once
-    // the newest sample lies beyond the window; a drag towards later times
-    // holds until the data catches up.
+// A zoomed view is where a drag goes on from, Time/DIV tells its scale, and
+// a run's refresh leaves it alone; Default afterwards shows the whole
+// recording.
+void TstScopeFiles::zoomHoldsDuringRunAndDragGoesOnFromIt()
+{
+    m_win->resize(1200, 700);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.data()));
+    m_win->timePanel().dSBTimeDiv->setValue(10);
     m_win->startPlot();
     const auto tick = [&](double seconds) {
         const double row[5] = {0, 0, 0, 0, seconds * 1000};
         m_win->TakeRow(row);
         m_win->RefreshUI();
     };
-    const auto dragBy = [&](int pixels) {
-        emit picker->activated(true);
-        emit picker->moved(QPoint(300, 40));
-        emit picker->moved(QPoint(300 + pixels, 40));
-        emit picker->activated(false);
-    };
-    tick(0.2);
-    dragBy(50);
-    QCOMPARE(m_win->windowMax(), -4.0);
-    tick(0.3);
-    QCOMPARE(m_win->windowMax(), 0.3);
-    QVERIFY(qFuzzyCompare(m_win->windowMin(), -0.7));
-    dragBy(-50);
-    QVERIFY(qFuzzyCompare(m_win->windowMax(), 5.3));
-    tick(0.4);
-    QVERIFY(qFuzzyCompare(m_win->windowMax(), 5.3));
-    // "Default" restores the ten divisions.
+    for (int i = 0; i <= 130; ++i)
+        tick(i);
+    QCOMPARE(m_win->windowMax(), 130.0);
+    m_win->toolButton("Zoom")->click();
+    m_win->zoomer(0)->zoom(QRectF(QPointF(45, -50), QPointF(66, 50)));
+    QCOMPARE(m_win->windowMin(), 45.0);
+    QVERIFY(qFuzzyCompare(m_win->timePanel().dSBTimeDiv->value(), 2.1));
+    tick(131);
+    tick(132);
+    const QwtScaleDiv x = m_win->plot()->axisScaleDiv(QwtPlot::xBottom);
+    QCOMPARE(x.lowerBound(), 45.0);
+    QCOMPARE(x.upperBound(), 66.0);
+    // Drag takes the left button: the zoomed view stays and is dragged.
+    m_win->toolButton("Drag")->click();
+    QCOMPARE(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound(), 45.0);
+    QwtPicker *picker = m_win->picker();
+    emit picker->activated(true);
+    emit picker->moved(QPoint(300, 40));
+    emit picker->moved(QPoint(290, 40));
+    emit picker->activated(false);
+    const QwtScaleDiv dragged = m_win->plot()->axisScaleDiv(QwtPlot::xBottom);
+    QVERIFY2(dragged.lowerBound() > 45 && dragged.lowerBound() < 46, qPrintable(QString::number(dragged.lowerBound())));
+    QVERIFY(std::abs(dragged.upperBound() - dragged.lowerBound() - 21) < 1e-9);
     m_win->startPlot();
     m_win->toolButton("Default")->click();
     QCOMPARE(m_win->windowMin(), 0.0);
-    QCOMPARE(m_win->windowMax(), 1.0);
+    QCOMPARE(m_win->windowMax(), 132.0);
+    QVERIFY(qFuzzyCompare(m_win->timePanel().dSBTimeDiv->value(), 13.2));
 }
 
 void TstScopeFiles::zoomAndDragModes()
