@@ -791,8 +791,7 @@ void PlotWin::RefreshUI()
                 setWindow(m_trigger.captureStart(), m_trigger.captureEnd());
             }
         }
-        if (taken || m_draining)
-            updateTriggerView();
+        updateTriggerView();
         if (m_leftPanel.ckAutoscale->isChecked() && taken)
             autoscale();
         if (m_measure && taken)
