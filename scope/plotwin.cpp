@@ -526,12 +526,12 @@ void PlotWin::autoscale()
     if (n > 0) {
         // The rows of the time window shown; all of them when time does not
         // rise or the window holds none.
-        const QwtScaleDiv &x = m_plot->axisScaleDiv(QwtPlot::xBottom);
+        // (The window as set: the axis takes it over only at the next replot.)
         size_t from = 0;
         size_t to = n;
         if (samples.timeRises()) {
-            from = samples.lowerBound(qMin(x.lowerBound(), x.upperBound()));
-            to = samples.lowerBound(std::nextafter(qMax(x.lowerBound(), x.upperBound()), HUGE_VAL));
+            from = samples.lowerBound(qMin(m_windowMin, m_windowMax));
+            to = samples.lowerBound(std::nextafter(qMax(m_windowMin, m_windowMax), HUGE_VAL));
             if (to <= from) {
                 from = 0;
                 to = n;
@@ -792,7 +792,7 @@ void PlotWin::RefreshUI()
             }
         }
         updateTriggerView();
-        if (m_leftPanel.ckAutoscale->isChecked() && taken)
+        if (m_leftPanel.ckAutoscale->isChecked())
             autoscale();
         if (m_measure && taken)
             updateMeasure(); // a cursor past the newest sample reads a newer one

@@ -61,6 +61,7 @@ private slots:
     void holdKeepsViewWhileRecording();
     void valueAxisModes();
     void bandsDrawEachChannelInItsBand();
+    void autoscaleFollowsTheScrollingWindow();
     void legendDescribesRecording();
 
 private:
@@ -657,6 +658,23 @@ void TstPlotWin::bandsDrawEachChannelInItsBand()
     const auto band = greenRows();
     QVERIFY2(band.first < 0.05 && band.second < 0.26 && band.second - band.first > 0.15,
              qPrintable(QString("%1 %2").arg(band.first).arg(band.second)));
+}
+
+// "Auto" fits the axis to the window the same refresh scrolled to, not to
+// the one before.
+void TstPlotWin::autoscaleFollowsTheScrollingWindow()
+{
+    m_win->timePanel().ckAutoscale->setChecked(true);
+    startRun();
+    for (int i = 0; i <= 200; ++i) {
+        const double row[5] = {i < 100 ? 1000.0 : 1.0, 2, 3, 4, i * 10.0};
+        m_win->TakeRow(row);
+    }
+    m_win->RefreshUI();
+    QCOMPARE(m_win->windowMin(), 1.0);
+    QVERIFY2(std::abs(m_win->timePanel().dSBYMax->value() - 4.15) < 0.01,
+             qPrintable(QString::number(m_win->timePanel().dSBYMax->value())));
+    QVERIFY(std::abs(m_win->timePanel().dSBYMin->value() - 0.85) < 0.01);
 }
 
 // The legend names each channel of the recording with its unit, scale and
