@@ -34,9 +34,10 @@ public:
     // All four at once: one replot.
     void updateCurves();
     void showCurve(int channel, bool visible);
-    // The bottom axis from `min` to `max` in ten steps, without a replot of
-    // its own.
+    // The bottom axis from `min` to `max` in about ten steps (timeStep),
+    // without a replot of its own.
     void setTimeWindow(double min, double max);
+    static double timeStep(double min, double max);
 
     // A channel's values are drawn at value * gain + shift on the left axis;
     // gain 1, shift 0 draws them as they are.
