@@ -20,6 +20,8 @@ class TstScopePlot : public QObject
     Q_OBJECT
 
 private slots:
+    void timeStep_data();
+    void timeStep();
     void extremesMatchScan();
     void reducedPictureIsEveryPoint_data();
     void reducedPictureIsEveryPoint();
@@ -424,6 +426,30 @@ void TstScopePlot::memoryPerSample()
         QVERIFY2(perSample <= 12.0, qPrintable(QString::number(perSample)));
     }
     QCOMPARE(store.value(0, rows - 1), double(rows - 1));
+}
+
+void TstScopePlot::timeStep_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("step");
+    QTest::newRow("ten divisions of 0.1 s") << 0.0 << 1.0 << 0.1;
+    QTest::newRow("0.15 s per division is kept") << 2.0 << 3.5 << 0.15;
+    QTest::newRow("a capture window off the grid") << 3.031 << 13.031 << 1.0;
+    QTest::newRow("a loaded file's 12.232 s") << 0.0 << 12.232 << 1.0;
+    QTest::newRow("a zoom of a third of a second") << 45.0 << 45.333 << 0.02;
+    QTest::newRow("a day") << 0.0 << 86400.0 << 10000.0;
+    QTest::newRow("73.1 s") << -10.0 << 63.1 << 5.0;
+    QTest::newRow("empty") << 1.0 << 1.0 << 0.0;
+}
+
+void TstScopePlot::timeStep()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, step);
+    QVERIFY2(std::abs(Plot::timeStep(min, max) - step) <= 1e-12 * qMax(1.0, step),
+             qPrintable(QString::number(Plot::timeStep(min, max), 'g', 17)));
 }
 
 QTEST_MAIN(TstScopePlot)

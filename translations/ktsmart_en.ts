@@ -1029,8 +1029,116 @@ Replace it?</translation>
         <translation>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</translation>
     </message>
     <message>
+        <source>Hold</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>Keep the view still; recording goes on</source>
+        <translation>Keep the view still; recording goes on</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>Trigger </source>
+        <translation>Trigger </translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
+        <translation>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</translation>
+    </message>
+    <message>
+        <source> on </source>
+        <translation> on </translation>
+    </message>
+    <message>
+        <source>rising</source>
+        <translation>rising</translation>
+    </message>
+    <message>
+        <source>falling</source>
+        <translation>falling</translation>
+    </message>
+    <message>
+        <source> through </source>
+        <translation> through </translation>
+    </message>
+    <message>
+        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
+        <translation>The level in the channel&apos;s shown unit, after its scale and offset</translation>
+    </message>
+    <message>
+        <source>  Pre-trigger </source>
+        <translation>  Pre-trigger </translation>
+    </message>
+    <message>
+        <source>The share of the window before the trigger</source>
+        <translation>The share of the window before the trigger</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 through %3%4</source>
+        <translation>CH%1 %2 through %3%4</translation>
+    </message>
+    <message>
+        <source>Free running</source>
+        <translation>Free running</translation>
+    </message>
+    <message>
+        <source>Capture %1 at %2 s; waiting for %3</source>
+        <translation>Capture %1 at %2 s; waiting for %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>Waiting for %1</translation>
+    </message>
+    <message>
+        <source>Triggered at %1 s, capturing</source>
+        <translation>Triggered at %1 s, capturing</translation>
+    </message>
+    <message>
+        <source>Held: the capture at %1 s</source>
+        <translation>Held: the capture at %1 s</translation>
+    </message>
+    <message>
+        <source> (view held)</source>
+        <translation> (view held)</translation>
+    </message>
+    <message>
+        <source>Scope recording</source>
+        <translation>Scope recording</translation>
+    </message>
+    <message>
+        <source>%1 s, %2 rows</source>
+        <translation>%1 s, %2 rows</translation>
+    </message>
+    <message>
+        <source>period %1 ms</source>
+        <translation>period %1 ms</translation>
+    </message>
+    <message>
+        <source>% of each channel&apos;s range</source>
+        <translation>% of each channel&apos;s range</translation>
+    </message>
+    <message>
         <source>Scope</source>
         <translation>Scope</translation>
+    </message>
+    <message>
+        <source>The recording of %1 rows is not saved; a new run replaces it. Save it first?</source>
+        <translation>The recording of %1 rows is not saved; a new run replaces it. Save it first?</translation>
     </message>
     <message>
         <source>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</source>
@@ -1068,6 +1176,82 @@ Replace it?</translation>
         <source>The link changed (%1): the scope run was stopped; what it recorded is kept.</source>
         <translation>The link changed (%1): the scope run was stopped; what it recorded is kept.</translation>
     </message>
+    <message>
+        <source>Still loading %1; %2 was not loaded</source>
+        <translation>Still loading %1; %2 was not loaded</translation>
+    </message>
+    <message>
+        <source>Still busy with %1</source>
+        <translation>Still busy with %1</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>Writing</translation>
+    </message>
+    <message>
+        <source>Nothing to save: the scope holds no recording.</source>
+        <translation>Nothing to save: the scope holds no recording.</translation>
+    </message>
+    <message>
+        <source>%1 is not a scope data file: %2</source>
+        <translation>%1 is not a scope data file: %2</translation>
+    </message>
+    <message>
+        <source>no line of %1 holds five numbers</source>
+        <translation>no line of %1 holds five numbers</translation>
+    </message>
+    <message>
+        <source>%1 holds no samples</source>
+        <translation>%1 holds no samples</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2</source>
+        <translation>Loaded %1 samples from %2</translation>
+    </message>
+    <message>
+        <source>%1 lines with fewer than five numbers were skipped (the first is line %2)</source>
+        <translation>%1 lines with fewer than five numbers were skipped (the first is line %2)</translation>
+    </message>
+    <message>
+        <source>%1 fields that are not numbers read as 0</source>
+        <translation>%1 fields that are not numbers read as 0</translation>
+    </message>
+    <message>
+        <source>%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)</source>
+        <translation>%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)</translation>
+    </message>
+    <message>
+        <source>the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order</source>
+        <translation>the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order</translation>
+    </message>
+    <message>
+        <source>every time is negative (%1 s to %2 s)</source>
+        <translation>every time is negative (%1 s to %2 s)</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2; </source>
+        <translation>Loaded %1 samples from %2; </translation>
+    </message>
+    <message>
+        <source>Nothing to export: the scope holds no recording.</source>
+        <translation>Nothing to export: the scope holds no recording.</translation>
+    </message>
+    <message>
+        <source>Measure: left button places cursor A, then B</source>
+        <translation>Measure: left button places cursor A, then B</translation>
+    </message>
+    <message>
+        <source> (nearest sample %1 s away)</source>
+        <translation> (nearest sample %1 s away)</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>
@@ -1098,6 +1282,38 @@ Replace it?</translation>
     <message>
         <source>YMin:</source>
         <translation>YMin:</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>Autoscale</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>One axis</source>
+        <translation>One axis</translation>
+    </message>
+    <message>
+        <source>Own scale</source>
+        <translation>Own scale</translation>
+    </message>
+    <message>
+        <source>Own band</source>
+        <translation>Own band</translation>
+    </message>
+    <message>
+        <source>One axis: every channel on YMax..YMin.  Own scale: each channel fills the height with its own range.  Own band: each channel in a band of its own.  The legend gives each channel&apos;s range.</source>
+        <translation>One axis: every channel on YMax..YMin.  Own scale: each channel fills the height with its own range.  Own band: each channel in a band of its own.  The legend gives each channel&apos;s range.</translation>
+    </message>
+    <message>
+        <source>Fit the value axis to what the view shows now</source>
+        <translation>Fit the value axis to what the view shows now</translation>
+    </message>
+    <message>
+        <source>Fit the value axis on every refresh</source>
+        <translation>Fit the value axis on every refresh</translation>
     </message>
 </context>
 <context>

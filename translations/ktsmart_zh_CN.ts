@@ -184,7 +184,7 @@ TableData.txt is not taken; the table stays as it was.</source>
     </message>
     <message>
         <source>port open, waiting for station %1</source>
-        <translation>端口已打开，等待站点 %1</translation>
+        <translation>端口已打开，等待站号 %1</translation>
     </message>
     <message>
         <source>, station %1</source>
@@ -301,15 +301,15 @@ TableData.txt is not taken; the table stays as it was.</source>
     </message>
     <message>
         <source>Stray bytes dropped</source>
-        <translation>丢弃的多余字节</translation>
+        <translation>丢弃的杂散字节</translation>
     </message>
     <message>
         <source>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</source>
-        <translation>超时后才到或属于先前请求的应答，已丢弃，以免数值落到错误的位置</translation>
+        <translation>超时后到达或应答较早请求的应答已丢弃，以免数值落到错误位置</translation>
     </message>
     <message>
         <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
-        <translation>没有请求等待时收到的字节（迟到应答、干扰），已丢弃</translation>
+        <translation>无请求等待时到达的字节（迟到应答、噪声）已丢弃</translation>
     </message>
 </context>
 <context>
@@ -787,11 +787,11 @@ Replace it?</source>
     </message>
     <message>
         <source>Watched: read from the drive twice a second</source>
-        <translation>监视中：每秒从驱动器读取两次</translation>
+        <translation>监视中：每秒从变频器读取两次</translation>
     </message>
     <message>
         <source>The drive holds %1</source>
-        <translation>驱动器中的值为 %1</translation>
+        <translation>变频器中的值为 %1</translation>
     </message>
     <message>
         <source>Watch</source>
@@ -1016,15 +1016,123 @@ Replace it?</source>
     </message>
     <message>
         <source>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</source>
-        <translation>实际每秒行数；丢失的采样（没有数据的周期）；间断（超过两个周期没有数据，画为断开）</translation>
+        <translation>实际每秒行数；丢失的采样（没有数据行的周期）；间断（超过两个周期没有数据行，画成断开）</translation>
+    </message>
+    <message>
+        <source>Hold</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Keep the view still; recording goes on</source>
+        <translation>画面保持不动；记录继续</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>触发</translation>
+    </message>
+    <message>
+        <source>Trigger </source>
+        <translation>触发 </translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>单次</translation>
+    </message>
+    <message>
+        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
+        <translation>自动：画面随最新采样滚动。正常：画面显示触发点周围的最新一次捕获。单次：捕获一次后停止运行。</translation>
+    </message>
+    <message>
+        <source> on </source>
+        <translation> 通道 </translation>
+    </message>
+    <message>
+        <source>rising</source>
+        <translation>上升沿</translation>
+    </message>
+    <message>
+        <source>falling</source>
+        <translation>下降沿</translation>
+    </message>
+    <message>
+        <source> through </source>
+        <translation> 穿过 </translation>
+    </message>
+    <message>
+        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
+        <translation>电平，以该通道显示的单位计（已乘比例并加偏移）</translation>
+    </message>
+    <message>
+        <source>  Pre-trigger </source>
+        <translation>  预触发 </translation>
+    </message>
+    <message>
+        <source>The share of the window before the trigger</source>
+        <translation>窗口中位于触发点之前的比例</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 through %3%4</source>
+        <translation>CH%1 %2穿过 %3%4</translation>
+    </message>
+    <message>
+        <source>Free running</source>
+        <translation>自由运行</translation>
+    </message>
+    <message>
+        <source>Capture %1 at %2 s; waiting for %3</source>
+        <translation>第 %1 次捕获于 %2 s；等待 %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>等待 %1</translation>
+    </message>
+    <message>
+        <source>Triggered at %1 s, capturing</source>
+        <translation>已于 %1 s 触发，正在捕获</translation>
+    </message>
+    <message>
+        <source>Held: the capture at %1 s</source>
+        <translation>已保持：%1 s 处的捕获</translation>
+    </message>
+    <message>
+        <source> (view held)</source>
+        <translation>（画面已冻结）</translation>
+    </message>
+    <message>
+        <source>Scope recording</source>
+        <translation>示波器记录</translation>
+    </message>
+    <message>
+        <source>%1 s, %2 rows</source>
+        <translation>%1 s，%2 行</translation>
+    </message>
+    <message>
+        <source>period %1 ms</source>
+        <translation>周期 %1 ms</translation>
+    </message>
+    <message>
+        <source>% of each channel&apos;s range</source>
+        <translation>各通道量程的 %</translation>
     </message>
     <message>
         <source>Scope</source>
         <translation>示波器</translation>
     </message>
     <message>
+        <source>The recording of %1 rows is not saved; a new run replaces it. Save it first?</source>
+        <translation>%1 行的记录尚未保存；新的运行会替换它。先保存吗？</translation>
+    </message>
+    <message>
         <source>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</source>
-        <translation>示波器通过 Modbus-RTU 或键盘总线采样；当前连接为 CAN。</translation>
+        <translation>示波器通过 Modbus-RTU 或键盘总线采样；当前使用的连接是 CAN。</translation>
     </message>
     <message>
         <source>The scope cannot start: %1.</source>
@@ -1036,7 +1144,7 @@ Replace it?</source>
     </message>
     <message>
         <source> (the line carries no faster; %1 ms was asked)</source>
-        <translation>（线路无法更快；所选为 %1 ms）</translation>
+        <translation>（线路无法更快；要求的是 %1 ms）</translation>
     </message>
     <message>
         <source> · %1 rows/s · %2 lost · %3 gaps</source>
@@ -1044,7 +1152,7 @@ Replace it?</source>
     </message>
     <message>
         <source> (longest %1 s)</source>
-        <translation>（最长 %1 秒）</translation>
+        <translation>（最长 %1 s）</translation>
     </message>
     <message>
         <source>%1 rows/s</source>
@@ -1052,11 +1160,87 @@ Replace it?</source>
     </message>
     <message>
         <source>Link lost: %1. Sampling goes on by itself when the drive answers.</source>
-        <translation>连接中断：%1。变频器恢复应答后采样自动继续。</translation>
+        <translation>连接中断：%1。变频器应答后采样自动继续。</translation>
     </message>
     <message>
         <source>The link changed (%1): the scope run was stopped; what it recorded is kept.</source>
-        <translation>连接已更改（%1）：示波器已停止；已记录的数据保留。</translation>
+        <translation>连接已更换（%1）：示波器运行已停止；已记录的数据保留。</translation>
+    </message>
+    <message>
+        <source>Still loading %1; %2 was not loaded</source>
+        <translation>仍在载入 %1；%2 未载入</translation>
+    </message>
+    <message>
+        <source>Still busy with %1</source>
+        <translation>仍在处理 %1</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>正在载入</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>正在保存</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>正在写入</translation>
+    </message>
+    <message>
+        <source>Nothing to save: the scope holds no recording.</source>
+        <translation>没有可保存的内容：示波器中没有记录。</translation>
+    </message>
+    <message>
+        <source>%1 is not a scope data file: %2</source>
+        <translation>%1 不是示波器数据文件：%2</translation>
+    </message>
+    <message>
+        <source>no line of %1 holds five numbers</source>
+        <translation>%1 中没有一行包含五个数</translation>
+    </message>
+    <message>
+        <source>%1 holds no samples</source>
+        <translation>%1 中没有采样</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2</source>
+        <translation>已从 %2 载入 %1 个采样</translation>
+    </message>
+    <message>
+        <source>%1 lines with fewer than five numbers were skipped (the first is line %2)</source>
+        <translation>跳过了 %1 行少于五个数的行（第一行是第 %2 行）</translation>
+    </message>
+    <message>
+        <source>%1 fields that are not numbers read as 0</source>
+        <translation>%1 个不是数字的字段按 0 读取</translation>
+    </message>
+    <message>
+        <source>%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)</source>
+        <translation>跳过了 %1 行含非有限数（nan、inf）的行（第一行是第 %2 行）</translation>
+    </message>
+    <message>
+        <source>the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order</source>
+        <translation>时间在第 %1 行倒退（从 %2 s 到 %3 s），曲线会按非时间顺序连接各行</translation>
+    </message>
+    <message>
+        <source>every time is negative (%1 s to %2 s)</source>
+        <translation>所有时间都是负数（%1 s 到 %2 s）</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2; </source>
+        <translation>已从 %2 载入 %1 个采样；</translation>
+    </message>
+    <message>
+        <source>Nothing to export: the scope holds no recording.</source>
+        <translation>没有可导出的内容：示波器中没有记录。</translation>
+    </message>
+    <message>
+        <source>Measure: left button places cursor A, then B</source>
+        <translation>测量：左键先放置光标 A，再放置 B</translation>
+    </message>
+    <message>
+        <source> (nearest sample %1 s away)</source>
+        <translation>（最近的采样相距 %1 s）</translation>
     </message>
 </context>
 <context>
@@ -1088,6 +1272,38 @@ Replace it?</source>
     <message>
         <source>YMin:</source>
         <translation>Y 最小：</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>自动缩放</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>One axis</source>
+        <translation>同一坐标</translation>
+    </message>
+    <message>
+        <source>Own scale</source>
+        <translation>各自量程</translation>
+    </message>
+    <message>
+        <source>Own band</source>
+        <translation>各自分区</translation>
+    </message>
+    <message>
+        <source>One axis: every channel on YMax..YMin.  Own scale: each channel fills the height with its own range.  Own band: each channel in a band of its own.  The legend gives each channel&apos;s range.</source>
+        <translation>同一坐标：所有通道使用 YMax..YMin。各自量程：每个通道以自己的量程占满高度。各自分区：每个通道位于自己的分区。图例给出各通道的量程。</translation>
+    </message>
+    <message>
+        <source>Fit the value axis to what the view shows now</source>
+        <translation>按当前画面调整数值轴</translation>
+    </message>
+    <message>
+        <source>Fit the value axis on every refresh</source>
+        <translation>每次刷新时调整数值轴</translation>
     </message>
 </context>
 <context>
@@ -1259,23 +1475,23 @@ OK stays disabled until a drive series and a port are chosen.</source>
     </message>
     <message>
         <source>How long the drive may take to answer; never less than the line needs for the request and its answer</source>
-        <translation>变频器应答的最长等待时间；不会短于线路传送请求和应答所需的时间</translation>
+        <translation>变频器应答可用的时间；不少于线路传送请求及其应答所需的时间</translation>
     </message>
     <message>
         <source>Re-sends</source>
-        <translation>重发次数</translation>
+        <translation>重发</translation>
     </message>
     <message>
         <source>How often an unanswered request is sent again before the link reports it</source>
-        <translation>请求无应答时重发的次数，之后报告连接故障</translation>
+        <translation>未应答的请求在连接报告之前重发的次数</translation>
     </message>
     <message>
         <source>Silence before a request</source>
-        <translation>请求前静默</translation>
+        <translation>请求前的静默</translation>
     </message>
     <message>
         <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
-        <translation>在变频器上次应答之后的停顿，供需要停顿的变频器和转换器使用</translation>
+        <translation>在变频器最后一次应答之后的停顿，供需要停顿的变频器和转换器使用</translation>
     </message>
 </context>
 <context>
