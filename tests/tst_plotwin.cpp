@@ -100,7 +100,7 @@ void TstPlotWin::startRun()
 {
     if (!m_line) {
         m_line.reset(new SilentLink);
-        QVERIFY(m_line->open());
+        QVERIFY2(m_line->open(), qPrintable(pComDis->LastFailure()));
     }
     m_win->startPlot();
     QVERIFY(m_win->isRunning());

@@ -89,7 +89,7 @@ void TstScopeFiles::init()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
-    QVERIFY(m_link.open());
+    QVERIFY2(m_link.open(), qPrintable(pComDis->LastFailure()));
     m_win.reset(new PlotWin);
     m_win->refreshTimer()->stop();
     m_answers.clear();
