@@ -9,6 +9,8 @@
 template <typename T>
 T *PageAllocator<T>::allocate(size_t n)
 {
+    if (n == 0)
+        return nullptr;
     void *p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
@@ -18,7 +20,8 @@ T *PageAllocator<T>::allocate(size_t n)
 template <typename T>
 void PageAllocator<T>::deallocate(T *p, size_t n)
 {
-    munmap(p, n * sizeof(T));
+    if (p)
+        munmap(p, n * sizeof(T));
 }
 
 template struct PageAllocator<CapturedFrame>;

@@ -20,6 +20,7 @@
 #include <qwt_plot_curve.h>
 #include <qwt_series_data.h>
 
+#include <utility>
 #include <vector>
 
 class SampleStore;
@@ -37,15 +38,6 @@ public:
     void setView(const std::vector<QPointF> *points) { m_view = points; }
 
 private:
-    // Draws the reduced points as runs and joins; false when this painter
-    // or pen asks for plain lines.
-    bool drawFilled(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                    const QRectF &canvasRect) const;
-    // m_columns, side by side from pixel x0 on, as rectangles in m_rects
-    // that run across: the raster engine fills row by row, so a band of
-    // one-pixel columns would cost a fill per pixel.
-    void addColumns(int x0) const;
-
     const SampleStore *m_store;
     int m_channel;
     const std::vector<QPointF> *m_view = nullptr;

@@ -15,7 +15,7 @@ fi
 export QT_QPA_PLATFORM=offscreen
 log=demo/SysRecord.txt
 scripts/setup.sh
-scripts/build.sh ktsmart icons drivesim simcan >/dev/null
+scripts/build.sh demo >/dev/null
 
 times=()
 printf '%-4s %8s\n' run seconds

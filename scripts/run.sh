@@ -6,5 +6,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh ktsmart icons drivesim simcan
+scripts/build.sh demo
 exec scripts/demo.sh "$@"
