@@ -45,6 +45,8 @@ void TstCli::init()
         QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, name));
     m_drive.reset(new DriveSimProcess({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg")));
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
+    // The drive answers a master before the program under test is run.
+    QTRY_COMPARE_WITH_TIMEOUT(readDriveValues("ttySIM0", 0x8000, 1), QVector<qint32>{0}, 10000);
 }
 
 void TstCli::cleanup()
