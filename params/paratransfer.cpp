@@ -11,11 +11,6 @@
 
 namespace {
 
-QString say(const char *source, int n = -1)
-{
-    return QCoreApplication::translate("MDIPara", source, nullptr, n);
-}
-
 ParaWords refusal(int exception)
 {
     return {modbus::exceptionText(exception, true), modbus::exceptionText(exception)};
@@ -220,7 +215,8 @@ void ParaTransfer::stepUpload()
         bool missing = false;
         const bool sent = readChunk(group.number, &missing);
         if (missing) {
-            emit message(say("Group ") + QString::number(m_groupAt) + say(" upload error!"));
+            emit message(QCoreApplication::translate("MDIPara", "Group ") + QString::number(m_groupAt) +
+                         QCoreApplication::translate("MDIPara", " upload error!"));
             m_unreadNames << group.name;
             m_outcome.unread << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "%1: not in the catalogue")).arg(group.name);
             WriteSysRecord(QStringLiteral("Upload: %1 not read: group %2 is not in the catalogue")
@@ -270,7 +266,7 @@ void ParaTransfer::stepDownload()
         const quint32 value = quint32(m_store.value(row));
         send({true, group, m_rowAt, row, 1}, value);
         ++m_rowAt;
-        emit message(say("Write Group is %1 Index is %2 Data is %3 i is %4")
+        emit message(QCoreApplication::translate("MDIPara", "Write Group is %1 Index is %2 Data is %3 i is %4")
                          .arg(group)
                          .arg(m_request.index)
                          .arg(value)
@@ -332,7 +328,10 @@ void ParaTransfer::stepDownloadAll()
         send({true, p.group, p.index, p.row, 1}, quint32(value));
         ++m_rowAt;
         emit progress(total, m_rowAt);
-        emit message(say("Writing %1 (%2 of %3)").arg(ParaFile::Code(p.group, p.index)).arg(m_rowAt).arg(total));
+        emit message(QCoreApplication::translate("MDIPara", "Writing %1 (%2 of %3)")
+                         .arg(ParaFile::Code(p.group, p.index))
+                         .arg(m_rowAt)
+                         .arg(total));
         return;
     }
     finishDownloadAll();
@@ -344,18 +343,20 @@ void ParaTransfer::finishDownloadAll()
     // read back with another value.
     const int total = m_rows.size();
     const int confirmed = m_outcome.written - m_outcome.differs.size();
-    QString status = say("Download of all changed rows: %1 of %2 written and read back").arg(confirmed).arg(total);
+    QString status = QCoreApplication::translate("MDIPara", "Download of all changed rows: %1 of %2 written and read back")
+                         .arg(confirmed)
+                         .arg(total);
     QVector<ParaWords> &lines = m_outcome.details;
     if (!m_outcome.refused.isEmpty()) {
-        status += say(", %n refused", m_outcome.refused.size());
+        status += QCoreApplication::translate("MDIPara", ", %n refused", nullptr, m_outcome.refused.size());
         lines << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Refused by the drive:")) << m_outcome.refused;
     }
     if (!m_outcome.differs.isEmpty()) {
-        status += say(", %n read back different", m_outcome.differs.size());
+        status += QCoreApplication::translate("MDIPara", ", %n read back different", nullptr, m_outcome.differs.size());
         lines << ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "Read back with another value:")) << m_outcome.differs;
     }
     if (m_outcome.readBackRefused > 0)
-        status += say(", read-back refused %n time(s)", m_outcome.readBackRefused);
+        status += QCoreApplication::translate("MDIPara", ", read-back refused %n time(s)", nullptr, m_outcome.readBackRefused);
     WriteSysRecord(QStringLiteral("Download of all changed rows: %1 of %2 written and read back, %3 refused, "
                                   "%4 read back different, read-back refused %5 time(s)")
                        .arg(confirmed)
