@@ -732,10 +732,6 @@ Replace it?</translation>
         <translation>Connect Error!</translation>
     </message>
     <message>
-        <source>Connect Error</source>
-        <translation>Connect Error</translation>
-    </message>
-    <message>
         <source>Refused by the drive:</source>
         <translation>Refused by the drive:</translation>
     </message>

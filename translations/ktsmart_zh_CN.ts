@@ -722,10 +722,6 @@ Replace it?</source>
         <translation>连接错误！</translation>
     </message>
     <message>
-        <source>Connect Error</source>
-        <translation>连接错误</translation>
-    </message>
-    <message>
         <source>Refused by the drive:</source>
         <translation>变频器拒绝：</translation>
     </message>
