@@ -104,7 +104,7 @@ void TstCli::backupEditRestoreCompare()
         QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{1234});
         QCOMPARE(readDriveValues("ttySIM0", 0x8103, 1), QVector<qint32>{1730});
         r = cli({"compare", "backup.txt"});
-        QCOMPARE(r.code, 0);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QCOMPARE(r.out, QString());
         // Back to the drive's defaults for the other layout.
         QCOMPARE(cli({"set", "00:05=0.00", "01:03=15.20", "00:00=0:V/F control"}).code, 0);
@@ -143,10 +143,10 @@ void TstCli::failuresSayWhy()
 void TstCli::getAndSet()
 {
     Run r = cli({"get", "01:03", "00:00"});
-    QCOMPARE(r.code, 0);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QCOMPARE(r.out, QStringLiteral("01:03 Rated current = 15.20 (raw 1520)\n00:00 Control mode = 0:V/F control (raw 0)\n"));
     r = cli({"set", "00:05=40.00"});
-    QCOMPARE(r.code, 0);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QCOMPARE(r.out, QStringLiteral("00:05 Lower limit frequency = 40.00 (raw 4000), read back 40.00\n"));
     QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{4000});
     // The live output frequency cannot be written: refused, exit 3.
@@ -154,7 +154,7 @@ void TstCli::getAndSet()
     m_drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--monitor", "7"}, QStringLiteral("KT100.cfg")));
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
     r = cli({"set", "07:00=1.00"});
-    QCOMPARE(r.code, 3);
+    QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains("refused"), qPrintable(r.out + r.err));
 }
 
