@@ -9,6 +9,7 @@
 #include "notice.h"
 #include "parafile.h"
 #include "parastore.h"
+#include "record.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,6 +37,11 @@ const char *const Help =
     "                       exit 0 when none, 3 when any\n"
     "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw\n"
     "  set CODE=VALUE...    write (value as the window shows it), read back\n"
+    "  record --channels CODE,CODE,CODE,CODE --period MS (--seconds N | --rows N)\n"
+    "         [--trigger 'CODE>LEVEL' | 'CODE<LEVEL'] [--pre PERCENT] --csv FILE\n"
+    "                       the scope's sampling into the scope's CSV layout; with --trigger:\n"
+    "                       wait for the crossing, then keep a window of N s of which PERCENT\n"
+    "                       (default 10) lies before it\n"
     "\n"
     "Exit codes: 0 done; 1 usage, file or catalogue problem; 2 link problem (no answer,\n"
     "port error), with a message naming the cause; 3 differences or refused rows.\n";
@@ -373,7 +379,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("gap"), QStringLiteral("Silence before each request in ms (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("quiet"), QStringLiteral("Print nothing but errors.")},
     });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup, restore, compare, get or set"),
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup, restore, compare, get, set or record"),
                                  QStringLiteral("COMMAND ..."));
     if (!parser.parse(app.arguments()))
         return fail(Usage, parser.errorText());
@@ -385,7 +391,7 @@ int main(int argc, char *argv[])
     if (positional.isEmpty())
         return fail(Usage, QStringLiteral("no command; --help lists them"));
     const QString command = positional.first();
-    static const QStringList commands{"backup", "restore", "compare", "get", "set"};
+    static const QStringList commands{"backup", "restore", "compare", "get", "set", "record"};
     if (!commands.contains(command))
         return fail(Usage, QStringLiteral("unknown command %1; --help lists them").arg(command));
 
@@ -437,6 +443,9 @@ int main(int argc, char *argv[])
     const QStringList args = positional.mid(1);
     if (const int refused = check(c, command, args))
         return refused;
+    Record::Plan plan;
+    if (command == QLatin1String("record") && !Record::parse(c.cat, args, &plan, &problem))
+        return fail(Usage, problem);
     if (!c.drive.open(o, c.cat.TableAddress(), &problem))
         return fail(LinkProblem, problem);
 
@@ -448,5 +457,7 @@ int main(int argc, char *argv[])
         return compareOrRestore(c, args, false);
     if (command == QLatin1String("get"))
         return get(c, args);
+    if (command == QLatin1String("record"))
+        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress);
     return set(c, args);
 }
