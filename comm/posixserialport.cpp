@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,15 +53,40 @@ PosixSerialPort::~PosixSerialPort()
         close();
 }
 
+namespace {
+
+// When the pseudo-terminal a /dev/pts path names was made (its node's change
+// time), or -1 when the path is not such a terminal.
+qint64 ptyBirth(const QByteArray &path)
+{
+    if (!path.startsWith("/dev/pts/"))
+        return -1;
+    struct stat st {};
+    if (stat(path.constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return -1;
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+} // namespace
+
 bool PosixSerialPort::open(const QString &device)
 {
     if (isOpen())
         close();
+    if (device != m_device)
+        m_ptyKnown = false;
     m_device = device;
     m_saved = false;
+    const QByteArray path = device.toLocal8Bit();
+    const qint64 born = ptyBirth(path);
+    // A terminal of another program now has this number: ours is gone.
+    if (m_ptyKnown && born >= 0 && born != m_ptyBornNs) {
+        setSystemError(ENOENT);
+        return false;
+    }
     // Non-blocking, so neither open nor a read waits on the modem lines; all
     // waiting is done by poll() with a limit.
-    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setSystemError(errno);
         return false;
@@ -80,6 +106,10 @@ bool PosixSerialPort::open(const QString &device)
     }
     ioctl(fd, TIOCEXCL);
     m_fd = fd;
+    if (born >= 0 && !m_ptyKnown) {
+        m_ptyKnown = true;
+        m_ptyBornNs = born;
+    }
     // A freshly opened port starts empty, as it does on a real UART.
     tcflush(m_fd, TCIFLUSH);
     return true;

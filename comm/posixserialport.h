@@ -26,6 +26,11 @@ public:
 private:
     int m_fd = -1;
     QString m_device;
+    // A pseudo-terminal named by its /dev/pts path, as first opened (when it
+    // was made, to the kernel's clock tick): once it is gone, another
+    // terminal that gets its number is not ours to open.
+    bool m_ptyKnown = false;
+    qint64 m_ptyBornNs = 0;
     bool m_saved = false;
     struct termios m_savedSettings {};
 };

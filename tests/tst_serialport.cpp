@@ -4,6 +4,8 @@
 
 #include <QtTest>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -26,10 +28,38 @@ private slots:
     void readReturnsWhatArrived();
     void farSideGoneIsAFault();
     void writeGivesUpWhenLineIsStuck();
+    void goneTerminalsNumberIsNotTakenOver();
 
 private:
     QScopedPointer<PtyPair> m_pty;
 };
+
+// A pseudo-terminal named by its /dev/pts path that went away is not
+// reopened when the system hands its number to another program's terminal;
+// that terminal stays free for its own user.
+void TstSerialPort::goneTerminalsNumberIsNotTakenOver()
+{
+    PosixSerialPort port;
+    const QString name = m_pty->slaveName();
+    QVERIFY(port.open(name));
+    port.close();
+    m_pty.reset();
+    // Terminals are told apart by when they were made, to the kernel's
+    // clock tick: the next one comes a little later, as another program's
+    // would.
+    QThread::msleep(20);
+    // The lowest free number is handed out first: ours, soon enough.
+    std::vector<std::unique_ptr<PtyPair>> others;
+    for (int k = 0; k < 64 && (others.empty() || others.back()->slaveName() != name); ++k)
+        others.push_back(std::make_unique<PtyPair>());
+    if (others.back()->slaveName() != name)
+        QSKIP("the system did not hand the number out again");
+    QVERIFY(!port.open(name));
+    QCOMPARE(port.errorCode(), ENOENT);
+    PosixSerialPort theirs;
+    QVERIFY2(theirs.open(name), qPrintable(theirs.errorString()));
+    m_pty.reset(new PtyPair);
+}
 
 void TstSerialPort::secondOpenerIsToldItIsInUse()
 {
