@@ -275,7 +275,10 @@ void TstScope::restartEmptiesQueueAndClock()
     QVERIFY(worker.StopScope());
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     ComThread::SampleRow first{};
-    QTRY_VERIFY_WITH_TIMEOUT(worker.PopSample(first.data()), 20000);
+    // Popped once: the check is evaluated more than once and must not take a
+    // second row.
+    bool popped = false;
+    QTRY_VERIFY_WITH_TIMEOUT(popped || (popped = worker.PopSample(first.data())), 20000);
     // Rows of the first run are gone and the clock started again.
     QVERIFY2(first[4] < 250, qPrintable(QString::number(first[4])));
 }
