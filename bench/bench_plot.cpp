@@ -1,9 +1,11 @@
 // The scope window's refresh tick at long recordings: the cost of taking one
 // tick's rows, appending them and drawing the plot once, on an offscreen
 // 1200 x 700 canvas with four channels, for the whole run in view and for a
-// view of 1 % of it; and the memory the recording takes per channel-sample.
-// Prints figures; checks nothing.  "bench_plot ROWS" times only the
-// whole-run view at that length, over more ticks, for a profiler.
+// view of 1 % of it; and the memory the recording takes per channel-sample;
+// for a smooth, a rough and a widely noisy signal.  Prints figures; checks
+// nothing.  "bench_plot ROWS [rough [PERCENT]]" times only the view of the
+// whole run (or PERCENT of it) at that length, over more ticks, for a
+// profiler.
 
 #include "comdis.h"
 #include "globals.h"
@@ -49,20 +51,33 @@ protected:
 
 // Drive-like: output frequency ramping up and down, a rippling current, the
 // bus voltage (in tens of volts) and the speed (per 30 rpm), each with a
-// little measurement noise.  Rough: wide noise and a spike every ten
-// thousand rows on every channel, so every pixel column is a tall band.
+// little measurement noise.  Rough: four motor currents, 50 Hz sines with
+// +-2.5 % of noise and a single-sample spike about every 100,000 rows, so
+// every pixel column is a tall band at any length.  Wide noise: slow sines
+// under heavy noise with a spike every ten thousand rows, whose bands grow
+// with the length in view.
+enum class Signal { Smooth, Rough, WideNoise };
+const char *const SignalNames[] = {"drive-like", "rough (50 Hz currents, +-2.5 % noise, spikes)",
+                                   "wide noise (slow sines, heavy noise, frequent spikes)"};
+
 struct Source {
-    bool rough = false;
+    Signal signal = Signal::Smooth;
     std::mt19937 random{7};
     std::normal_distribution<double> noise{0.0, 1.0};
+    std::uniform_real_distribution<double> ripple{-0.025, 0.025};
     std::uniform_int_distribution<int> spike{0, 9999};
+    std::uniform_int_distribution<int> rareSpike{0, 99999};
     double row[ComThread::Channels + 1] = {};
     size_t n = 0;
 
     const double *next()
     {
         const double t = double(n) * RowSpacingMs / 1000.0;
-        if (rough) {
+        if (signal == Signal::Rough) {
+            for (int c = 0; c < ComThread::Channels; ++c)
+                row[c] = 20.0 * c - 30.0 + 40.0 * (1.0 + ripple(random)) * std::sin(2 * M_PI * 50.0 * t + c)
+                    + (rareSpike(random) == 0 ? 50.0 : 0.0);
+        } else if (signal == Signal::WideNoise) {
             for (int c = 0; c < ComThread::Channels; ++c)
                 row[c] = 40.0 * std::sin(t * (c + 1)) + 3.0 * noise(random) + (spike(random) == 0 ? 60.0 : 0.0);
         } else {
@@ -105,7 +120,7 @@ struct Result {
 };
 
 // One recording of `rows` rows, then Ticks timed ticks.
-Result run(size_t rows, double div, bool reduced, bool rough, double *bytesPerSample, double *rssPerSample)
+Result run(size_t rows, double div, bool reduced, Signal signal, double *bytesPerSample, double *rssPerSample)
 {
     PlotWin win;
     win.show();
@@ -122,7 +137,7 @@ Result run(size_t rows, double div, bool reduced, bool rough, double *bytesPerSa
     win.startPlot();
     const size_t rssBefore = residentBytes();
     Source source;
-    source.rough = rough;
+    source.signal = signal;
     for (size_t i = 0; i < rows; ++i)
         win.TakeRow(source.next());
     if (bytesPerSample) {
@@ -174,15 +189,17 @@ int main(int argc, char *argv[])
         const size_t rows = std::strtoull(argv[1], nullptr, 10);
         Ticks = 300;
         const double span = double(rows) * RowSpacingMs / 1000.0;
-        const Result whole = run(rows, span / PlotWin::Divisions, true, false, nullptr, nullptr);
-        std::printf("%zu rows, whole run in view: %.2f ms per tick (worst %.2f), row choice %.2f ms\n", rows,
-                    whole.tickMs, whole.maxMs, whole.reduceMs);
+        const Signal signal = argc > 2 && argv[2][0] == 'r' ? Signal::Rough : Signal::Smooth;
+        const double percent = argc > 3 ? std::atof(argv[3]) : 100.0;
+        const Result whole = run(rows, span * percent / 100 / PlotWin::Divisions, true, signal, nullptr, nullptr);
+        std::printf("%zu rows, %g %% of the run in view: %.2f ms per tick (worst %.2f), row choice %.2f ms\n", rows,
+                    percent, whole.tickMs, whole.maxMs, whole.reduceMs);
         return 0;
     }
     std::printf("scope refresh tick: %d rows appended + one replot, canvas %dx%d, 4 channels, median of %d ticks\n",
                 RowsPerTick, Canvas.width(), Canvas.height(), Ticks);
-    for (bool rough : {false, true}) {
-        std::printf("\n%s signal\n", rough ? "rough (wide noise, spikes)" : "drive-like");
+    for (Signal signal : {Signal::Smooth, Signal::Rough, Signal::WideNoise}) {
+        std::printf("\n%s signal\n", SignalNames[int(signal)]);
         std::printf("%12s %14s %14s %14s %14s %10s\n", "rows/channel", "whole run ms", "(worst)", "1 % view ms",
                     "(worst)", "bytes/ch-sample");
         double first = 0;
@@ -191,8 +208,8 @@ int main(int argc, char *argv[])
             const double span = double(rows) * RowSpacingMs / 1000.0;
             double bytes = 0;
             double rss = 0;
-            const Result whole = run(rows, span / PlotWin::Divisions, true, rough, &bytes, &rss);
-            const Result zoom = run(rows, span / 100 / PlotWin::Divisions, true, rough, nullptr, nullptr);
+            const Result whole = run(rows, span / PlotWin::Divisions, true, signal, &bytes, &rss);
+            const Result zoom = run(rows, span / 100 / PlotWin::Divisions, true, signal, nullptr, nullptr);
             std::printf("%12zu %14.2f %14.2f %14.2f %14.2f %8.2f (resident %.2f)\n", rows, whole.tickMs, whole.maxMs,
                         zoom.tickMs, zoom.maxMs, bytes, rss);
             std::printf("%12s row choice %.2f ms, %zu rows drawn | row choice %.2f ms, %zu rows drawn\n", "",
@@ -205,7 +222,7 @@ int main(int argc, char *argv[])
         }
         std::printf("tick(1e7) / tick(1e5), whole run in view: %.2f\n", last / first);
         const Result every =
-            run(100000, 100000 * RowSpacingMs / 1000.0 / PlotWin::Divisions, false, rough, nullptr, nullptr);
+            run(100000, 100000 * RowSpacingMs / 1000.0 / PlotWin::Divisions, false, signal, nullptr, nullptr);
         std::printf("for comparison, every sample drawn at 1e5 rows, whole run: %.2f ms per tick\n", every.tickMs);
     }
     return 0;

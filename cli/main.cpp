@@ -10,6 +10,7 @@
 #include "notice.h"
 #include "parafile.h"
 #include "parastore.h"
+#include "record.h"
 #include "tcpport.h"
 
 #include <QCommandLineParser>
@@ -38,6 +39,11 @@ const char *const Help =
     "                       exit 0 when none, 3 when any\n"
     "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw\n"
     "  set CODE=VALUE...    write (value as the window shows it), read back\n"
+    "  record --channels CODE,CODE,CODE,CODE --period MS (--seconds N | --rows N)\n"
+    "         [--trigger 'CODE>LEVEL' | 'CODE<LEVEL'] [--pre PERCENT] --csv FILE\n"
+    "                       the scope's sampling into the scope's CSV layout; with --trigger:\n"
+    "                       wait for the crossing, then keep a window of N s of which PERCENT\n"
+    "                       (default 10) lies before it\n"
     "  scan [--bauds LIST] [--formats LIST] [--stations A-B]\n"
     "                       find the drives on --port: every station of A-B (1-247) asked for\n"
     "                       00:00 at every rate of LIST (9600,19200,38400,57600,115200) and\n"
@@ -448,7 +454,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("gap"), QStringLiteral("Silence before each request in ms (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("quiet"), QStringLiteral("Print nothing but errors.")},
     });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup, restore, compare, get, set or scan"),
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("backup, restore, compare, get, set, record or scan"),
                                  QStringLiteral("COMMAND ..."));
     if (!parser.parse(app.arguments()))
         return fail(Usage, parser.errorText());
@@ -460,7 +467,7 @@ int main(int argc, char *argv[])
     if (positional.isEmpty())
         return fail(Usage, QStringLiteral("no command; --help lists them"));
     const QString command = positional.first();
-    static const QStringList commands{"backup", "restore", "compare", "get", "set", "scan"};
+    static const QStringList commands{"backup", "restore", "compare", "get", "set", "record", "scan"};
     if (!commands.contains(command))
         return fail(Usage, QStringLiteral("unknown command %1; --help lists them").arg(command));
 
@@ -526,6 +533,9 @@ int main(int argc, char *argv[])
     const QStringList args = positional.mid(1);
     if (const int refused = check(c, command, args))
         return refused;
+    Record::Plan plan;
+    if (command == QLatin1String("record") && !Record::parse(c.cat, args, &plan, &problem))
+        return fail(Usage, problem);
     if (!c.drive.open(o, c.cat.TableAddress(), &problem))
         return fail(LinkProblem, problem);
 
@@ -537,5 +547,7 @@ int main(int argc, char *argv[])
         return compareOrRestore(c, args, false);
     if (command == QLatin1String("get"))
         return get(c, args);
+    if (command == QLatin1String("record"))
+        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress);
     return set(c, args);
 }

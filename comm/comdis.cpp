@@ -71,7 +71,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
             opened = m_serial.InitModbusTcp(name, slave);
         } else if (protocol == ModbusRtuProtocol) {
             m_serial.CloseKeyBus();
-            m_settingsText = QStringLiteral("Modbus-RTU ") + format + QStringLiteral(", station %1").arg(slave);
+            m_settingsText = QStringLiteral("Modbus-RTU ") + format + tr(", station %1").arg(slave);
             opened = m_serial.InitModbus(name, baud, parity, dataBits, stopBits, slave, reserved);
         } else {
             m_serial.CloseModbus();
@@ -81,7 +81,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
         if (opened)
             m_serial.StartThread();
     } else {
-        m_settingsText = QStringLiteral("protocol %1").arg(protocol);
+        m_settingsText = tr("protocol %1").arg(protocol);
         m_refusal = QStringLiteral("protocol %1 is not one this program speaks").arg(protocol);
     }
     // Connected only once the drive answers: until then the port is open and

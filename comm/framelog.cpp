@@ -1,7 +1,30 @@
 #include "framelog.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+template <typename T>
+T *PageAllocator<T>::allocate(size_t n)
+{
+    if (n == 0)
+        return nullptr;
+    void *p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<T *>(p);
+}
+
+template <typename T>
+void PageAllocator<T>::deallocate(T *p, size_t n)
+{
+    if (p)
+        munmap(p, n * sizeof(T));
+}
+
+template struct PageAllocator<CapturedFrame>;
 
 FrameLog &FrameLog::instance()
 {
@@ -20,11 +43,29 @@ void FrameLog::setCapturing(bool on)
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_ring.empty()) {
             m_ring.resize(Capacity);
-            // Times count from the first capture, not from the program's start.
-            m_epoch = Clock::now();
+            m_firstKept = m_next;
+            // Times count from the first capture, not from the program's
+            // start, and go on across a released ring.
+            if (m_next == 1)
+                m_epoch = Clock::now();
         }
     }
     m_capturing.store(on, std::memory_order_relaxed);
+}
+
+void FrameLog::release()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (capturing())
+        return;
+    // Swapped out, so the memory is given back, not only emptied.
+    decltype(m_ring)().swap(m_ring);
+}
+
+size_t FrameLog::bytes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_ring.capacity() * sizeof(CapturedFrame);
 }
 
 void FrameLog::record(CapturedFrame::Link link, CapturedFrame::Direction direction, const quint8 *bytes, int length)
@@ -91,7 +132,7 @@ quint64 FrameLog::takeSince(quint64 after, std::vector<CapturedFrame> *out) cons
         if (m_ring.empty() || next > newest)
             return std::min(last, newest);
         // Frames the ring overwrote meanwhile are gone.
-        const quint64 oldest = newest >= quint64(Capacity) ? newest - Capacity + 1 : 1;
+        const quint64 oldest = std::max(m_firstKept, newest >= quint64(Capacity) ? newest - Capacity + 1 : 1);
         next = std::max(next, oldest);
         const quint64 end = std::min(newest, next + TakeBatch - 1);
         for (quint64 s = next; s <= end; ++s)
@@ -121,6 +162,7 @@ void FrameLog::clear()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_next = 1;
+    m_firstKept = 1;
     m_epoch = Clock::now();
     for (auto &c : m_counts)
         c.store(0, std::memory_order_relaxed);

@@ -35,6 +35,21 @@ struct CapturedFrame
     std::array<quint8, MaxBytes> bytes{};
 };
 
+// Memory in pages of its own: unmapped when freed, so it goes back to the
+// system and not only to the heap (which keeps blocks this size once one
+// was freed).
+template <typename T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U>
+    PageAllocator(const PageAllocator<U> &) {}
+    T *allocate(size_t n);
+    void deallocate(T *p, size_t n);
+    bool operator==(const PageAllocator &) const { return true; }
+    bool operator!=(const PageAllocator &) const { return false; }
+};
+
 class FrameLog
 {
 public:
@@ -67,6 +82,12 @@ public:
     // Frames and counted events are kept only while capturing.
     void setCapturing(bool on);
     bool capturing() const { return m_capturing.load(std::memory_order_relaxed); }
+    // While nothing captures: gives the ring's memory back; frames not yet
+    // taken are gone.  Sequences, counters and the clock carry on, and the
+    // next capture takes a fresh ring.
+    void release();
+    // Memory the ring holds.
+    size_t bytes() const;
 
     void record(CapturedFrame::Link link, CapturedFrame::Direction direction, const quint8 *bytes, int length);
     void recordCan(CapturedFrame::Direction direction, quint32 id, bool extended, const quint8 *data, int length);
@@ -90,9 +111,10 @@ private:
 
     // Guards everything below.
     mutable std::mutex m_lock;
-    // Allocated once, on the first capture: the program pays nothing for a
-    // monitor it never opens.
-    std::vector<CapturedFrame> m_ring;
+    // Allocated when a capture starts and released when it ends: the
+    // program pays nothing for a monitor that is not open.
+    std::vector<CapturedFrame, PageAllocator<CapturedFrame>> m_ring;
     quint64 m_next = 1;
+    quint64 m_firstKept = 1; // the first sequence the ring may hold
     Clock::time_point m_epoch;
 };

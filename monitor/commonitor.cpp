@@ -201,6 +201,7 @@ ComMonitor::ComMonitor(QWidget *parent)
 ComMonitor::~ComMonitor()
 {
     FrameLog::instance().setCapturing(false);
+    FrameLog::instance().release();
 }
 
 void ComMonitor::showEvent(QShowEvent *event)
@@ -225,6 +226,12 @@ void ComMonitor::updateCapture()
         m_refresh->stop();
     // What came before the pause or the hiding is still to be shown.
     Refresh();
+    if (!on) {
+        // Nothing comes until the capture starts again: the ring and the
+        // room to take from it (some 6 MB) are given back.
+        FrameLog::instance().release();
+        std::vector<CapturedFrame>().swap(m_incoming);
+    }
 }
 
 void ComMonitor::Refresh()

@@ -2,7 +2,8 @@
 // The communication monitor: every frame sent and received on the link in
 // use, with its time, direction, bytes and meaning, and the counters of what
 // went wrong.  It captures only while shown and not paused, and keeps the
-// last FrameLog::Capacity frames, so a day-long run costs bounded memory.
+// last FrameLog::Capacity frames, so a day-long run costs bounded memory;
+// while it does not capture, the log's ring is given back.
 
 #include "basefun.h"
 #include "framelog.h"
@@ -56,6 +57,8 @@ public:
     ~ComMonitor() override;
 
     FrameTableModel *model() const { return m_model; }
+    // Memory held for taking frames from the log, beside the frames shown.
+    size_t takingBytes() const { return m_incoming.capacity() * sizeof(CapturedFrame); }
     bool isPaused() const { return m_paused; }
     // Writes the frames shown and the counters as text; false (with a box
     // that says why) when the file cannot be written.

@@ -1,13 +1,15 @@
 #pragma once
 // The parameter window: the group tree, the table of one group, the tool box
-// and a status bar with a progress bar.  It holds the working copy of the
-// drive's parameters (ParaValues, with where each value came from), moves it
-// to and from the drive through the dispatcher, and opens the edit dialog on
-// a double-click.
+// and a status bar with a progress bar.  It shows the parameter document (the
+// working copy of the drive's parameters, with where each value came from),
+// has the parameter transfer move it to and from the drive, asks the user
+// before values are lost or files replaced, tells outcomes in boxes, and opens
+// the edit dialog on a double-click.
 
 #include "basefun.h"
-#include "parafile.h"
-#include "parastore.h"
+#include "paradocument.h"
+#include "paratransfer.h"
+#include "parawords.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -19,23 +21,6 @@
 class InputPara;
 class ParaCompare;
 
-// A message in its two forms: translated for the screen and as written for
-// the run log.  The source is marked with QT_TRANSLATE_NOOP("MDIPara", ...).
-struct ParaWords {
-    QString screen;
-    QString log;
-
-    static ParaWords say(const char *source);
-    // The same text in both forms (a file name, a code, a cause given by the
-    // link).
-    static ParaWords same(const QString &text) { return {text, text}; }
-    static ParaWords join(const QVector<ParaWords> &parts, const QString &separator);
-    ParaWords arg(const ParaWords &a) const { return {screen.arg(a.screen), log.arg(a.log)}; }
-    ParaWords arg(const QString &a) const { return {screen.arg(a), log.arg(a)}; }
-    ParaWords arg(int a) const { return {screen.arg(a), log.arg(a)}; }
-    ParaWords operator+(const ParaWords &o) const { return {screen + o.screen, log + o.log}; }
-    bool isEmpty() const { return screen.isEmpty(); }
-};
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -50,15 +35,19 @@ class MDIPara : public QMainWindow, public basefun
     Q_OBJECT
 
 public:
-    static constexpr int ChunkSize = 5;
-    static constexpr int TickMs = 20;
+    static constexpr int ChunkSize = ParaTransfer::ChunkSize;
+    static constexpr int TickMs = ParaTransfer::TickMs;
     static constexpr int RefreshMs = 100;
     // Watched rows are read again this often while the window shows.
     static constexpr int WatchMs = 500;
 
     enum Column { ColCode = 0, ColName = 1, ColDefault = 2, ColMemory = 3, ColUnit = 4, ColumnCount = 5 };
-    enum CommStateValue { CommIdle = 0, CommUpload = 1, CommDownload = 2, CommDownloadAll = 3 };
-    enum ReadResult { ChunkStarted = 0, GroupDone = 1, GroupMissing = 2, LinkLost = 3 };
+    enum CommStateValue {
+        CommIdle = ParaTransfer::Idle,
+        CommUpload = ParaTransfer::Upload,
+        CommDownload = ParaTransfer::Download,
+        CommDownloadAll = ParaTransfer::DownloadAll
+    };
 
     // Asks the user for a file name: for saving (save true) with `proposed`
     // offered, or for opening.  An empty answer means cancelled.  Tests
@@ -72,21 +61,22 @@ public:
     void InitGroupParaUI(const QStringList &names);
     bool ShowGroupPara(int group);
     void SetTableItem(int row, int column, const QString &text, Qt::Alignment alignment);
-    int ReadGroupPara(int group);
 
     // The group number in a tree text's second and third characters; 0 when
     // they are not digits.
     static int GroupOfName(const QString &name);
 
-    ParaStore &store() { return ParaValues; }
-    const ParaStore &store() const { return ParaValues; }
-    int commState() const { return CommState; }
+    ParaStore &store() { return m_document.store(); }
+    const ParaStore &store() const { return m_document.store(); }
+    ParaDocument &document() { return m_document; }
+    ParaTransfer *transfer() const { return m_transfer; }
+    int commState() const { return int(m_transfer->kind()); }
     int shownGroup() const { return m_shownGroup; }
     QTableWidget *table() const { return MdiPara; }
     QTreeWidget *groupTree() const { return GroupTreeDis; }
     QProgressBar *progressBar() const { return m_progress; }
     QLabel *pendingLabel() const { return m_pending; }
-    QTimer *commTimer() const { return CommTimer; }
+    QTimer *commTimer() const { return m_transfer->timer(); }
     InputPara *inputDialog() const { return m_input; }
     ParaCompare *compareWindow() const { return m_compare; }
     QToolButton *toolButton(const QString &objectName) const;
@@ -142,23 +132,6 @@ private slots:
     void on_PbCompare_clicked();
 
 private:
-    // What the running sequence asked the drive for last.
-    struct Request {
-        bool active = false;
-        bool write = false;
-        int group = 0;
-        int index = 0;
-        int row = 0;
-        int count = 0;
-    };
-    // A row the drive refused to take during a download: kept as the user
-    // wanted it, not as the read-back finds it.
-    struct Refused {
-        int row;
-        qint32 value;
-        ParaStore::Origin origin;
-    };
-
     void InitToolBox();
     void InitWatch();
     // Watch or stop watching the rows selected in the table.
@@ -176,41 +149,27 @@ private:
     // values are kept when the new catalogue has the same parameters.
     bool SyncStore();
     int RowOf(int tableRow, int *group = nullptr, int *index = nullptr) const;
-    bool StartSequence(int state, const QString &logLine);
     bool LinkServesParameters(bool write);
-    void UploadStep();
-    void DownloadStep();
-    void DownloadAllStep();
-    // What a download that stops now leaves behind, in words; names the rows
-    // not written.
-    ParaWords InterruptedDownload() const;
+    // The groups of the tree, in its order.
+    QVector<int> TreeGroups() const;
     // Marks the tree's groups that hold unwritten rows.
     void MarkPendingGroups();
-    void RequestEnded();
-    // "Connect Error!" (upload) or "Connect Error" (download) with the cause.
-    ParaWords ConnectError() const;
-    // The drive's reason for refusing the request that just ended.
-    ParaWords RefusalReason() const;
-    // Completed sequences show the values read; a lost link leaves the table.
-    // An interrupted one is logged.
-    void EndSequence(const ParaWords &status, bool completed);
-    // Ends an interrupted download and tells the user how far it got.
-    void AbandonDownload();
+    // Completed runs show the values read; a lost link leaves the table.
+    // The user is told what went wrong in a box.
+    void TransferEnded(const ParaTransfer::Outcome &outcome);
     void ShowProgress(int maximum, int value);
     void ShowStatus(const QString &text);
     bool ReportsAllowed();
+    // Shows values just taken as loaded; answers how many rows wait.
+    int ShowTaken();
     bool SaveReportAs(ParaFile::Layout layout, const QString &proposed);
     // Refuses an edit while a transfer runs (the row may be read or written
     // meanwhile); the user is told.
     bool EditAllowed();
     QString GroupName(int group) const;
-    QString RangeText(const Request &request) const;
 
-    ParaStore ParaValues;
-    quint64 m_storeGeneration = ~quint64(0);
-    QStringList m_storeNames;
-    QVector<quint32> m_storeGroups;
-    QVector<quint32> m_storeCounts;
+    ParaDocument m_document;
+    ParaTransfer *m_transfer = nullptr;
 
     QTreeWidget *GroupTreeDis = nullptr;
     QTableWidget *MdiPara = nullptr;
@@ -219,37 +178,8 @@ private:
     InputPara *m_input = nullptr;
     ParaCompare *m_compare = nullptr;
     QTimer *RefreshTimer = nullptr;
-    QTimer *CommTimer = nullptr;
     QIcon m_unwrittenMark;
 
-    int CommState = CommIdle;
-    int UploadGroupRow = 0;
-    int DownloadRow = 0;
-    int DownloadGroup = 0;
-    int ChunkStart = 0;
-    Request m_request;
-    // Upload: the groups not (completely) read, each with why.
-    QStringList m_unreadGroups;
-    QVector<ParaWords> m_unreadWhy;
-    // Download: refused rows in words, rows never read and so not written,
-    // read-back requests the drive refused.
-    QVector<ParaWords> m_refusedRows;
-    QVector<Refused> m_refusedKeep;
-    int m_notWritten = 0;
-    int m_written = 0;
-    int m_readBackRefused = 0;
-    // Download of every unwritten row: the rows in order, the next one, and
-    // the row written last, which is read back before the next is written.
-    struct PendingRow {
-        int group;
-        int index;
-        int row;
-    };
-    QVector<PendingRow> m_pendingRows;
-    int m_pendingAt = 0;
-    bool m_readBackDue = false;
-    Refused m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
-    QVector<ParaWords> m_readBackDiffers;
     int m_shownGroup = -1;
     FileNameAsker m_askFileName;
 

@@ -1,11 +1,8 @@
 #include "paracompare.h"
-#include "globals.h"
 #include "mdipara.h"
-#include "syscfg.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -88,37 +85,27 @@ QString ParaCompare::StateText(State state)
     return QString();
 }
 
-void ParaCompare::Compare(const QString &fileName, const QVector<ParaFile::Value> &values,
-                          const QVector<ParaFile::Foreign> &foreign)
+void ParaCompare::Show(const ParaDocument::Comparison &comparison)
 {
-    m_fileName = fileName;
-    m_values = values;
-    m_foreign = foreign;
+    m_comparison = comparison;
     m_taken->clear();
     Fill();
 }
 
 void ParaCompare::Fill()
 {
-    const Catalogue &cat = pSysCfg->catalogue();
-    const ParaStore &store = m_window->store();
-    QHash<int, qint32> inFile;
-    for (const ParaFile::Value &v : qAsConst(m_values))
-        inFile.insert(v.row, v.value);
-
-    m_counts = QVector<int>(int(State::NotInSeries) + 1, 0);
-    m_rowStates.clear();
     m_table->setRowCount(0);
-    int total = 0;
-    const auto addRow = [this](State state, const QStringList &texts) {
-        const int r = m_table->rowCount();
-        m_table->insertRow(r);
+    m_table->setRowCount(m_comparison.rows.size());
+    for (int r = 0; r < m_comparison.rows.size(); ++r) {
+        const ParaDocument::Compared &row = m_comparison.rows.at(r);
+        const QString texts[ColumnCount] = {row.code, row.name, row.drive, row.file, row.deflt, row.unit,
+                                            StateText(row.state)};
         for (int c = 0; c < ColumnCount; ++c) {
-            auto *item = new QTableWidgetItem(c == ColState ? StateText(state) : texts.value(c));
+            auto *item = new QTableWidgetItem(texts[c]);
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
             if (c == ColDrive || c == ColFile)
                 item->setTextAlignment(int(Qt::AlignRight | Qt::AlignVCenter));
-            if (state != State::Same) {
+            if (row.state != State::Same) {
                 item->setBackground(DifferenceColour);
                 if (c == ColDrive || c == ColFile || c == ColState) {
                     QFont bold = item->font();
@@ -128,44 +115,18 @@ void ParaCompare::Fill()
             }
             m_table->setItem(r, c, item);
         }
-        m_rowStates.append(state);
-        ++m_counts[int(state)];
-    };
-
-    for (int group : ParaFile::ReportGroups(cat)) {
-        const int n = cat.GetGroupFuncNum(group);
-        for (int index = 0; index < n; ++index, ++total) {
-            const int row = cat.FindParaRow(group, index);
-            const bool drive = store.driveKnown(row);
-            const auto file = inFile.constFind(row);
-            const bool hasFile = file != inFile.constEnd();
-            // Neither side knowing a value is no difference.
-            State state = State::Same;
-            if (!hasFile)
-                state = drive ? State::NotInFile : State::Same;
-            else if (!drive)
-                state = State::NotRead;
-            else if (store.driveValue(row) != file.value())
-                state = State::Differs;
-            addRow(state, {ParaFile::Code(group, index), cat.GetParaName(group, index),
-                           drive ? ParaFile::OneLine(cat.FormatValue(row, double(store.driveValue(row)))) : QString(),
-                           hasFile ? ParaFile::OneLine(cat.FormatValue(row, double(file.value()))) : QString(),
-                           ParaFile::OneLine(cat.GetOrgValueText(group, index)), cat.GetParaUnit(group, index).trimmed()});
-        }
     }
-    for (const ParaFile::Foreign &f : qAsConst(m_foreign))
-        addRow(State::NotInSeries, {f.code, f.name, QString(), ParaFile::OneLine(f.value), QString(), QString()});
 
     m_summary->setText(tr("%1: %2 parameters, %3 the same, %4 differ, %5 not read from the drive, "
                           "%6 not in the file, %7 in the file but not in this series")
-                           .arg(m_fileName)
-                           .arg(total)
-                           .arg(m_counts[int(State::Same)])
-                           .arg(m_counts[int(State::Differs)])
-                           .arg(m_counts[int(State::NotRead)])
-                           .arg(m_counts[int(State::NotInFile)])
-                           .arg(m_counts[int(State::NotInSeries)]));
-    m_take->setEnabled(!m_values.isEmpty());
+                           .arg(m_comparison.fileName)
+                           .arg(m_comparison.parameters)
+                           .arg(count(State::Same))
+                           .arg(count(State::Differs))
+                           .arg(count(State::NotRead))
+                           .arg(count(State::NotInFile))
+                           .arg(count(State::NotInSeries)));
+    m_take->setEnabled(!m_comparison.values.isEmpty());
     ApplyFilter();
 }
 
@@ -173,7 +134,7 @@ void ParaCompare::ApplyFilter()
 {
     const bool only = m_onlyDiffs->isChecked();
     for (int r = 0; r < m_table->rowCount(); ++r)
-        m_table->setRowHidden(r, only && m_rowStates.value(r) == State::Same);
+        m_table->setRowHidden(r, only && m_comparison.rows.at(r).state == State::Same);
 }
 
 void ParaCompare::TakeFileValues()
@@ -182,10 +143,11 @@ void ParaCompare::TakeFileValues()
         m_taken->setText(tr("Wait until the upload or download ends!"));
         return;
     }
-    const int waiting = m_window->TakeLoadedValues(m_values);
+    const QVector<ParaFile::Value> &values = m_comparison.values;
+    const int waiting = m_window->TakeLoadedValues(values);
     m_window->WriteSysRecord(QStringLiteral("Compare: took %1 value(s) of %2; %3 row(s) wait for a download")
-                                 .arg(m_values.size())
-                                 .arg(m_fileName)
+                                 .arg(values.size())
+                                 .arg(m_comparison.fileName)
                                  .arg(waiting));
-    m_taken->setText(tr("%1 value(s) taken; %2 row(s) wait for a download").arg(m_values.size()).arg(waiting));
+    m_taken->setText(tr("%1 value(s) taken; %2 row(s) wait for a download").arg(values.size()).arg(waiting));
 }

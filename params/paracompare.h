@@ -5,7 +5,7 @@
 // parameter window as loaded, not yet written values; only a download then
 // brings them to the drive.
 
-#include "parafile.h"
+#include "paradocument.h"
 
 #include <QDialog>
 #include <QVector>
@@ -22,19 +22,16 @@ class ParaCompare : public QDialog
 
 public:
     enum Column { ColCode, ColName, ColDrive, ColFile, ColDefault, ColUnit, ColState, ColumnCount };
-    enum class State { Same, Differs, NotRead, NotInFile, NotInSeries };
+    using State = ParaDocument::Difference;
 
     explicit ParaCompare(MDIPara *window);
 
-    // Compares the window's values with what `values` (read from
-    // `fileName`) holds; `foreign` are the file's lines for parameters this
-    // series does not have.
-    void Compare(const QString &fileName, const QVector<ParaFile::Value> &values,
-                 const QVector<ParaFile::Foreign> &foreign);
+    // Shows a comparison the document made.
+    void Show(const ParaDocument::Comparison &comparison);
 
     static QString StateText(State state);
     // Rows that are not the same, per state.
-    int count(State state) const { return m_counts.value(int(state)); }
+    int count(State state) const { return m_comparison.count(state); }
 
     QTableWidget *table() const { return m_table; }
     QCheckBox *differencesOnly() const { return m_onlyDiffs; }
@@ -50,11 +47,7 @@ private:
     void Fill();
 
     MDIPara *m_window;
-    QString m_fileName;
-    QVector<ParaFile::Value> m_values;
-    QVector<ParaFile::Foreign> m_foreign;
-    QVector<int> m_counts;
-    QVector<State> m_rowStates;
+    ParaDocument::Comparison m_comparison;
 
     QLabel *m_summary = nullptr;
     QCheckBox *m_onlyDiffs = nullptr;

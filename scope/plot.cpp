@@ -3,31 +3,128 @@
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_plot_marker.h>
 #include <qwt_scale_engine.h>
+#include <qwt_scale_map.h>
+
+#include <cmath>
+
+namespace {
+
+// A channel's curve drawn through its own mapping onto the left axis.
+class MappedCurve : public ScopeCurve
+{
+public:
+    MappedCurve(const QString &title, const SampleStore *store, int channel, const double *gain, const double *shift)
+        : ScopeCurve(title, store, channel)
+        , m_gain(gain)
+        , m_shift(shift)
+    {
+    }
+
+protected:
+    void drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
+                    int from, int to) const override
+    {
+        if (*m_gain == 1 && *m_shift == 0) {
+            ScopeCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
+            return;
+        }
+        if (*m_gain == 0)
+            return;
+        // value * gain + shift on the axis is the value itself on a map
+        // whose scale ends are the axis ends taken back through the mapping.
+        QwtScaleMap mapped = yMap;
+        mapped.setScaleInterval((yMap.s1() - *m_shift) / *m_gain, (yMap.s2() - *m_shift) / *m_gain);
+        ScopeCurve::drawSeries(painter, xMap, mapped, canvasRect, from, to);
+    }
+
+private:
+    const double *m_gain;
+    const double *m_shift;
+};
+
+} // namespace
 
 Plot::Plot(QWidget *parent)
     : QwtPlot(parent)
 {
     setAutoReplot(false);
-    setCanvasBackground(QBrush(Qt::black, Qt::SolidPattern));
     setAxisScaleEngine(xBottom, new QwtLinearScaleEngine);
 
     m_grid = new QwtPlotGrid;
-    m_grid->setMajorPen(QPen(QBrush(Qt::white), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
-    m_grid->setMinorPen(QPen(QBrush(Qt::gray), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
     m_grid->attach(this);
 
-    static const Qt::GlobalColor colours[Channels] = {Qt::green, Qt::red, Qt::blue, Qt::yellow};
     for (int c = 0; c < Channels; ++c) {
-        auto *curve = new ScopeCurve(QStringLiteral("CH%1").arg(c + 1), &m_samples, c);
+        auto *curve = new MappedCurve(QStringLiteral("CH%1").arg(c + 1), &m_samples, c, &m_gain[c], &m_shift[c]);
         curve->setRenderHint(QwtPlotItem::RenderAntialiased, true);
-        curve->setPen(QPen(QBrush(colours[c]), 0, Qt::SolidLine));
         curve->setLegendAttribute(QwtPlotCurve::LegendShowLine, true);
         curve->setYAxis(yLeft);
         curve->attach(this);
         m_curves[c] = curve;
     }
+
+    m_trigger = new QwtPlotMarker(QStringLiteral("Trigger"));
+    m_trigger->setLineStyle(QwtPlotMarker::VLine);
+    m_trigger->setLabelAlignment(Qt::AlignRight | Qt::AlignBottom);
+    m_trigger->setVisible(false);
+    m_trigger->setItemAttribute(QwtPlotItem::Legend, false);
+    m_trigger->attach(this);
+
+    m_legend = new QwtPlotLegendItem;
+    m_legend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_legend->setMaxColumns(1);
+    m_legend->setBorderRadius(4);
+    m_legend->setMargin(4);
+    m_legend->setSpacing(2);
+    m_legend->setItemMargin(0);
+    QFont font = m_legend->font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    m_legend->setFont(font);
+    m_legend->attach(this);
+
+    setPaperLook(false);
     setAutoReplot(true);
+}
+
+QColor Plot::channelColour(int channel, bool paper)
+{
+    // On paper: darker green and an amber in place of yellow, which is faint
+    // on white; red and blue stay.
+    static const QColor screen[Channels] = {Qt::green, Qt::red, QColor(40, 120, 255), Qt::yellow};
+    static const QColor print[Channels] = {QColor(0, 128, 0), QColor(200, 0, 0), QColor(0, 0, 200), QColor(190, 110, 0)};
+    return (paper ? print : screen)[channel];
+}
+
+void Plot::setPaperLook(bool paper)
+{
+    const bool autoReplot = this->autoReplot();
+    setAutoReplot(false);
+    m_paper = paper;
+    setCanvasBackground(QBrush(paper ? Qt::white : Qt::black, Qt::SolidPattern));
+    const QColor major = paper ? QColor(150, 150, 150) : QColor(Qt::white);
+    const QColor minor = paper ? QColor(210, 210, 210) : QColor(Qt::gray);
+    m_grid->setMajorPen(QPen(QBrush(major), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
+    m_grid->setMinorPen(QPen(QBrush(minor), 0, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin));
+    for (int c = 0; c < Channels; ++c)
+        m_curves[c]->setPen(QPen(QBrush(channelColour(c, paper)), paper ? 1.2 : 0, Qt::SolidLine));
+    m_legend->setTextPen(QPen(paper ? Qt::black : Qt::white));
+    m_legend->setBorderPen(QPen(paper ? QColor(150, 150, 150) : QColor(110, 110, 110)));
+    m_legend->setBackgroundBrush(paper ? QColor(255, 255, 255, 220) : QColor(30, 30, 30, 200));
+    m_trigger->setLinePen(QPen(paper ? QColor(120, 0, 160) : QColor(255, 80, 255), 0, Qt::DashDotLine));
+    QwtText label = m_trigger->label();
+    label.setColor(paper ? QColor(120, 0, 160) : QColor(255, 80, 255));
+    m_trigger->setLabel(label);
+    setAutoReplot(autoReplot);
+}
+
+void Plot::setChannelMapping(int channel, double gain, double shift)
+{
+    if (channel < 0 || channel >= Channels)
+        return;
+    m_gain[channel] = gain;
+    m_shift[channel] = shift;
 }
 
 void Plot::clearData()
@@ -62,13 +159,31 @@ void Plot::showCurve(int channel, bool visible)
 {
     if (channel < 0 || channel >= Channels)
         return;
+    m_curves[channel]->setItemAttribute(QwtPlotItem::Legend, visible);
     m_curves[channel]->setVisible(visible); // replots when auto-replot is on
+}
+
+double Plot::timeStep(double min, double max)
+{
+    const double step = (max - min) / 10;
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    // A division of two significant digits (0.1, 0.15, 2.5 s) is kept; one
+    // of more, as a loaded or zoomed view has, gives way to the nearest
+    // 1, 2 or 5 times a power of ten, so the ticks read 2, 4, 6 and not
+    // 1.2232, 2.4464.
+    const double magnitude = std::pow(10.0, std::floor(std::log10(step)) - 1);
+    if (std::abs(std::round(step / magnitude) * magnitude - step) <= 1e-9 * step)
+        return step;
+    const double decade = std::pow(10.0, std::floor(std::log10(step)));
+    const double r = step / decade;
+    return decade * (r < 1.5 ? 1 : r < 3.5 ? 2 : r < 7.5 ? 5 : 10);
 }
 
 void Plot::setTimeWindow(double min, double max)
 {
     const bool autoReplot = this->autoReplot();
     setAutoReplot(false);
-    setAxisScale(xBottom, min, max, (max - min) / 10);
+    setAxisScale(xBottom, min, max, timeStep(min, max));
     setAutoReplot(autoReplot);
 }

@@ -10,6 +10,7 @@
 #include "zoomer.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -17,6 +18,9 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QComboBox>
@@ -34,11 +38,13 @@
 
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
+#include <qwt_plot_legenditem.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_picker.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_map.h>
 
 #include <cmath>
 #include <cstdio>
@@ -51,6 +57,17 @@ namespace {
 const QString StopText = QStringLiteral("STOP ");
 const QString StartText = QStringLiteral("START");
 const QString ScopeFilter = QStringLiteral("Scope Documents (*.scope);;Txt Documents (*.txt)");
+const QString Creator = QStringLiteral("Kt Smart");
+
+// A range with room around it: 5 % of its span on either side, or around a
+// flat line a tenth of its size (at least 1).
+void pad(double *low, double *high)
+{
+    const double span = *high - *low;
+    const double room = span > 0 ? span * 0.05 : qMax(1.0, std::fabs(*low) * 0.1);
+    *low -= room;
+    *high += room;
+}
 
 ComThread *worker()
 {
@@ -96,6 +113,12 @@ PlotWin::PlotWin(QWidget *parent)
     m_zoomer[0]->setTrackerMode(QwtPicker::ActiveOnly);
     m_zoomer[0]->setTrackerPen(QColor(Qt::white));
     m_zoomer[1] = new Zoomer(QwtPlot::xTop, QwtPlot::yRight, canvas);
+    // A zoom is the time window now shown: Time/DIV tells its scale and a
+    // drag goes on from it.
+    connect(m_zoomer[0], &QwtPlotZoomer::zoomed, this, [this](const QRectF &rect) {
+        if (m_zoomer[0]->isEnabled())
+            setWindow(rect.left(), rect.right());
+    });
     m_panner = new QwtPlotPanner(canvas);
     m_panner->setMouseButton(Qt::MiddleButton);
     m_picker = new QwtPlotPicker(QwtPlot::xBottom, QwtPlot::yLeft, QwtPlotPicker::CrossRubberBand,
@@ -106,6 +129,7 @@ PlotWin::PlotWin(QWidget *parent)
 
     setCentralWidget(m_plot);
     createToolBar();
+    createTriggerBar();
 
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &PlotWin::RefreshUI);
@@ -151,6 +175,8 @@ PlotWin::PlotWin(QWidget *parent)
             &PlotWin::SampleRateChanged);
     connect(m_leftPanel.dSBYMax, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &PlotWin::YScaleChanged);
     connect(m_leftPanel.dSBYMin, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &PlotWin::YScaleChanged);
+    connect(m_leftPanel.cBYMode, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::YModeChanged);
+    connect(m_leftPanel.pBAutoscale, &QPushButton::clicked, this, &PlotWin::autoscale);
 
     m_currentTime = 0;
     m_windowMin = 0;
@@ -183,6 +209,9 @@ PlotWin::PlotWin(QWidget *parent)
     setAcceptDrops(true);
     m_progressTimer = new QTimer(this);
     connect(m_progressTimer, &QTimer::timeout, this, &PlotWin::showLoadProgress);
+    m_setup = panelSetup();
+    triggerSettingsChanged();
+    updateLegend();
 }
 
 PlotWin::~PlotWin()
@@ -225,6 +254,9 @@ void PlotWin::createToolBar()
     bar->addSeparator();
     m_startButton = add("START", "qrc/crazyeye_run.ico", false);
     connect(m_startButton, &QToolButton::clicked, this, &PlotWin::startPlot);
+    m_holdButton = add(QT_TR_NOOP("Hold"), "qrc/hold.png", true);
+    m_holdButton->setToolTip(tr("Keep the view still; recording goes on"));
+    connect(m_holdButton, &QToolButton::toggled, this, &PlotWin::holdView);
     bar->addSeparator();
     connect(add(QT_TR_NOOP("Setting"), "qrc/com.ico", false), &QToolButton::clicked, this, &PlotWin::showComCfg);
     bar->addSeparator();
@@ -240,6 +272,296 @@ void PlotWin::createPanelToolBars()
     auto *left = new QToolBar(this);
     left->addWidget(&m_leftPanel);
     addToolBar(Qt::LeftToolBarArea, left);
+}
+
+void PlotWin::createTriggerBar()
+{
+    addToolBarBreak(Qt::TopToolBarArea);
+    auto *bar = new QToolBar(tr("Trigger"), this);
+    bar->setObjectName(QStringLiteral("triggerBar"));
+    addToolBar(Qt::TopToolBarArea, bar);
+    bar->addWidget(new QLabel(tr("Trigger "), bar));
+    m_trigMode = new QComboBox(bar);
+    m_trigMode->setObjectName(QStringLiteral("cBTriggerMode"));
+    m_trigMode->addItems({tr("Auto"), tr("Normal"), tr("Single")});
+    m_trigMode->setToolTip(tr("Auto: the view scrolls with the newest sample.  Normal: the view shows the latest "
+                              "capture around the trigger.  Single: one capture, then the run stops."));
+    bar->addWidget(m_trigMode);
+    bar->addWidget(new QLabel(tr(" on "), bar));
+    m_trigSource = new QComboBox(bar);
+    m_trigSource->setObjectName(QStringLiteral("cBTriggerSource"));
+    for (int c = 0; c < Channels; ++c)
+        m_trigSource->addItem(QStringLiteral("CH%1").arg(c + 1));
+    bar->addWidget(m_trigSource);
+    m_trigEdge = new QComboBox(bar);
+    m_trigEdge->setObjectName(QStringLiteral("cBTriggerEdge"));
+    m_trigEdge->addItems({tr("rising"), tr("falling")});
+    bar->addWidget(m_trigEdge);
+    bar->addWidget(new QLabel(tr(" through "), bar));
+    m_trigLevel = new QDoubleSpinBox(bar);
+    m_trigLevel->setObjectName(QStringLiteral("dSBTriggerLevel"));
+    m_trigLevel->setRange(-1e9, 1e9);
+    m_trigLevel->setDecimals(3);
+    m_trigLevel->setMinimumWidth(110);
+    m_trigLevel->setToolTip(tr("The level in the channel's shown unit, after its scale and offset"));
+    bar->addWidget(m_trigLevel);
+    bar->addWidget(new QLabel(tr("  Pre-trigger "), bar));
+    m_trigPre = new QDoubleSpinBox(bar);
+    m_trigPre->setObjectName(QStringLiteral("dSBTriggerPre"));
+    m_trigPre->setRange(0, 100);
+    m_trigPre->setDecimals(0);
+    m_trigPre->setValue(10);
+    m_trigPre->setSuffix(QStringLiteral(" %"));
+    m_trigPre->setToolTip(tr("The share of the window before the trigger"));
+    bar->addWidget(m_trigPre);
+    bar->addSeparator();
+    m_trigState = new QLabel(bar);
+    m_trigState->setObjectName(QStringLiteral("lbTriggerState"));
+    bar->addWidget(m_trigState);
+    connect(m_trigMode, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::triggerSettingsChanged);
+    connect(m_trigSource, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::triggerSettingsChanged);
+    connect(m_trigEdge, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::triggerSettingsChanged);
+    connect(m_trigLevel, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &PlotWin::triggerSettingsChanged);
+    connect(m_trigPre, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &PlotWin::triggerSettingsChanged);
+}
+
+Trigger::Settings PlotWin::triggerSettings() const
+{
+    Trigger::Settings t;
+    t.mode = Trigger::Mode(qMax(0, m_trigMode->currentIndex()));
+    t.source = qMax(0, m_trigSource->currentIndex());
+    t.edge = Trigger::Edge(qMax(0, m_trigEdge->currentIndex()));
+    t.level = m_trigLevel->value();
+    t.prePercent = m_trigPre->value();
+    t.windowSeconds = Divisions * m_leftPanel.dSBTimeDiv->value();
+    return t;
+}
+
+void PlotWin::triggerSettingsChanged()
+{
+    if (!m_trigMode)
+        return;
+    // While a single capture is held after its run, it stays as it is.
+    if (m_running == 1 || m_trigger.state() != Trigger::Holding)
+        m_trigger.setSettings(triggerSettings());
+    const int source = qMax(0, m_trigSource->currentIndex());
+    const QString unit = (m_running == 1 ? m_setup : panelSetup()).channels[source].unit;
+    m_trigLevel->setSuffix(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    updateTriggerView();
+}
+
+void PlotWin::holdView(bool on)
+{
+    m_hold = on;
+    if (!on)
+        RefreshUI();
+}
+
+void PlotWin::updateTriggerView()
+{
+    const Trigger::Settings &t = m_trigger.settings();
+    const QString unit = m_setup.channels[t.source].unit;
+    const QString crossing = tr("CH%1 %2 through %3%4")
+                                 .arg(t.source + 1)
+                                 .arg(t.edge == Trigger::Rising ? tr("rising") : tr("falling"))
+                                 .arg(QString::number(t.level, 'g', 6))
+                                 .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    const QString at = QString::number(m_trigger.triggerTime(), 'f', 3);
+    QString state;
+    switch (m_trigger.state()) {
+    case Trigger::FreeRunning:
+        state = tr("Free running");
+        break;
+    case Trigger::Filling:
+    case Trigger::Armed:
+        state = m_trigger.captures() > 0 ? tr("Capture %1 at %2 s; waiting for %3").arg(m_trigger.captures()).arg(at, crossing)
+                                         : tr("Waiting for %1").arg(crossing);
+        break;
+    case Trigger::Triggered:
+        state = tr("Triggered at %1 s, capturing").arg(QString::number(m_trigger.pendingTriggerTime(), 'f', 3));
+        break;
+    case Trigger::Holding:
+        state = tr("Held: the capture at %1 s").arg(at);
+        break;
+    }
+    if (m_hold)
+        state += tr(" (view held)");
+    m_trigState->setText(QStringLiteral("  ") + state);
+
+    QwtPlotMarker *marker = m_plot->triggerMarker();
+    const bool shown = t.mode != Trigger::Auto && m_trigger.captures() > 0;
+    if (shown) {
+        marker->setXValue(m_trigger.triggerTime());
+        QwtText label = marker->label();
+        label.setText(QStringLiteral("T  ") + crossing);
+        marker->setLabel(label);
+    }
+    marker->setVisible(shown);
+}
+
+ScopeSetup PlotWin::panelSetup() const
+{
+    ScopeSetup setup;
+    setup.known = true;
+    const Catalogue *cat = pSysCfg ? &pSysCfg->catalogue() : nullptr;
+    for (int c = 0; c < Channels; ++c) {
+        ScopeChannelSetup &ch = setup.channels[c];
+        const QString text = m_rightPanel.ChannelText[c];
+        // A chosen parameter reads "P7:0 - name"; the panel's placeholder
+        // names no parameter.
+        const bool chosen = text.contains(QLatin1String(" - "));
+        ch.enabled = m_rightPanel.ChannelEnable[c];
+        ch.parameter = chosen ? text : QString();
+        ch.unit = cat && chosen ? cat->GetParaUnit(m_rightPanel.GetChannelGroup(c), m_rightPanel.GetChannelIndex(c)).trimmed()
+                                : QString();
+        ch.scale = m_rightPanel.ChannelScale[c];
+        ch.offset = m_rightPanel.ChannelOffset[c];
+    }
+    return setup;
+}
+
+bool PlotWin::hasUnsavedRecording() const
+{
+    return m_unsaved && m_plot->samples().rows() > 0;
+}
+
+QString PlotWin::proposedName(const QString &suffix) const
+{
+    const QString base = m_fileName.isEmpty() ? m_setup.baseName() : QFileInfo(m_fileName).completeBaseName();
+    return base + suffix;
+}
+
+QString PlotWin::pageTitle() const
+{
+    const SampleStore &samples = m_plot->samples();
+    QStringList head{tr("Scope recording")};
+    if (m_setup.started.isValid())
+        head << m_setup.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!m_fileName.isEmpty())
+        head << QFileInfo(m_fileName).fileName();
+    if (samples.rows() > 1)
+        head << tr("%1 s, %2 rows").arg(QString::number(samples.time(samples.rows() - 1) - samples.time(0), 'g', 6))
+                    .arg(samples.rows());
+    if (m_setup.periodMs > 0)
+        head << tr("period %1 ms").arg(m_setup.periodMs);
+    QStringList channels;
+    for (int c = 0; c < Channels; ++c)
+        if (m_plot->curve(c)->isVisible())
+            channels << m_setup.label(c);
+    return head.join(QStringLiteral(" · ")) + QLatin1Char('\n') + channels.join(QStringLiteral(" · "));
+}
+
+void PlotWin::updateLegend()
+{
+    const int mode = m_leftPanel.cBYMode->currentIndex();
+    const bool described = m_running == 1 || m_plot->samples().rows() > 0;
+    const ScopeSetup setup = described ? m_setup : panelSetup();
+    for (int c = 0; c < Channels; ++c) {
+        QString text = setup.csvHeader(c);
+        if (mode != ScopeLeftCtrlPanel::SharedAxis) {
+            const QString unit = setup.channels[c].unit;
+            text += QStringLiteral("  [%1 … %2%3]")
+                        .arg(QString::number(m_low[c], 'g', 4), QString::number(m_high[c], 'g', 4),
+                             unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+        }
+        if (m_plot->curve(c)->title().text() != text)
+            m_plot->curve(c)->setTitle(text);
+    }
+}
+
+void PlotWin::YModeChanged(int)
+{
+    if (m_leftPanel.cBYMode->currentIndex() == ScopeLeftCtrlPanel::SharedAxis) {
+        applyChannelMappings();
+        updateLegend();
+        m_plot->replot();
+    } else {
+        autoscale();
+    }
+}
+
+void PlotWin::applyChannelMappings()
+{
+    const int mode = m_leftPanel.cBYMode->currentIndex();
+    const bool autoReplot = m_plot->autoReplot();
+    m_plot->setAutoReplot(false);
+    if (mode == ScopeLeftCtrlPanel::SharedAxis) {
+        for (int c = 0; c < Channels; ++c)
+            m_plot->setChannelMapping(c, 1, 0);
+        m_plot->setAxisTitle(QwtPlot::yLeft, QString());
+        const double yMax = m_leftPanel.dSBYMax->value();
+        const double yMin = m_leftPanel.dSBYMin->value();
+        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+    } else {
+        // Own scale: each range fills 0..100.  Own band: the shown channels
+        // share the height, CH1's band on top, each range inside its band.
+        QVector<int> shown;
+        for (int c = 0; c < Channels; ++c)
+            if (m_rightPanel.ChannelEnable[c])
+                shown << c;
+        for (int c = 0; c < Channels; ++c) {
+            double bottom = 0;
+            double top = 100;
+            const int k = shown.indexOf(c);
+            if (mode == ScopeLeftCtrlPanel::OwnBand && k >= 0) {
+                const double h = 100.0 / shown.size();
+                top = 100 - k * h - 0.05 * h;
+                bottom = 100 - (k + 1) * h + 0.05 * h;
+            }
+            const double span = m_high[c] - m_low[c];
+            const double gain = span > 0 ? (top - bottom) / span : 1;
+            m_plot->setChannelMapping(c, gain, bottom - m_low[c] * gain);
+        }
+        m_plot->setAxisTitle(QwtPlot::yLeft, tr("% of each channel's range"));
+        m_plot->setAxisScale(QwtPlot::yLeft, 0, 100, 10);
+    }
+    m_plot->setAutoReplot(autoReplot);
+}
+
+void PlotWin::autoscale()
+{
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    const int mode = m_leftPanel.cBYMode->currentIndex();
+    if (n > 0) {
+        // The rows of the time window shown; all of them when time does not
+        // rise or the window holds none.
+        // (The window as set: the axis takes it over only at the next replot.)
+        size_t from = 0;
+        size_t to = n;
+        if (samples.timeRises()) {
+            from = samples.lowerBound(qMin(m_windowMin, m_windowMax));
+            to = samples.lowerBound(std::nextafter(qMax(m_windowMin, m_windowMax), HUGE_VAL));
+            if (to <= from) {
+                from = 0;
+                to = n;
+            }
+        }
+        double allLow = HUGE_VAL;
+        double allHigh = -HUGE_VAL;
+        for (int c = 0; c < Channels; ++c) {
+            const SampleStore::Extremes e = samples.extremes(c, from, to);
+            double low = e.low;
+            double high = e.high;
+            if (m_rightPanel.ChannelEnable[c]) {
+                allLow = qMin(allLow, low);
+                allHigh = qMax(allHigh, high);
+            }
+            pad(&low, &high);
+            m_low[c] = low;
+            m_high[c] = high;
+        }
+        if (mode == ScopeLeftCtrlPanel::SharedAxis && allLow <= allHigh) {
+            pad(&allLow, &allHigh);
+            const QSignalBlocker a(m_leftPanel.dSBYMin);
+            const QSignalBlocker b(m_leftPanel.dSBYMax);
+            m_leftPanel.dSBYMin->setValue(allLow);
+            m_leftPanel.dSBYMax->setValue(allHigh);
+        }
+    }
+    applyChannelMappings();
+    updateLegend();
+    m_plot->replot();
 }
 
 QToolButton *PlotWin::toolButton(const QString &text) const
@@ -258,20 +580,42 @@ void PlotWin::setRunning(bool running)
     m_running = running ? 1 : 0;
     m_saveButton->setEnabled(!running);
     m_loadButton->setEnabled(!running);
+    m_rightPanel.setRunning(running);
+}
+
+void PlotWin::stopRun()
+{
+    if (pComDis)
+        pComDis->StopScope();
+    // Whatever was still queued reaches the curves before the run ends,
+    // also when the worker held the queue at the first try.
+    m_draining = true;
+    RefreshUI();
+    m_draining = false;
+    setRunning(false);
+    updateTriggerView();
 }
 
 void PlotWin::startPlot()
 {
     if (m_startButton->text() == StopText) {
-        if (pComDis)
-            pComDis->StopScope();
-        // Whatever was still queued reaches the curves before the run ends,
-        // also when the worker held the queue at the first try.
-        m_draining = true;
-        RefreshUI();
-        m_draining = false;
-        setRunning(false);
+        stopRun();
         return;
+    }
+    if (refuseWhileBusy(QString()))
+        return;
+    if (hasUnsavedRecording()) {
+        const int answer = Notice::question(
+            this, tr("Scope"),
+            tr("The recording of %1 rows is not saved; a new run replaces it. Save it first?")
+                .arg(m_plot->samples().rows()),
+            Notice::Save | Notice::Discard | Notice::Cancel);
+        if (answer == Notice::Save) {
+            saveData(); // START again once it is saved
+            return;
+        }
+        if (answer != Notice::Discard)
+            return;
     }
     const int protocol = pComDis ? pComDis->protocol() : 0;
     WriteSysRecord(QStringLiteral("-----") + QString::number(protocol));
@@ -295,6 +639,7 @@ void PlotWin::startPlot()
         TimeDivValueChanged(div);
         m_windowMin = 0;
         m_windowMax = Divisions * div;
+        startRecording();
         setRunning(true);
     } else if (protocol == ComDis::KeyBusProtocol) {
         worker()->SetScopeChannel(0, 0, 0);
@@ -311,12 +656,27 @@ void PlotWin::startPlot()
         m_leftPanel.dSBYMax->setValue(1000);
         for (int c = 1; c < Channels; ++c)
             m_rightPanel.channelBox(c)->setChecked(false);
+        startRecording();
         setRunning(true);
     } else {
         // CAN has no scope: nothing starts and the buttons stay as they are.
         Notice::information(this, tr("Scope"),
                             tr("The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN."));
     }
+}
+
+void PlotWin::startRecording()
+{
+    m_setup = panelSetup();
+    m_setup.periodMs = m_acquisition.periodMs;
+    m_setup.started = QDateTime::currentDateTime();
+    m_fileName.clear();
+    m_unsaved = false;
+    m_trigger.setSettings(triggerSettings());
+    m_trigger.reset();
+    m_newCapture = false;
+    triggerSettingsChanged();
+    updateLegend();
 }
 
 bool PlotWin::startSampling(int mode)
@@ -334,6 +694,10 @@ bool PlotWin::startSampling(int mode)
         return false;
     }
     m_acquisition.start(mode == ComThread::KeyBusLoop ? 0 : worker()->samplingTime());
+    // A gap in the run is drawn as a gap, not bridged by a line.
+    const double gap = Acquisition::GapPeriods * m_acquisition.periodMs / 1000.0;
+    for (int c = 0; c < Channels; ++c)
+        m_plot->curve(c)->setGapThreshold(gap);
     showAcquisition();
     return true;
 }
@@ -380,10 +744,16 @@ void PlotWin::linkReplaced()
 
 void PlotWin::TakeRow(const double *row)
 {
-    for (int c = 0; c < Channels; ++c)
-        m_plot->appendValue(row[c] * m_rightPanel.ChannelScale[c] + m_rightPanel.ChannelOffset[c], quint8(c));
+    double values[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        values[c] = row[c] * m_rightPanel.ChannelScale[c] + m_rightPanel.ChannelOffset[c];
+        m_plot->appendValue(values[c], quint8(c));
+    }
     m_currentTime = row[Channels] / 1000.0;
     m_plot->appendTime(m_currentTime);
+    m_unsaved = true;
+    if (m_running == 1 && m_trigger.feed(m_currentTime, values))
+        m_newCapture = true;
 }
 
 void PlotWin::RefreshUI()
@@ -412,11 +782,22 @@ void PlotWin::RefreshUI()
             m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);
         if (taken || m_draining)
             showAcquisition();
-        if (m_currentTime > m_windowMax) {
-            m_windowMax = m_currentTime;
-            m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
+        // Held or zoomed, the view stays where it is.
+        if (!m_hold && !viewIsZoomed()) {
+            if (m_trigger.settings().mode == Trigger::Auto) {
+                if (m_currentTime > m_windowMax) {
+                    m_windowMax = m_currentTime;
+                    m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
+                }
+                applyTimeWindow();
+            } else if (m_newCapture) {
+                m_newCapture = false;
+                setWindow(m_trigger.captureStart(), m_trigger.captureEnd());
+            }
         }
-        applyTimeWindow();
+        updateTriggerView();
+        if (m_leftPanel.ckAutoscale->isChecked())
+            autoscale();
         if (m_measure && taken)
             updateMeasure(); // a cursor past the newest sample reads a newer one
         changed = true;
@@ -428,14 +809,60 @@ void PlotWin::RefreshUI()
             changed = true;
         }
     }
+    if (changed && m_leftPanel.cBYMode->currentIndex() == ScopeLeftCtrlPanel::OwnBand)
+        applyChannelMappings(); // the bands follow the shown channels
+    if (m_running != 1 && m_plot->samples().rows() == 0)
+        updateLegend(); // no recording yet: the legend follows the panel
     m_plot->setAutoReplot(autoReplot);
     if (changed)
         m_plot->updateCurves();
+    // Single: the run ends with its capture, which stays in view.
+    if (m_running == 1 && !m_draining && m_trigger.state() == Trigger::Holding) {
+        WriteSysRecord(QStringLiteral("Scope run stopped: single capture taken"));
+        stopRun();
+    }
 }
 
 void PlotWin::applyTimeWindow()
 {
     m_plot->setTimeWindow(m_windowMin, m_windowMax);
+}
+
+void PlotWin::setWindow(double min, double max)
+{
+    if (!(max > min))
+        return;
+    m_windowMin = min;
+    m_windowMax = max;
+    applyTimeWindow();
+    const QSignalBlocker blocker(m_leftPanel.dSBTimeDiv);
+    m_leftPanel.dSBTimeDiv->setValue((max - min) / Divisions);
+}
+
+void PlotWin::showWholeRecording()
+{
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    if (n == 0)
+        return;
+    double first = samples.time(0);
+    double last = samples.time(n - 1);
+    if (!samples.timeRises()) {
+        for (size_t i = 0; i < n; ++i) {
+            first = qMin(first, samples.time(i));
+            last = qMax(last, samples.time(i));
+        }
+    }
+    if (last - first < 1e-9) {
+        first -= 0.5;
+        last += 0.5;
+    }
+    setWindow(first, last);
+}
+
+bool PlotWin::viewIsZoomed() const
+{
+    return m_zoomer[0]->isEnabled() && m_zoomer[0]->zoomRectIndex() > 0;
 }
 
 void PlotWin::TimeDivValueChanged(double div)
@@ -447,6 +874,7 @@ void PlotWin::TimeDivValueChanged(double div)
         m_windowMin = m_currentTime - Divisions * div;
     }
     applyTimeWindow();
+    triggerSettingsChanged(); // the capture window is ten divisions
     m_plot->replot();
 }
 
@@ -476,6 +904,9 @@ void PlotWin::showStatusText(const QString &text)
 
 void PlotWin::YScaleChanged(double)
 {
+    // The limits belong to the shared axis; the other modes keep 0..100.
+    if (m_leftPanel.cBYMode->currentIndex() != ScopeLeftCtrlPanel::SharedAxis)
+        return;
     const double yMax = m_leftPanel.dSBYMax->value();
     const double yMin = m_leftPanel.dSBYMin->value();
     m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
@@ -483,8 +914,20 @@ void PlotWin::YScaleChanged(double)
 
 void PlotWin::defaultZomm()
 {
-    YScaleChanged(0);
-    TimeDivValueChanged(m_leftPanel.dSBTimeDiv->value());
+    for (Zoomer *zoomer : m_zoomer)
+        if (zoomer->isEnabled())
+            zoomer->zoom(0);
+    if (m_leftPanel.cBYMode->currentIndex() == ScopeLeftCtrlPanel::SharedAxis)
+        YScaleChanged(0);
+    // Stopped, the whole recording; running, the ten divisions at the newest.
+    if (m_running != 1 && m_plot->samples().rows() > 0) {
+        showWholeRecording();
+        m_plot->replot();
+    } else {
+        TimeDivValueChanged(m_leftPanel.dSBTimeDiv->value());
+    }
+    if (m_leftPanel.cBYMode->currentIndex() != ScopeLeftCtrlPanel::SharedAxis)
+        autoscale();
 }
 
 void PlotWin::enableZoomMode(bool on)
@@ -520,11 +963,12 @@ void PlotWin::moved(const QPoint &pos)
     const double v = m_plot->invTransform(QwtPlot::yLeft, pos.y());
     showStatusText(QString::asprintf("Time=%g, Value=%g", t, v));
     if (m_dragState == 2) {
-        // Pixels to seconds at a fixed rate, whatever the scale.
-        const double d = (pos.x() - s_lastX) / 10;
-        m_windowMin -= d;
-        m_windowMax -= d;
-        applyTimeWindow();
+        // The seconds the pointer moved over at the scale shown, from the
+        // window shown (which a zoom may have set).
+        const QwtScaleMap map = m_plot->canvasMap(QwtPlot::xBottom);
+        const double d = map.invTransform(pos.x()) - map.invTransform(s_lastX);
+        const QwtScaleDiv &x = m_plot->axisScaleDiv(QwtPlot::xBottom);
+        setWindow(x.lowerBound() - d, x.upperBound() - d);
         m_plot->replot();
     }
     if (m_dragState == 1)
@@ -545,32 +989,98 @@ bool PlotWin::refuseWhileRunning()
     return true;
 }
 
+bool PlotWin::refuseWhileBusy(const QString &name)
+{
+    if (!m_loader)
+        return false;
+    if (m_jobVerb == QLatin1String("Loading") && !name.isEmpty())
+        showStatusText(tr("Still loading %1; %2 was not loaded").arg(m_loadName, name));
+    else
+        showStatusText(tr("Still busy with %1").arg(m_loadName));
+    return true;
+}
+
+void PlotWin::runInBackground(const QString &verb, const QString &name, qint64 total, std::function<void()> work,
+                              std::function<void()> done)
+{
+    m_jobVerb = verb;
+    m_loadName = name;
+    m_loadBytes = 0;
+    m_loadSize = total;
+    m_jobDone = std::move(done);
+    m_loader = QThread::create(std::move(work));
+    connect(m_loader, &QThread::finished, this, &PlotWin::finishLoad);
+    m_loadButton->setEnabled(false);
+    m_saveButton->setEnabled(false);
+    m_startButton->setEnabled(false);
+    showLoadProgress();
+    m_progressTimer->start(100);
+    m_loader->start();
+}
+
+void PlotWin::showLoadProgress()
+{
+    const int percent = m_loadSize > 0 ? int(100 * m_loadBytes.load() / m_loadSize) : 0;
+    const QString verb = m_jobVerb == QLatin1String("Loading") ? tr("Loading")
+                         : m_jobVerb == QLatin1String("Saving") ? tr("Saving")
+                                                                : tr("Writing");
+    showStatusText(QStringLiteral("%1 %2: %3 %").arg(verb, m_loadName).arg(percent));
+}
+
+void PlotWin::finishLoad()
+{
+    m_progressTimer->stop();
+    m_loader->wait();
+    delete m_loader;
+    m_loader = nullptr;
+    m_loadButton->setEnabled(true);
+    m_saveButton->setEnabled(true);
+    m_startButton->setEnabled(true);
+    showStatusText(QString());
+    const std::function<void()> done = std::move(m_jobDone);
+    m_jobDone = nullptr;
+    if (done)
+        done();
+}
+
 void PlotWin::saveData()
 {
-    if (refuseWhileRunning())
+    if (refuseWhileRunning() || refuseWhileBusy(QString()))
         return;
-    const QString name = m_askFileName(true, ScopeFilter, QString());
+    const SampleStore &samples = m_plot->samples();
+    if (samples.rows() == 0) {
+        Notice::critical(this, tr("Error"), tr("Nothing to save: the scope holds no recording."));
+        return;
+    }
+    const QString name = m_askFileName(true, ScopeFilter, proposedName(QStringLiteral(".scope")));
     if (name.isEmpty())
         return;
-    if (!CreateDataFile(name) || !OpenDataFileAppend(name, ScopeFile::Fields)) {
-        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
-        return;
+    {
+        QFile probe(name);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
+            return;
+        }
     }
-    const SampleStore &samples = m_plot->samples();
-    const size_t n = samples.rows();
-    double line[ScopeFile::Fields];
-    for (size_t i = 0; i < n; ++i) {
-        line[0] = samples.time(i);
-        for (int c = 0; c < Channels; ++c)
-            line[c + 1] = samples.value(c, i);
-        WriteDataLine(line);
-    }
-    if (!CloseDataFile()) {
-        // A full disk or a vanished device: the file is not the recording.
-        Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error"));
-        return;
-    }
-    Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+    // Written on a worker: the recording does not change meanwhile, as
+    // START, Load and Save wait for it.
+    auto error = std::make_shared<QString>();
+    auto ok = std::make_shared<bool>(false);
+    const ScopeSetup setup = m_setup;
+    runInBackground(
+        QStringLiteral("Saving"), name, qint64(samples.rows()),
+        [=, &samples] { *ok = ScopeFile::write(name, setup, samples, error.get(), &m_loadBytes); },
+        [=] {
+            if (!*ok) {
+                // A full disk or a vanished device: the file is not the recording.
+                WriteSysRecord(QStringLiteral("Save failed: ") + name + QStringLiteral(": ") + *error);
+                Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error"));
+                return;
+            }
+            m_unsaved = false;
+            m_fileName = name;
+            Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+        });
 }
 
 void PlotWin::loadData()
@@ -585,12 +1095,8 @@ void PlotWin::loadData()
 
 void PlotWin::LoadFile(const QString &name)
 {
-    if (refuseWhileRunning())
+    if (refuseWhileRunning() || refuseWhileBusy(name))
         return;
-    if (m_loader) {
-        showStatusText(QStringLiteral("Still loading %1; %2 was not loaded").arg(m_loadName, name));
-        return;
-    }
     WriteSysRecord(QStringLiteral("selece file ") + name);
     QFile probe(name);
     if (!probe.open(QIODevice::ReadOnly)) {
@@ -601,77 +1107,78 @@ void PlotWin::LoadFile(const QString &name)
     probe.close();
     // The file is read on a worker into a recording of its own; the shown one
     // is replaced only when the file was read whole.
-    m_loadName = name;
     m_loaded.reset(new SampleStore);
     m_loadOutcome.reset(new LoadOutcome);
-    m_loadBytes = 0;
-    m_loadSize = QFileInfo(name).size();
-    m_loader = QThread::create([this, name] {
-        m_loadOutcome->result = ScopeFile::read(name, m_loaded.get(), &m_loadBytes);
-    });
-    connect(m_loader, &QThread::finished, this, &PlotWin::finishLoad);
-    m_loadButton->setEnabled(false);
-    m_saveButton->setEnabled(false);
-    m_startButton->setEnabled(false);
-    showLoadProgress();
-    m_progressTimer->start(100);
-    m_loader->start();
+    runInBackground(
+        QStringLiteral("Loading"), name, QFileInfo(name).size(),
+        [this, name] { m_loadOutcome->result = ScopeFile::read(name, m_loaded.get(), &m_loadBytes); },
+        [this] { takeLoaded(); });
 }
 
-void PlotWin::showLoadProgress()
+void PlotWin::takeLoaded()
 {
-    const int percent = m_loadSize > 0 ? int(100 * m_loadBytes.load() / m_loadSize) : 0;
-    showStatusText(QStringLiteral("Loading %1: %2 %").arg(m_loadName).arg(percent));
-}
-
-void PlotWin::finishLoad()
-{
-    m_progressTimer->stop();
-    m_loader->wait();
-    delete m_loader;
-    m_loader = nullptr;
-    m_loadButton->setEnabled(true);
-    m_saveButton->setEnabled(true);
-    m_startButton->setEnabled(true);
     const ScopeFile::ReadResult result = m_loadOutcome->result;
     std::unique_ptr<SampleStore> loaded = std::move(m_loaded);
     const QString name = m_loadName;
-    showStatusText(QString());
     if (!result.opened || !result.error.isEmpty()) {
         Notice::critical(this, tr("Error"),
                          tr("Open ") + name + tr(" Error: ") + result.error);
         return;
     }
-    if (result.rows == 0) {
-        // An empty file would wipe the shown recording for nothing.
-        const QString why = result.skippedLines ? QStringLiteral("no line of %1 holds five numbers").arg(name)
-                                                : QStringLiteral("%1 holds no samples").arg(name);
+    if (!result.refusal.isEmpty() || result.rows == 0) {
+        // An empty file would wipe the shown recording for nothing, and one
+        // that is not a scope file would replace it with zeros.
+        const QString why = !result.refusal.isEmpty() ? tr("%1 is not a scope data file: %2").arg(name, result.refusal)
+                            : result.skippedLines || result.notFinite
+                                ? tr("no line of %1 holds five numbers").arg(name)
+                                : tr("%1 holds no samples").arg(name);
         WriteSysRecord(QStringLiteral("Load refused: ") + why);
         Notice::critical(this, tr("Error"), tr("Not loaded: ") + why);
         return;
     }
     m_plot->samples() = std::move(*loaded);
+    m_setup = result.setup;
+    m_fileName = name;
+    m_unsaved = false;
+    m_trigger.reset();
+    m_newCapture = false;
+    // A file that names its period shows its gaps as gaps; one that does
+    // not has all its rows joined.
+    for (int c = 0; c < Channels; ++c)
+        m_plot->curve(c)->setGapThreshold(Acquisition::GapPeriods * m_setup.periodMs / 1000.0);
     const SampleStore &samples = m_plot->samples();
-    m_windowMax = std::trunc(samples.time(samples.rows() - 1)) + 1;
-    m_windowMin = 0;
+    showWholeRecording();
     WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_windowMin, 'g', 6) + QStringLiteral("-----")
                    + QString::number(m_windowMax, 'g', 6));
-    applyTimeWindow();
+    if (m_leftPanel.cBYMode->currentIndex() != ScopeLeftCtrlPanel::SharedAxis || m_leftPanel.ckAutoscale->isChecked())
+        autoscale();
+    updateLegend();
+    updateTriggerView();
     updateMeasure();
     m_plot->updateCurves();
-    showStatusText(QStringLiteral("Loaded %1 samples from %2").arg(result.rows).arg(name));
-    if (result.skippedLines || result.notNumbers) {
-        QStringList notes;
-        if (result.skippedLines)
-            notes << QStringLiteral("%1 lines with fewer than five numbers were skipped (the first is line %2)")
-                         .arg(result.skippedLines)
-                         .arg(result.firstSkippedLine);
-        if (result.notNumbers)
-            notes << QStringLiteral("%1 fields that are not numbers read as 0").arg(result.notNumbers);
-        Notice::warning(this, QStringLiteral("Load"),
-                        QStringLiteral("Loaded %1 samples from %2; ").arg(result.rows).arg(name) + notes.join("; ")
+    showStatusText(tr("Loaded %1 samples from %2").arg(result.rows).arg(name));
+    QStringList notes;
+    if (result.skippedLines)
+        notes << tr("%1 lines with fewer than five numbers were skipped (the first is line %2)")
+                     .arg(result.skippedLines)
+                     .arg(result.firstSkippedLine);
+    if (result.notNumbers)
+        notes << tr("%1 fields that are not numbers read as 0").arg(result.notNumbers);
+    if (result.notFinite)
+        notes << tr("%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)")
+                     .arg(result.notFinite)
+                     .arg(result.firstNotFiniteLine);
+    if (result.backLine)
+        notes << tr("the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order")
+                     .arg(result.backLine)
+                     .arg(result.backFrom)
+                     .arg(result.backTo);
+    if (m_windowMax <= 0 && samples.time(samples.rows() - 1) < 0)
+        notes << tr("every time is negative (%1 s to %2 s)").arg(m_windowMin).arg(m_windowMax);
+    if (!notes.isEmpty())
+        Notice::warning(this, tr("Load"),
+                        tr("Loaded %1 samples from %2; ").arg(result.rows).arg(name) + notes.join(QStringLiteral("; "))
                             + QLatin1Char('.'));
-    }
 }
 
 bool PlotWin::isScopeFile(const QString &name)
@@ -699,12 +1206,43 @@ void PlotWin::dropEvent(QDropEvent *event)
 void PlotWin::print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setCreator(QStringLiteral("Bode example"));
+    printer.setCreator(Creator);
+    printer.setDocName(proposedName(QString()));
     printer.setPageOrientation(QPageLayout::Landscape);
     if (!m_askPrint(&printer))
         return;
     printTo(&printer);
 }
+
+// The page look for the time of one rendering: print colours on white, the
+// title naming the recording; the screen look comes back afterwards.
+class PlotWin::PageLook
+{
+public:
+    explicit PageLook(PlotWin *win)
+        : m_plot(win->m_plot)
+        , m_autoReplot(m_plot->autoReplot())
+    {
+        m_plot->setAutoReplot(false);
+        m_plot->setPaperLook(true);
+        QwtText title(win->pageTitle());
+        QFont font = m_plot->font();
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        title.setFont(font);
+        m_plot->setTitle(title);
+    }
+    ~PageLook()
+    {
+        m_plot->setTitle(QwtText());
+        m_plot->setPaperLook(false);
+        m_plot->setAutoReplot(m_autoReplot);
+        m_plot->replot();
+    }
+
+private:
+    Plot *m_plot;
+    bool m_autoReplot;
+};
 
 void PlotWin::printTo(QPrinter *printer)
 {
@@ -714,9 +1252,9 @@ void PlotWin::printTo(QPrinter *printer)
         renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasBackground);
         renderer.setLayoutFlag(QwtPlotRenderer::FrameWithScales);
     }
-    m_plot->setCanvasBackground(QBrush(Qt::white, Qt::SolidPattern));
+    printer->setCreator(Creator);
+    const PageLook look(this);
     renderer.renderTo(m_plot, *printer);
-    m_plot->setCanvasBackground(QBrush(Qt::black, Qt::SolidPattern));
 }
 
 QStringList PlotWin::ExportFilters()
@@ -734,7 +1272,8 @@ QStringList PlotWin::ExportFilters()
 
 void PlotWin::exportDocument()
 {
-    const QString name = m_askFileName(true, ExportFilters().join(QStringLiteral(";;")), QStringLiteral("bode.pdf"));
+    const QString name =
+        m_askFileName(true, ExportFilters().join(QStringLiteral(";;")), proposedName(QStringLiteral(".pdf")));
     if (name.isEmpty())
         return;
     const QByteArray format = QFileInfo(name).suffix().toLower().toLatin1();
@@ -760,8 +1299,24 @@ void PlotWin::exportDocument()
     // discard the canvas frame).
     renderer.setDiscardFlag(QwtPlotRenderer::DiscardBackground, false);
     renderer.setDiscardFlag(QwtPlotRenderer::DiscardCanvasFrame, false);
-    if (!partName.isEmpty())
-        renderer.renderDocument(m_plot, partName, target.suffix(), QSizeF(300, 200), 85);
+    const QSizeF sizeMM(300, 200);
+    constexpr int Resolution = 85;
+    if (!partName.isEmpty()) {
+        const PageLook look(this);
+        if (format == "pdf") {
+            // A PDF of its own making, so that it names this program.
+            QPdfWriter pdf(partName);
+            pdf.setCreator(Creator);
+            pdf.setTitle(proposedName(QString()));
+            pdf.setPageSize(QPageSize(sizeMM, QPageSize::Millimeter));
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf.setResolution(Resolution);
+            QPainter painter(&pdf);
+            renderer.render(m_plot, &painter, QRectF(0, 0, pdf.width(), pdf.height()));
+        } else {
+            renderer.renderDocument(m_plot, partName, target.suffix(), sizeMM, Resolution);
+        }
+    }
     // The renderer reports nothing: look at what it left.
     const bool written = !partName.isEmpty() && QFileInfo(partName).size() > 0 &&
                          std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(name).constData()) == 0;
@@ -774,31 +1329,33 @@ void PlotWin::exportDocument()
 
 void PlotWin::exportCsv()
 {
-    if (refuseWhileRunning())
+    if (refuseWhileRunning() || refuseWhileBusy(QString()))
         return;
-    const QString name = m_askFileName(true, QStringLiteral("CSV Documents (*.csv)"), QStringLiteral("scope.csv"));
+    const SampleStore &samples = m_plot->samples();
+    if (samples.rows() == 0) {
+        Notice::critical(this, tr("Error"), tr("Nothing to export: the scope holds no recording."));
+        return;
+    }
+    const QString name =
+        m_askFileName(true, QStringLiteral("CSV Documents (*.csv)"), proposedName(QStringLiteral(".csv")));
     if (name.isEmpty())
         return;
-    const Catalogue *cat = pSysCfg ? &pSysCfg->catalogue() : nullptr;
+    // The header describes the recording, as it was made or loaded.
     QStringList header{QStringLiteral("Time (s)")};
-    for (int c = 0; c < Channels; ++c) {
-        const QString text = m_rightPanel.ChannelText[c];
-        const int group = m_rightPanel.GetChannelGroup(c);
-        const int index = m_rightPanel.GetChannelIndex(c);
-        const QString unit = cat && text.contains(QLatin1Char('-')) ? cat->GetParaUnit(group, index) : QString();
-        QString cell = QStringLiteral("CH%1 %2").arg(c + 1).arg(text);
-        if (!unit.isEmpty())
-            cell += QStringLiteral(" (%1)").arg(unit);
-        cell += QStringLiteral(", scale %1, offset %2")
-                    .arg(QString::number(m_rightPanel.ChannelScale[c]), QString::number(m_rightPanel.ChannelOffset[c]));
-        header << cell;
-    }
-    QString error;
-    if (!ScopeFile::writeCsv(name, header, m_plot->samples(), &error)) {
-        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error: ") + error);
-        return;
-    }
-    Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+    for (int c = 0; c < Channels; ++c)
+        header << m_setup.csvHeader(c);
+    auto error = std::make_shared<QString>();
+    auto ok = std::make_shared<bool>(false);
+    runInBackground(
+        QStringLiteral("Writing"), name, qint64(samples.rows()),
+        [=, &samples] { *ok = ScopeFile::writeCsv(name, header, samples, error.get(), &m_loadBytes); },
+        [=] {
+            if (!*ok) {
+                Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error: ") + *error);
+                return;
+            }
+            Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+        });
 }
 
 void PlotWin::enableMeasure(bool on)
@@ -832,7 +1389,7 @@ bool PlotWin::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool PlotWin::valueAt(int channel, double seconds, double *value) const
+bool PlotWin::nearestRow(double seconds, size_t *row) const
 {
     const SampleStore &samples = m_plot->samples();
     const size_t n = samples.rows();
@@ -849,8 +1406,17 @@ bool PlotWin::valueAt(int channel, double seconds, double *value) const
             if (std::fabs(samples.time(i) - seconds) < std::fabs(samples.time(best) - seconds))
                 best = i;
     }
-    *value = samples.value(channel, best);
+    *row = best;
     return true;
+}
+
+double PlotWin::recordingPeriod() const
+{
+    if (m_setup.periodMs > 0)
+        return m_setup.periodMs / 1000.0;
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    return n > 1 ? std::fabs(samples.time(n - 1) - samples.time(0)) / double(n - 1) : 0.0;
 }
 
 QString PlotWin::measureText() const
@@ -859,10 +1425,24 @@ QString PlotWin::measureText() const
     const double a = m_cursorTime[0];
     const double b = m_cursorTime[1];
     if (std::isnan(a) && std::isnan(b))
-        return QStringLiteral("Measure: left button places cursor A, then B");
+        return tr("Measure: left button places cursor A, then B");
+    size_t rowA = 0;
+    size_t rowB = 0;
+    const bool hasA = nearestRow(a, &rowA);
+    const bool hasB = nearestRow(b, &rowB);
+    // A cursor in a gap reads a sample that may lie far away: say how far
+    // when it is more than a sampling period (and a half, for jitter).
+    const SampleStore &samples = m_plot->samples();
+    const double period = recordingPeriod();
+    const auto away = [&](bool has, size_t row, double at) {
+        if (!has || period <= 0)
+            return QString();
+        const double distance = std::fabs(samples.time(row) - at);
+        return distance > 1.5 * period ? tr(" (nearest sample %1 s away)").arg(num(distance)) : QString();
+    };
     QStringList parts;
-    parts << QStringLiteral("A %1 s").arg(std::isnan(a) ? QStringLiteral("-") : num(a))
-          << QStringLiteral("B %1 s").arg(std::isnan(b) ? QStringLiteral("-") : num(b));
+    parts << QStringLiteral("A %1 s").arg(std::isnan(a) ? QStringLiteral("-") : num(a)) + away(hasA, rowA, a)
+          << QStringLiteral("B %1 s").arg(std::isnan(b) ? QStringLiteral("-") : num(b)) + away(hasB, rowB, b);
     if (!std::isnan(a) && !std::isnan(b))
         parts << QStringLiteral("B-A %1 s").arg(num(b - a));
     // Times on one line, channels on the next: the window stays screen-wide.
@@ -871,10 +1451,8 @@ QString PlotWin::measureText() const
     for (int c = 0; c < Channels; ++c) {
         if (!m_rightPanel.ChannelEnable[c])
             continue;
-        double va = 0;
-        double vb = 0;
-        const bool hasA = valueAt(c, a, &va);
-        const bool hasB = valueAt(c, b, &vb);
+        const double va = hasA ? samples.value(c, rowA) : 0;
+        const double vb = hasB ? samples.value(c, rowB) : 0;
         QString part = QStringLiteral("CH%1: A %2, B %3").arg(c + 1)
                            .arg(hasA ? num(va) : QStringLiteral("-"), hasB ? num(vb) : QStringLiteral("-"));
         if (hasA && hasB)

@@ -1,13 +1,20 @@
 #pragma once
 // The four-channel oscilloscope window.  START hands the channel set-up and
 // the sampling period to the serial worker; every 100 ms the rows it queued
-// are scaled, offset and appended to the recording, the ten-division time
-// window scrolls to the newest sample, and the plot is drawn once.
+// are scaled, offset and appended to the recording and the plot is drawn
+// once.  In the trigger's Auto mode the ten-division time window scrolls to
+// the newest sample; in Normal and Single it shows the latest capture around
+// the trigger, Single ending the run after one.  Hold or a zoom keeps the
+// view still while recording goes on.  The recording keeps the set-up it was
+// made or loaded with, and everything written from it (files, CSV, print,
+// export, the legend) describes that set-up, not the panel's.
 
 #include "acquisition.h"
 #include "basefun.h"
 #include "scopeleftctrlpanel.h"
 #include "scoperightctrlpanel.h"
+#include "scopesetup.h"
+#include "trigger.h"
 
 #include <QMainWindow>
 #include <atomic>
@@ -16,6 +23,8 @@
 
 class Plot;
 class Zoomer;
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPrinter;
 class QThread;
@@ -74,7 +83,30 @@ public:
     // Loads a scope data file as "Load" does after its dialog, in the
     // background; refused during a run.
     void LoadFile(const QString &name);
+    // A file is being loaded, saved or written as CSV in the background.
     bool isLoading() const { return m_loader != nullptr; }
+    // The set-up of the recording shown (of the panel before any recording).
+    const ScopeSetup &recordingSetup() const { return m_setup; }
+    // Rows recorded by a run and not yet saved.
+    bool hasUnsavedRecording() const;
+    // A file name for what is made from the recording: the loaded or saved
+    // file's name, or one from the recording's start, with `suffix`.
+    QString proposedName(const QString &suffix) const;
+    // The title of printed and exported pages: the recording's time and
+    // length, then its channels with their units.
+    QString pageTitle() const;
+
+    const Trigger &trigger() const { return m_trigger; }
+    QComboBox *triggerMode() const { return m_trigMode; }
+    QComboBox *triggerSource() const { return m_trigSource; }
+    QComboBox *triggerEdge() const { return m_trigEdge; }
+    QDoubleSpinBox *triggerLevel() const { return m_trigLevel; }
+    QDoubleSpinBox *triggerPre() const { return m_trigPre; }
+    QLabel *triggerState() const { return m_trigState; }
+    bool isHolding() const { return m_hold; }
+    // A channel's value range in the Own scale and Own band modes.
+    double channelLow(int c) const { return m_low[c]; }
+    double channelHigh(int c) const { return m_high[c]; }
     // Renders the plot for printing: a grey-scale printer gets no canvas
     // background; the screen's canvas is black again afterwards.
     void printTo(QPrinter *printer);
@@ -106,6 +138,11 @@ public slots:
     void exportDocument();
     void exportCsv();
     void enableMeasure(bool on);
+    // Fits the value axis (or each channel's range) to the time window shown.
+    void autoscale();
+    void YModeChanged(int mode);
+    void triggerSettingsChanged();
+    void holdView(bool on);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -121,10 +158,39 @@ private:
     // Refuses file work during a run with the "Please stop scope" box.
     bool refuseWhileRunning();
     void finishLoad();
+    void takeLoaded();
     void showLoadProgress();
+    class PageLook;
+    friend class PageLook;
     void updateMeasure();
-    // The value of `channel` at the sample nearest to `seconds`.
-    bool valueAt(int channel, double seconds, double *value) const;
+    // The row nearest to `seconds`.
+    bool nearestRow(double seconds, size_t *row) const;
+    // The recording's sampling period in seconds: its set-up's, else the
+    // mean spacing of its rows; 0 when neither is known.
+    double recordingPeriod() const;
+    void createTriggerBar();
+    // The set-up the panel would record with now.
+    ScopeSetup panelSetup() const;
+    Trigger::Settings triggerSettings() const;
+    // The time window shown from `min` to `max`, with Time/DIV telling its
+    // scale.
+    void setWindow(double min, double max);
+    void showWholeRecording();
+    bool viewIsZoomed() const;
+    // Each curve's mapping onto the left axis for the value-axis mode.
+    void applyChannelMappings();
+    void updateLegend();
+    void updateTriggerView();
+    // Ends a run, taking in what is still queued.
+    void stopRun();
+    // A run starts a recording: the panel's set-up, a new trigger.
+    void startRecording();
+    // Runs `work` on a worker thread with the Load, Save, CSV and START
+    // buttons off; `progress` (0..total) shows in the status bar as
+    // "<verb> <name>: N %"; `done` runs on the GUI thread afterwards.
+    void runInBackground(const QString &verb, const QString &name, qint64 total, std::function<void()> work,
+                         std::function<void()> done);
+    bool refuseWhileBusy(const QString &name);
     static bool isScopeFile(const QString &name);
 
     // Starts sampling over the link in use; false (and a box saying why)
@@ -169,15 +235,35 @@ private:
     int m_nextCursor = 0;
     bool m_measure = false;
 
-    // A file being loaded: the worker fills m_loaded, the GUI swaps it in.
+    // A file being loaded or written on a worker; a load fills m_loaded,
+    // which the GUI swaps in.
     QThread *m_loader = nullptr;
     QString m_loadName;
+    QString m_jobVerb;
+    std::function<void()> m_jobDone;
     std::unique_ptr<SampleStore> m_loaded;
     std::atomic<qint64> m_loadBytes{0};
     qint64 m_loadSize = 0;
     struct LoadOutcome;
     std::unique_ptr<LoadOutcome> m_loadOutcome;
     QTimer *m_progressTimer = nullptr;
+
+    ScopeSetup m_setup;
+    QString m_fileName; // the file the recording was loaded from or saved to
+    bool m_unsaved = false;
+
+    Trigger m_trigger;
+    bool m_newCapture = false;
+    bool m_hold = false;
+    QComboBox *m_trigMode = nullptr;
+    QComboBox *m_trigSource = nullptr;
+    QComboBox *m_trigEdge = nullptr;
+    QDoubleSpinBox *m_trigLevel = nullptr;
+    QDoubleSpinBox *m_trigPre = nullptr;
+    QLabel *m_trigState = nullptr;
+    QToolButton *m_holdButton = nullptr;
+    double m_low[Channels] = {-100, -100, -100, -100};
+    double m_high[Channels] = {100, 100, 100, 100};
 
     static double s_lastX; // pointer's last x in pixels, shared by every scope window
 };

@@ -7,10 +7,20 @@
 // span from its lowest to its highest sample either way, so the picture is
 // that of every sample, at a cost of the canvas width instead of the
 // recording's length.
+//
+// On a raster canvas a column whose samples span a few pixels or more is
+// filled as one solid run of pixels from its lowest to its highest sample,
+// which is what its overdrawn lines come to, and only the lines that join it
+// to its neighbours are drawn, anti-aliased, where they leave the runs they
+// join.  A rough signal, where nearly every column is a tall band, then
+// costs the pixels of its bands instead of thousands of long anti-aliased
+// lines.  Short columns, sparse views and painters that are not a pixel
+// grid (print, PDF, SVG) get the lines themselves.
 
 #include <qwt_plot_curve.h>
 #include <qwt_series_data.h>
 
+#include <utility>
 #include <vector>
 
 class SampleStore;
@@ -40,22 +50,67 @@ public:
 
     // Off: every sample is drawn (what the reduction is compared against).
     void setReduced(bool on) { m_reduced = on; }
+    // Rows further apart in time than this (seconds) are not joined: the
+    // line stops at a gap in the recording.  0: every row is joined.
+    void setGapThreshold(double seconds) { m_gapThreshold = seconds; }
+    double gapThreshold() const { return m_gapThreshold; }
     bool isReduced() const { return m_reduced; }
 
+    // A pixel column of many rows: its points in the reduced series and the
+    // extreme values among all its rows.
+    struct Band {
+        size_t first; // index of its first point
+        size_t count; // its points, 2 to 4
+        double low;
+        double high;
+    };
+
     // The rows the curve draws for this linear view on rising time, and their
-    // points (time, value).
+    // points (time, value); with `bands`, the columns of many rows.
     static void reduce(const SampleStore &store, int channel, const QwtScaleMap &xMap, std::vector<size_t> *rows,
-                       std::vector<QPointF> *points);
+                       std::vector<QPointF> *points, std::vector<Band> *bands = nullptr);
 
 protected:
     void drawSeries(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap, const QRectF &canvasRect,
                     int from, int to) const override;
 
 private:
+    // Draws the reduced points as runs and joins; false when this painter
+    // or pen asks for plain lines.
+    bool drawFilled(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                    const QRectF &canvasRect) const;
+    // m_columns, side by side from pixel x0 on, as rectangles in m_rects
+    // that run across: the raster engine fills row by row, so a band of
+    // one-pixel columns would cost a fill per pixel.
+    void addColumns(int x0) const;
+
     const SampleStore *m_store;
     int m_channel;
     ChannelSeries *m_series;
     bool m_reduced = true;
+    double m_gapThreshold = 0;
+    // Draws the points of the view in runs that stop at gaps; false when
+    // the view has none.
+    bool drawBroken(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                    const QRectF &canvasRect) const;
     mutable std::vector<size_t> m_rows; // reused between paints
     mutable std::vector<QPointF> m_points;
+    mutable std::vector<Band> m_bands;
+    // Of the filled drawing, reused between paints.
+    mutable std::vector<QPointF> m_pixels;
+    mutable std::vector<int> m_owner; // per point: its filled column, or -1
+    mutable std::vector<QRect> m_rects;
+    struct Run {
+        int x; // its pixel column
+        double top;
+        double bottom;
+    };
+    mutable std::vector<Run> m_runs;
+    struct ColumnRows {
+        int top; // first and last pixel row
+        int bottom;
+    };
+    mutable std::vector<ColumnRows> m_columns;
+    mutable std::vector<int> m_heights;
+    mutable std::vector<std::pair<int, int>> m_stack;
 };

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QLocale>
+#include <cstdio>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace ScopeFile {
@@ -40,11 +42,19 @@ ReadResult read(const QString &path, SampleStore *out, std::atomic<qint64> *byte
     QByteArray pending; // the unfinished line of the previous block
     size_t lineNumber = 0;
     qint64 done = 0;
+    bool havePrevious = false;
+    double previousTime = 0;
     const auto parseLine = [&](const char *p, const char *end) {
         ++lineNumber;
         const char *fieldStart[Fields];
         const char *fieldEnd[Fields];
         int fields = 0;
+        while (p < end && (*p == ' ' || *p == '\r'))
+            ++p;
+        if (p < end && *p == '#') {
+            result.setup.readFileLine(p, end);
+            return;
+        }
         while (p < end && fields < Fields) {
             while (p < end && (*p == ' ' || *p == '\r'))
                 ++p;
@@ -63,12 +73,27 @@ ReadResult read(const QString &path, SampleStore *out, std::atomic<qint64> *byte
             return;
         }
         double v[Fields];
+        bool finite = true;
         for (int f = 0; f < Fields; ++f) {
             bool ok = false;
             v[f] = toNumber(fieldStart[f], fieldEnd[f], &ok);
             if (!ok)
                 ++result.notNumbers;
+            finite = finite && std::isfinite(v[f]);
         }
+        result.fields += Fields;
+        if (!finite) {
+            if (result.notFinite++ == 0)
+                result.firstNotFiniteLine = lineNumber;
+            return;
+        }
+        if (havePrevious && v[0] < previousTime && result.backLine == 0) {
+            result.backLine = lineNumber;
+            result.backFrom = previousTime;
+            result.backTo = v[0];
+        }
+        havePrevious = true;
+        previousTime = v[0];
         out->appendRow(v[0], v + 1);
     };
 
@@ -77,6 +102,11 @@ ReadResult read(const QString &path, SampleStore *out, std::atomic<qint64> *byte
         block = file.read(BlockBytes);
         if (block.isEmpty())
             break;
+        if (block.contains('\0')) {
+            result.refusal = QStringLiteral("it is not a text file");
+            out->clear();
+            return result;
+        }
         done += block.size();
         const char *p = block.constData();
         const char *end = p + block.size();
@@ -110,8 +140,53 @@ ReadResult read(const QString &path, SampleStore *out, std::atomic<qint64> *byte
     }
     if (!pending.isEmpty())
         parseLine(pending.constData(), pending.constData() + pending.size());
+    if (result.fields > 0 && double(result.notNumbers) > MostlyNotNumbers * double(result.fields)) {
+        result.refusal = QStringLiteral("%1 of its %2 fields are not numbers").arg(result.notNumbers).arg(result.fields);
+        out->clear();
+        return result;
+    }
     result.rows = out->rows();
     return result;
+}
+
+bool write(const QString &path, const ScopeSetup &setup, const SampleStore &samples, QString *error,
+           std::atomic<qint64> *rowsDone)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = file.errorString();
+        return false;
+    }
+    QByteArray buffer = setup.fileLines();
+    buffer.reserve((1 << 20) + 256);
+    char cell[64];
+    const size_t n = samples.rows();
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) {
+        buffer += "                    ";
+        for (int f = 0; f < Fields; ++f) {
+            const double v = f == 0 ? samples.time(i) : samples.value(f - 1, i);
+            const int len = std::snprintf(cell, sizeof cell, "%.6e    ", v);
+            buffer.append(cell, len);
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 20)) {
+            ok = file.write(buffer) == buffer.size();
+            buffer.clear();
+            if (rowsDone)
+                rowsDone->store(qint64(i + 1));
+        }
+    }
+    if (!ok || file.write(buffer) != buffer.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QString csvField(const QString &text)
@@ -124,7 +199,8 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool writeCsv(const QString &path, const QStringList &header, const SampleStore &samples, QString *error)
+bool writeCsv(const QString &path, const QStringList &header, const SampleStore &samples, QString *error,
+              std::atomic<qint64> *rowsDone)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -148,6 +224,8 @@ bool writeCsv(const QString &path, const QStringList &header, const SampleStore 
             if (file.write(buffer) != buffer.size())
                 break;
             buffer.clear();
+            if (rowsDone)
+                rowsDone->store(qint64(i + 1));
         }
     }
     if (file.write(buffer) != buffer.size() || !file.flush()) {

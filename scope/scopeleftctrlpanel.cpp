@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <limits>
 
@@ -41,6 +42,9 @@ ScopeLeftCtrlPanel::ScopeLeftCtrlPanel(QWidget *parent)
     , dSBYMin(new QDoubleSpinBox(this))
     , cBSampling(new QComboBox(this))
     , dSBTimeDiv(new QDoubleSpinBox(this))
+    , cBYMode(new QComboBox(this))
+    , pBAutoscale(new QPushButton(tr("Autoscale"), this))
+    , ckAutoscale(new QCheckBox(tr("Auto"), this))
     , ckSimulation(new QCheckBox(tr("Simulation model"), this))
     , dialSampling(new QDial(this))
     , dialTimeDiv(new QDial(this))
@@ -53,8 +57,10 @@ ScopeLeftCtrlPanel::ScopeLeftCtrlPanel(QWidget *parent)
     dSBYMin->setDecimals(2);
     dSBYMin->setValue(-100);
     cBSampling->addItems({"10", "20", "50", "100", "200", "500", "1000"});
-    dSBTimeDiv->setDecimals(2);
-    dSBTimeDiv->setRange(0.05, 1000);
+    // Fine enough to show the scale of a zoomed view, wide enough for a
+    // day-long recording.
+    dSBTimeDiv->setDecimals(3);
+    dSBTimeDiv->setRange(0.001, 100000);
     dSBTimeDiv->setSingleStep(0.05);
     dSBTimeDiv->setValue(0.1);
     dialSampling->setWrapping(false);
@@ -66,6 +72,18 @@ ScopeLeftCtrlPanel::ScopeLeftCtrlPanel(QWidget *parent)
     box->addWidget(SunkenLine());
     box->addLayout(labelled(tr("YMax:"), dSBYMax));
     box->addLayout(labelled(tr("YMin:"), dSBYMin));
+    cBYMode->addItems({tr("One axis"), tr("Own scale"), tr("Own band")});
+    cBYMode->setObjectName(QStringLiteral("cBYMode"));
+    cBYMode->setToolTip(tr("One axis: every channel on YMax..YMin.  Own scale: each channel fills the height "
+                           "with its own range.  Own band: each channel in a band of its own.  The legend "
+                           "gives each channel's range."));
+    box->addWidget(cBYMode);
+    auto *fit = new QHBoxLayout;
+    pBAutoscale->setToolTip(tr("Fit the value axis to what the view shows now"));
+    ckAutoscale->setToolTip(tr("Fit the value axis on every refresh"));
+    fit->addWidget(pBAutoscale);
+    fit->addWidget(ckAutoscale);
+    box->addLayout(fit);
     box->addWidget(SunkenLine());
     box->addWidget(ckSimulation);
 

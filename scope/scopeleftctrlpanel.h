@@ -1,6 +1,8 @@
 #pragma once
-// The scope's left-hand panel: time base, sampling period, value-axis limits
-// and the simulation switch.  It only turns its two endless dials into
+// The scope's left-hand panel: time base, sampling period, the value axis
+// (one shared axis with its limits, or each channel on a scale or in a band
+// of its own, fitted by Autoscale once or on every refresh) and the
+// simulation switch.  It only turns its two endless dials into
 // spin-box and combo-box changes; the scope window reads the widgets and
 // connects to their change signals.
 
@@ -8,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QDial;
 class QDoubleSpinBox;
 class QFrame;
@@ -25,10 +28,16 @@ public:
     // The horizontal sunken line between the groups of both panels.
     static QFrame *SunkenLine();
 
+    // The items of cBYMode.
+    enum YMode { SharedAxis, OwnScale, OwnBand };
+
     QDoubleSpinBox *dSBYMax;
     QDoubleSpinBox *dSBYMin;
     QComboBox *cBSampling;
     QDoubleSpinBox *dSBTimeDiv;
+    QComboBox *cBYMode;
+    QPushButton *pBAutoscale;
+    QCheckBox *ckAutoscale;
     QCheckBox *ckSimulation;
     QDial *dialSampling;
     QDial *dialTimeDiv;

@@ -122,6 +122,16 @@ ScopeRightCtrlPanel::ScopeRightCtrlPanel(QWidget *parent)
     CH1Click();
 }
 
+void ScopeRightCtrlPanel::setRunning(bool running)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_scale), static_cast<QWidget *>(m_offset),
+                       static_cast<QWidget *>(m_scaleDial), static_cast<QWidget *>(m_offsetDial),
+                       static_cast<QWidget *>(m_chooserButton)})
+        w->setEnabled(!running);
+    if (running)
+        m_chooser.hide();
+}
+
 const Catalogue *ScopeRightCtrlPanel::catalogue()
 {
     return pSysCfg ? &pSysCfg->catalogue() : nullptr;

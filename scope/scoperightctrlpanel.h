@@ -34,6 +34,11 @@ public:
     static int GroupOfText(const QString &text);
     static int IndexOfText(const QString &text);
 
+    // During a run the parameters, scales and offsets stay as the run
+    // started, so the recording has one set-up; the boxes still show or
+    // hide curves.
+    void setRunning(bool running);
+
     QCheckBox *channelBox(int channel) const { return m_infoBoxes[channel]; }
     QPushButton *channelButton(int channel) const { return m_chButtons[channel]; }
     QRadioButton *enabledButton() const { return m_enabled; }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the scope window at work, on a virtual 1366x768 display: the
 # simulated drive's monitor values over Modbus-RTU, the simulation model, the
-# keypad display over KeyBus, and (when built) a loaded, zoomed and measured
-# recording.
+# keypad display over KeyBus, a single triggered capture with each channel in
+# its band and its printed page, and a loaded, zoomed and measured recording.
 #   scripts/scope-screenshots.sh [OUTDIR]     (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +19,5 @@ sleep 1
 DISPLAY=$display "$build/tests/scopetour" "$out"
 if command -v pdftoppm >/dev/null; then
     pdftoppm -png -r 60 -singlefile "$out/scope-export.pdf" "$out/scope-export-pdf"
+    pdftoppm -png -r 60 -singlefile "$out/scope-print.pdf" "$out/scope-print"
 fi

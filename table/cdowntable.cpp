@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScopedValueRollback>
 #include <QIcon>
 #include <QTableWidget>
 #include <QTimer>
@@ -323,31 +322,41 @@ void CDownTable::CellEdited(QTableWidgetItem *item)
 
 void CDownTable::on_PbDataCfg_clicked()
 {
-    // The wait below handles events, so a second press could start a second
-    // editor on the same file.
-    if (m_editing)
+    // One editor at a time on the file.
+    if (m_editor)
         return;
-    m_editing = true;
-    QToolButton *button = toolButton(QStringLiteral("PbDataCfg"));
-    if (button)
+    if (QToolButton *button = toolButton(QStringLiteral("PbDataCfg")))
         button->setEnabled(false);
+    m_editor = new EditorRun(this);
+    connect(m_editor, &EditorRun::finished, this, &CDownTable::EditorEnded);
+    m_editor->start(QLatin1String(TableFileName));
+}
 
-    const TextEditor::Result result = TextEditor::EditAndWait(QLatin1String(TableFileName));
-
-    if (button)
+void CDownTable::EditorEnded(const TextEditor::Result &result)
+{
+    m_editor->deleteLater();
+    m_editor = nullptr;
+    if (QToolButton *button = toolButton(QStringLiteral("PbDataCfg")))
         button->setEnabled(true);
-    m_editing = false;
     if (result.outcome == TextEditor::Outcome::Finished)
         return;
     const QString text = TextEditor::Describe(result);
     WriteSysRecord(QStringLiteral("Data Cfg: ") + text);
-    // Nobody is left to read a box while the program ends.
-    if (result.outcome == TextEditor::Outcome::Abandoned)
-        return;
     if (result.outcome == TextEditor::Outcome::Failed)
         Notice::warning(this, tr("Error"), text);
     else
         Notice::critical(this, tr("Error"), text);
+}
+
+CDownTable::~CDownTable()
+{
+    // Nobody is left to read a box while the program ends.
+    if (m_editor && m_editor->running()) {
+        TextEditor::Result result;
+        result.outcome = TextEditor::Outcome::Abandoned;
+        result.command = m_editor->command();
+        WriteSysRecord(QStringLiteral("Data Cfg: ") + TextEditor::Describe(result));
+    }
 }
 
 void CDownTable::StopDownload()
@@ -358,12 +367,9 @@ void CDownTable::StopDownload()
 
 void CDownTable::DealComm()
 {
-    // A box runs an event loop of its own: neither this timer's next tick
-    // nor the dispatcher's end signal may start this slot again meanwhile,
-    // so the state may change after the box.
-    if (m_dealing)
-        return;
-    const QScopedValueRollback<bool> dealing(m_dealing, true);
+    // Every outcome ends the download before its box is shown: the box's
+    // own event loop may deliver this timer's next tick or the dispatcher's
+    // end signal, which then find nothing to do.
     switch (DownState) {
     case DownSend: {
         if (!pComDis->IsIdle())
@@ -372,8 +378,8 @@ void CDownTable::DealComm()
         if (!ConvertTable(&badCell)) {
             WriteSysRecord(QStringLiteral("Table download refused, nothing sent: ") +
                            QString(badCell).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-            Notice::critical(this, tr("Error"), badCell + tr(" Nothing was sent."));
             StopDownload();
+            Notice::critical(this, tr("Error"), badCell + tr(" Nothing was sent."));
             return;
         }
         // An error frame left over from an earlier request is not this
@@ -381,16 +387,17 @@ void CDownTable::DealComm()
         pComDis->ClearErrorFrame();
         if (pComDis->DownloadTable(XValues, 2 * Rows)) {
             DownState = DownWait;
-        } else {
-            WriteSysRecord(QStringLiteral("Table download failed: ") + pComDis->LastFailure());
-            Notice::critical(this, tr("Error"), withCause(tr("通讯协议错误")));
-            StopDownload();
+            return;
         }
+        WriteSysRecord(QStringLiteral("Table download failed: ") + pComDis->LastFailure());
+        StopDownload();
+        Notice::critical(this, tr("Error"), withCause(tr("通讯协议错误")));
         return;
     }
     case DownWait:
         if (!pComDis->IsIdle())
             return;
+        StopDownload();
         if (!pComDis->IsCommOk()) {
             const QString cause = pComDis->LastFailure();
             WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer") +
@@ -408,11 +415,8 @@ void CDownTable::DealComm()
             pComDis->ClearErrorFrame();
             // Logged before the box, which waits for the user.
             WriteSysRecord(QStringLiteral("Table download OK, the drive took ") + ValuesText());
-            StopDownload();
             Notice::information(this, tr("OK"), tr("Download OK"));
-            return;
         }
-        StopDownload();
         return;
     default:
         return;

@@ -4,6 +4,7 @@
 // of 24 values that the drive receives in units of 0.1.
 
 #include "basefun.h"
+#include "texteditor.h"
 
 #include <QMainWindow>
 
@@ -27,6 +28,8 @@ public:
     static const char *const TableFileName;
 
     explicit CDownTable(QWidget *parent = nullptr);
+    // An editor still open on the table file is ended (and logged).
+    ~CDownTable() override;
 
     // Reads TableData.txt into the X and Y columns, both or neither: a
     // missing file or a section without exactly 12 items leaves the whole
@@ -58,6 +61,8 @@ public slots:
 
 private slots:
     void CellEdited(QTableWidgetItem *item);
+    // "Data Cfg" ended: the button comes back, a problem is told.
+    void EditorEnded(const TextEditor::Result &result);
 
 private:
     void InitToolBox();
@@ -74,12 +79,10 @@ private:
     QStringList XList;
     QStringList YList;
     int DownState = DownIdle;
-    // Set while DealComm runs: a box's event loop may deliver the end of a
-    // transaction meanwhile, which must not report the download again.
-    bool m_dealing = false;
     // One block: DownloadTable reads 24 values from XValues on.
     qint32 XValues[2 * Rows] = {};
     qint32 *const YValues = XValues + Rows;
-    bool m_editing = false;
+    // The editor open on the table file, while it runs.
+    EditorRun *m_editor = nullptr;
     bool m_loading = false;
 };

@@ -1,6 +1,5 @@
 #include "texteditor.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -65,49 +64,62 @@ TextEditor::Command TextEditor::Find()
     return Command{};
 }
 
-TextEditor::Result TextEditor::EditAndWait(const QString &filePath)
+EditorRun::EditorRun(QObject *parent)
+    : QObject(parent)
 {
-    Result result;
-    result.command = Find();
-    if (result.command.program.isEmpty()) {
-        result.outcome = Outcome::NoEditor;
-        return result;
+}
+
+EditorRun::~EditorRun()
+{
+    // Ended, not told: nobody is left to hear it.
+    if (m_editor)
+        m_editor->disconnect(this);
+}
+
+bool EditorRun::running() const
+{
+    return m_editor && m_editor->state() != QProcess::NotRunning;
+}
+
+void EditorRun::start(const QString &filePath)
+{
+    m_result = TextEditor::Result();
+    m_result.command = TextEditor::Find();
+    if (m_result.command.program.isEmpty()) {
+        m_result.outcome = TextEditor::Outcome::NoEditor;
+        emit finished(m_result);
+        return;
     }
 
-    QProcess editor;
-    editor.setProgram(result.command.program);
+    // A child: deleting the run ends an editor that still runs.
+    m_editor = new QProcess(this);
+    m_editor->setProgram(m_result.command.program);
     // "--" is not added: not every editor knows it.  The absolute path never
     // starts with "-", so it cannot be taken for an option, and an editor
     // instance that already runs elsewhere finds the same file.
-    editor.setArguments(result.command.arguments + QStringList{QFileInfo(filePath).absoluteFilePath()});
+    m_editor->setArguments(m_result.command.arguments + QStringList{QFileInfo(filePath).absoluteFilePath()});
     // A terminal editor chosen through EDITOR shares the terminal the program
     // was started from.
-    editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.setInputChannelMode(QProcess::ForwardedInputChannel);
+    m_editor->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_editor->setInputChannelMode(QProcess::ForwardedInputChannel);
+    connect(m_editor, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &EditorRun::ended);
+    m_editor->start();
+    if (!m_editor->waitForStarted(StartLimitMs)) {
+        m_editor->disconnect(this);
+        m_result.outcome = TextEditor::Outcome::FailedToStart;
+        m_result.error = m_editor->errorString();
+        emit finished(m_result);
+    }
+}
 
-    QEventLoop loop;
-    QObject::connect(&editor, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
-                     &QEventLoop::quit);
-    editor.start();
-    if (!editor.waitForStarted(StartLimitMs)) {
-        result.outcome = Outcome::FailedToStart;
-        result.error = editor.errorString();
-        return result;
-    }
-    if (editor.state() != QProcess::NotRunning)
-        loop.exec();
-    if (editor.state() != QProcess::NotRunning) {
-        // The application is quitting: the loop was told to leave while the
-        // editor still ran.  The QProcess destructor ends it.
-        result.outcome = Outcome::Abandoned;
-        return result;
-    }
-    result.exitCode = editor.exitCode();
-    result.outcome = editor.exitStatus() == QProcess::NormalExit && editor.exitCode() == 0 ? Outcome::Finished
-                                                                                           : Outcome::Failed;
-    if (editor.exitStatus() != QProcess::NormalExit)
-        result.error = editor.errorString();
-    return result;
+void EditorRun::ended()
+{
+    m_result.exitCode = m_editor->exitCode();
+    const bool normal = m_editor->exitStatus() == QProcess::NormalExit;
+    m_result.outcome = normal && m_editor->exitCode() == 0 ? TextEditor::Outcome::Finished : TextEditor::Outcome::Failed;
+    if (!normal)
+        m_result.error = m_editor->errorString();
+    emit finished(m_result);
 }
 
 QString TextEditor::Describe(const Result &result)

@@ -1,5 +1,5 @@
 #pragma once
-// Opens a text file in the user's editor and waits until the editor ends.
+// Opens a text file in the user's editor and tells when the editor ends.
 //
 // The editor is a program run with the file name as an argument of its own,
 // never a command line handed to a shell, so nothing in the file name or the
@@ -8,10 +8,13 @@
 // line: EDITOR="kate --block"), else the first of a few graphical editors
 // found on PATH, each with the option that keeps it running until the file is
 // closed.  Openers that hand the file to another process and return at once
-// (xdg-open and the like) are not used: the caller relies on the wait.
+// (xdg-open and the like) are not used: the caller relies on the end.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+
+class QProcess;
 
 class TextEditor
 {
@@ -43,11 +46,31 @@ public:
     // The editor the user asked for, or the first default one on PATH.
     static Command Find();
 
-    // Runs the editor on `filePath` and returns once it has ended.  Events go
-    // on being handled meanwhile (windows repaint, timers run), so callers
-    // must guard against being entered again.
-    static Result EditAndWait(const QString &filePath);
-
     // A sentence for the user: what went wrong and how to choose an editor.
     static QString Describe(const Result &result);
+};
+
+// One run of the editor on one file.  finished() comes once: when the
+// editor has ended, or at once (before start() returns) when none could be
+// started.  An editor still running when the run is deleted is ended.
+class EditorRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EditorRun(QObject *parent = nullptr);
+    ~EditorRun() override;
+
+    void start(const QString &filePath);
+    bool running() const;
+    const TextEditor::Command &command() const { return m_result.command; }
+
+signals:
+    void finished(const TextEditor::Result &result);
+
+private:
+    void ended();
+
+    QProcess *m_editor = nullptr;
+    TextEditor::Result m_result;
 };

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -81,10 +82,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     outDir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    // Boxes are printed, not shown: nobody is there to close them.
+    // Boxes are printed, not shown: nobody is there to close them.  A new
+    // run may replace the recording before.
     Notice::setPresenter([](QWidget *, const Notice::Message &m) {
         std::printf("[%s] %s\n", qPrintable(m.title), qPrintable(m.text));
-        return int(Notice::Ok);
+        return int(m.kind == Notice::Kind::Question ? Notice::Discard : Notice::Ok);
     });
     // A working directory with the demo files and the program's icons.
     QTemporaryDir work;
@@ -120,6 +122,36 @@ int main(int argc, char *argv[])
     const QString saved = QDir(work.path()).filePath("motor-ramp.scope");
     win.setFileNameAsker([saved](bool, const QString &, const QString &) { return saved; });
     win.toolButton("Save")->click();
+    while (win.isLoading())
+        wait(50);
+
+    // A single capture of the ramp through 25 Hz, a fifth of it before the
+    // trigger, each channel in a band of its own.  The drive restarts its
+    // ramp with the new run.
+    drive.reset();
+    drive = startDrive({"--pace", "--baud", "19200"}, "drivesim: slave");
+    if (!drive || !connectAs(SysCfg::ModbusRtuItem))
+        return 1;
+    win.triggerMode()->setCurrentIndex(Trigger::Single);
+    win.triggerSource()->setCurrentIndex(0);
+    win.triggerLevel()->setValue(25);
+    win.triggerPre()->setValue(20);
+    win.timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnBand);
+    win.timePanel().ckAutoscale->setChecked(true);
+    win.toolButton("START")->click();
+    for (int i = 0; i < 400 && win.isRunning(); ++i)
+        wait(100);
+    shoot("scope-trigger.png");
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(outDir).filePath("scope-print.pdf"));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        win.printTo(&printer);
+    }
+    win.timePanel().ckAutoscale->setChecked(false);
+    win.timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::SharedAxis);
+    win.triggerMode()->setCurrentIndex(Trigger::Auto);
 
     // Simulation model over the same link.
     win.timePanel().ckSimulation->setChecked(true);

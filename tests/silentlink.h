@@ -9,6 +9,14 @@
 class SilentLink
 {
 public:
+    // The port goes with the terminal: a link left open on a terminal that
+    // is gone would keep its lock on the name the system hands out next.
+    ~SilentLink()
+    {
+        if (pComDis)
+            pComDis->Shutdown();
+    }
+
     bool open()
     {
         return pComDis->SetProtocal(m_line.slaveName().toLocal8Bit(), 115200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5);

@@ -24,6 +24,7 @@ private slots:
     void failuresSayWhy_data();
     void failuresSayWhy();
     void getAndSet();
+    void recordAndTrigger();
     void linksNoWidgets();
 
 private:
@@ -45,6 +46,8 @@ void TstCli::init()
         QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, name));
     m_drive.reset(new DriveSimProcess({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg")));
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
+    // The drive answers a master before the program under test is run.
+    QTRY_COMPARE_WITH_TIMEOUT(readDriveValues("ttySIM0", 0x8000, 1), QVector<qint32>{0}, 10000);
 }
 
 void TstCli::cleanup()
@@ -102,7 +105,7 @@ void TstCli::backupEditRestoreCompare()
         QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{1234});
         QCOMPARE(readDriveValues("ttySIM0", 0x8103, 1), QVector<qint32>{1730});
         r = cli({"compare", "backup.txt"});
-        QCOMPARE(r.code, 0);
+        QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
         QCOMPARE(r.out, QString());
         // Back to the drive's defaults for the other layout.
         QCOMPARE(cli({"set", "00:05=0.00", "01:03=15.20", "00:00=0:V/F control"}).code, 0);
@@ -141,10 +144,10 @@ void TstCli::failuresSayWhy()
 void TstCli::getAndSet()
 {
     Run r = cli({"get", "01:03", "00:00"});
-    QCOMPARE(r.code, 0);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QCOMPARE(r.out, QStringLiteral("01:03 Rated current = 15.20 (raw 1520)\n00:00 Control mode = 0:V/F control (raw 0)\n"));
     r = cli({"set", "00:05=40.00"});
-    QCOMPARE(r.code, 0);
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QCOMPARE(r.out, QStringLiteral("00:05 Lower limit frequency = 40.00 (raw 4000), read back 40.00\n"));
     QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{4000});
     // The live output frequency cannot be written: refused, exit 3.
@@ -152,8 +155,54 @@ void TstCli::getAndSet()
     m_drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--monitor", "7"}, QStringLiteral("KT100.cfg")));
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
     r = cli({"set", "07:00=1.00"});
-    QCOMPARE(r.code, 3);
+    QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains("refused"), qPrintable(r.out + r.err));
+}
+
+// The scope's sampling from the command line: a fixed count of rows, and a
+// capture around the ramp's crossing of 10 Hz with the asked share before it.
+void TstCli::recordAndTrigger()
+{
+    m_drive.reset();
+    m_drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--monitor", "7"}, QStringLiteral("KT100.cfg")));
+    QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
+    Run r = cli({"record", "--channels", "07:00,00:01", "--period", "50", "--rows", "20", "--csv", "rows.csv"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QFile f("rows.csv");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    f.close();
+    QCOMPARE(lines.size(), 21);
+    QVERIFY2(lines.first().startsWith("Time (s),\"CH1 P7:0 - Output frequency (Hz), scale 1, offset 0\","), qPrintable(lines.first()));
+    // 00:01 holds 0 on the drive: every row says so.
+    for (int i = 1; i < lines.size(); ++i)
+        QCOMPARE(lines[i].split(',').value(2), QStringLiteral("0"));
+
+    r = cli({"record", "--channels", "07:00", "--period", "50", "--seconds", "1", "--trigger", "07:00>30", "--pre",
+             "30", "--csv", "capture.csv"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains("; trigger at 0.300 s of 1.000 s"), qPrintable(r.out));
+    QFile capture("capture.csv");
+    QVERIFY(capture.open(QIODevice::ReadOnly));
+    lines = QString::fromUtf8(capture.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    lines.removeFirst();
+    double crossing = -1;
+    double before = -1;
+    for (const QString &line : lines) {
+        const double t = line.section(',', 0, 0).toDouble();
+        const double hz = line.section(',', 1, 1).toDouble();
+        QVERIFY(t >= 0 && t <= 1.0 + 0.06);
+        if (crossing < 0 && before >= 0 && hz >= 30)
+            crossing = t;
+        before = hz < 30 ? hz : before;
+    }
+    // The first row at or above 30 Hz lies within a period after 0.3 s.
+    QVERIFY2(crossing >= 0.3 && crossing <= 0.3 + 0.06, qPrintable(QString::number(crossing)));
+
+    r = cli({"record", "--channels", "07:00", "--period", "50", "--seconds", "1", "--trigger", "01:00>30", "--csv",
+             "x.csv"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("--trigger: 01:00 is not one of --channels"), qPrintable(r.err));
 }
 
 void TstCli::linksNoWidgets()

@@ -35,6 +35,7 @@ private slots:
     void capturesOnlyWhileShownAndNotPaused();
     void clearAndSave();
     void windowKeepsItsBound();
+    void closedWindowHoldsNoRing();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -369,6 +370,45 @@ void TstComMonitor::windowKeepsItsBound()
     QCOMPARE(monitor.model()->text(0, FrameTableModel::BytesColumn), QStringLiteral("00 00 10 E2")); // 4322
     QCOMPARE(monitor.model()->text(FrameLog::Capacity - 1, FrameTableModel::BytesColumn),
              QStringLiteral("00 00 37 F1")); // 14321
+}
+
+// Closed or paused, the window holds the frames it shows and nothing more:
+// the log's ring and the room to take from it are given back, and what came
+// just before closing is still shown.  Opened again, the list goes on.
+void TstComMonitor::closedWindowHoldsNoRing()
+{
+    const size_t ring = size_t(FrameLog::Capacity) * sizeof(CapturedFrame);
+    ComMonitor monitor;
+    monitor.show();
+    for (quint32 n = 1; n <= 5; ++n)
+        recordNumbered(n);
+    monitor.Refresh();
+    QVERIFY(FrameLog::instance().bytes() >= ring);
+    QVERIFY(monitor.takingBytes() > 0);
+    recordNumbered(6); // not yet taken when the window closes
+
+    monitor.close();
+    QCOMPARE(FrameLog::instance().bytes(), size_t(0));
+    QCOMPARE(monitor.takingBytes(), size_t(0));
+    QCOMPARE(monitor.model()->rowCount(), 6);
+    QCOMPARE(monitor.model()->text(5, FrameTableModel::BytesColumn), QStringLiteral("00 00 00 06"));
+
+    monitor.show();
+    QVERIFY(FrameLog::instance().bytes() >= ring);
+    QThread::msleep(2);
+    recordNumbered(7);
+    monitor.Refresh();
+    QCOMPARE(monitor.model()->rowCount(), 7);
+    QCOMPARE(monitor.model()->text(6, FrameTableModel::BytesColumn), QStringLiteral("00 00 00 07"));
+    QVERIFY(monitor.model()->frame(6).timeUs > monitor.model()->frame(5).timeUs);
+
+    button(monitor, "pBPause")->click();
+    QCOMPARE(FrameLog::instance().bytes(), size_t(0));
+    QCOMPARE(monitor.takingBytes(), size_t(0));
+    button(monitor, "pBPause")->click();
+    QVERIFY(FrameLog::instance().bytes() >= ring);
+    monitor.hide();
+    QCOMPARE(FrameLog::instance().bytes(), size_t(0));
 }
 
 QTEST_MAIN(TstComMonitor)

@@ -125,6 +125,8 @@ private:
     QString notices() const;
     // Presses Download Data and waits until the state is idle again.
     bool download();
+    // "Data Cfg" is pressable again: the editor it started has ended.
+    bool waitEditorEnded();
 
     GlobalComDis m_comDis;
     std::unique_ptr<TestDir> m_dir;
@@ -160,6 +162,11 @@ QString TstDownTable::notices() const
     for (const Notice::Message &m : m_notices->messages())
         lines.append(QStringLiteral("%1|%2|%3").arg(int(m.kind)).arg(m.title, m.text));
     return lines.join(QLatin1Char('\n'));
+}
+
+bool TstDownTable::waitEditorEnded()
+{
+    return QTest::qWaitFor([this] { return m_window->toolButton(QStringLiteral("PbDataCfg"))->isEnabled(); }, 20000);
 }
 
 bool TstDownTable::download()
@@ -614,6 +621,7 @@ void TstDownTable::editorRoundTrip()
     env.set("EDITOR", ('"' + script + "\" --block").toUtf8());
 
     m_window->toolButton("PbDataCfg")->click();
+    QVERIFY(waitEditorEnded());
     QVERIFY2(m_notices->messages().isEmpty(), qPrintable(notices()));
     QFile args("args.txt");
     QVERIFY(args.open(QIODevice::ReadOnly));
@@ -681,6 +689,7 @@ void TstDownTable::editorProblems()
         env.set("PATH", m_dir->file("empty").toUtf8());
 
     m_window->toolButton("PbDataCfg")->click();
+    QVERIFY(waitEditorEnded());
     if (kind < 0) {
         QVERIFY2(m_notices->messages().isEmpty(), qPrintable(notices()));
     } else {
@@ -720,7 +729,8 @@ void TstDownTable::editorWaitKeepsEventsRunning()
     QElapsedTimer clock;
     clock.start();
     m_window->toolButton("PbDataCfg")->click();
-    QVERIFY(clock.elapsed() >= 900); // it waited for the editor
+    QVERIFY(waitEditorEnded());
+    QVERIFY(clock.elapsed() >= 900); // the button came back once the editor ended
     QVERIFY(ticked);
     QVERIFY(sawDisabled);
     QFile runs("runs.txt");

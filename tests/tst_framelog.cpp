@@ -15,6 +15,7 @@ private slots:
     void keepsTheNewestUpToItsBound();
     void longFramesAreCut();
     void clearStartsAgain();
+    void releaseGivesTheRingBack();
     void writerAndReaderThreads();
 };
 
@@ -118,6 +119,41 @@ void TstFrameLog::clearStartsAgain()
     recordNumbered(log, 42);
     QCOMPARE(log.takeSince(0, &got), quint64(1));
     QCOMPARE(numberOf(got.at(0)), 42u);
+}
+
+// The ring is memory only while something captures.  Given back, the
+// sequences and the clock go on, and a reader that stood before the release
+// gets the new frames only, not the empty places of a fresh ring.
+void TstFrameLog::releaseGivesTheRingBack()
+{
+    FrameLog log;
+    QCOMPARE(log.bytes(), size_t(0));
+    log.setCapturing(true);
+    QVERIFY(log.bytes() >= size_t(FrameLog::Capacity) * sizeof(CapturedFrame));
+    for (quint32 n = 1; n <= 5; ++n)
+        recordNumbered(log, n);
+    log.release(); // refused while capturing
+    QVERIFY(log.bytes() > 0);
+    std::vector<CapturedFrame> got;
+    QCOMPARE(log.takeSince(0, &got), quint64(5));
+    const qint64 lastTime = got.back().timeUs;
+
+    log.setCapturing(false);
+    log.release();
+    QCOMPARE(log.bytes(), size_t(0));
+    got.clear();
+    QCOMPARE(log.takeSince(5, &got), quint64(5));
+    QVERIFY(got.empty());
+
+    log.setCapturing(true);
+    QThread::msleep(2);
+    recordNumbered(log, 7);
+    got.clear();
+    QCOMPARE(log.takeSince(2, &got), quint64(6));
+    QCOMPARE(int(got.size()), 1);
+    QCOMPARE(numberOf(got[0]), 7u);
+    QCOMPARE(got[0].sequence, quint64(6));
+    QVERIFY(got[0].timeUs > lastTime);
 }
 
 // The serial worker records while the monitor takes; run under

@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
 #include <qwt_scale_div.h>
@@ -55,6 +56,13 @@ private slots:
     void chooserWithoutCatalogue();
     void startHandsChannelsToWorker();
     void stoppedWindow();
+    void triggeredView_data();
+    void triggeredView();
+    void holdKeepsViewWhileRecording();
+    void valueAxisModes();
+    void bandsDrawEachChannelInItsBand();
+    void autoscaleFollowsTheScrollingWindow();
+    void legendDescribesRecording();
 
 private:
     void startRun();
@@ -92,7 +100,7 @@ void TstPlotWin::startRun()
 {
     if (!m_line) {
         m_line.reset(new SilentLink);
-        QVERIFY(m_line->open());
+        QVERIFY2(m_line->open(), qPrintable(pComDis->LastFailure()));
     }
     m_win->startPlot();
     QVERIFY(m_win->isRunning());
@@ -102,13 +110,16 @@ void TstPlotWin::startRun()
 // a new link (here: the settings' OK) ends a run, keeping what it recorded.
 void TstPlotWin::startNeedsALinkAndEndsWithIt()
 {
+    m_notices.reset(); // the old recorder goes first, or it would take the new one's place
+    m_notices.reset(new Notice::Recorder(Notice::Discard)); // START's question on the unsaved row
     feed(1);
     QVERIFY(!pComDis->SetProtocal("ttyNOPE0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     int seen = m_notices->messages().size();
     m_win->startPlot();
     QVERIFY(!m_win->isRunning());
     QCOMPARE(m_win->toolButton("START")->text(), QStringLiteral("START"));
-    QCOMPARE(m_notices->messages().size(), seen + 1);
+    QCOMPARE(m_notices->messages().size(), seen + 2);
+    QCOMPARE(m_notices->messages().at(seen).kind, Notice::Kind::Question);
     QVERIFY2(m_notices->messages().last().text.startsWith("The scope cannot start: the link is not open (port "),
              qPrintable(m_notices->messages().last().text));
     QCOMPARE(m_win->plot()->samples().rows(), size_t(1));
@@ -147,7 +158,7 @@ void TstPlotWin::construction()
         if (b->objectName() != "qt_toolbar_ext_button")
             texts << b->text();
     QCOMPARE(texts, (QStringList{"Load", "Save", "Print", "Export", "Export CSV", "Drag", "Default", "Zoom", "Measure",
-                                 "START", "Setting"}));
+                                 "START", "Hold", "Setting"}));
     QVERIFY(m_win->toolButton("Measure")->isCheckable());
     QVERIFY(!m_win->toolButton("Measure")->isChecked());
     QVERIFY(m_win->toolButton("Drag")->isCheckable());
@@ -228,8 +239,8 @@ void TstPlotWin::timeDial_data()
     QTest::newRow("95 -> 3 passes 99 forwards") << 95 << 3 << 1.0 << 1.4;
     QTest::newRow("3 -> 95 passes 0 backwards") << 3 << 95 << 1.0 << 0.6;
     QTest::newRow("plain turn") << 40 << 50 << 1.0 << 1.5;
-    QTest::newRow("never below 0.05") << 60 << 20 << 0.1 << 0.05;
-    QTest::newRow("never above 1000") << 20 << 60 << 999.5 << 1000.0;
+    QTest::newRow("never below 0.001") << 60 << 20 << 0.1 << 0.001;
+    QTest::newRow("never above 100000") << 20 << 60 << 99999.5 << 100000.0;
 }
 
 void TstPlotWin::timeDial()
@@ -457,6 +468,240 @@ void TstPlotWin::stoppedWindow()
     m_win->channelPanel().channelBox(1)->setChecked(true);
     m_win->RefreshUI();
     QVERIFY(m_win->plot()->curve(1)->isVisible());
+}
+
+void TstPlotWin::triggeredView_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("pre");
+    QTest::addColumn<int>("edge");
+    QTest::newRow("normal, a tenth before") << int(Trigger::Normal) << 10.0 << int(Trigger::Rising);
+    QTest::newRow("normal, half before, falling") << int(Trigger::Normal) << 50.0 << int(Trigger::Falling);
+    QTest::newRow("single ends the run") << int(Trigger::Single) << 25.0 << int(Trigger::Rising);
+}
+
+// CH2 sampled as 20 t and shown at scale 0.5 crosses the level 25 (in the
+// shown unit) at 2.5 s: the view is the capture around it, with the marker
+// there; before it the view waits where it was.
+void TstPlotWin::triggeredView()
+{
+    QFETCH(int, mode);
+    QFETCH(double, pre);
+    QFETCH(int, edge);
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.channelButton(1)->click();
+    panel.scaleBox()->setValue(0.5);
+    m_win->triggerMode()->setCurrentIndex(mode);
+    m_win->triggerSource()->setCurrentIndex(1);
+    m_win->triggerEdge()->setCurrentIndex(edge);
+    m_win->triggerLevel()->setValue(edge == Trigger::Rising ? 25 : -25);
+    m_win->triggerPre()->setValue(pre);
+    startRun();
+    const double sign = edge == Trigger::Rising ? 1 : -1;
+    for (int i = 0; i <= 400 && m_win->isRunning(); ++i) {
+        const double t = i * 0.01;
+        const double row[5] = {1, sign * 20 * t, 3, 4, t * 1000};
+        m_win->TakeRow(row);
+        if (i % 10 == 0)
+            m_win->RefreshUI();
+        if (i == 200) {
+            QCOMPARE(m_win->windowMin(), 0.0);
+            QCOMPARE(m_win->windowMax(), 1.0);
+            QVERIFY2(m_win->triggerState()->text().contains("Waiting for CH2"), qPrintable(m_win->triggerState()->text()));
+            QVERIFY(!m_win->plot()->triggerMarker()->isVisible());
+        }
+    }
+    m_win->RefreshUI();
+    QCOMPARE(m_win->trigger().captures(), 1);
+    QVERIFY(std::abs(m_win->trigger().triggerTime() - 2.5) < 1e-9);
+    const double start = 2.5 - pre / 100;
+    QVERIFY2(std::abs(m_win->windowMin() - start) < 1e-9, qPrintable(QString::number(m_win->windowMin())));
+    QVERIFY(std::abs(m_win->windowMax() - (start + 1)) < 1e-9);
+    QVERIFY(std::abs(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound() - start) < 1e-9);
+    QVERIFY(m_win->plot()->triggerMarker()->isVisible());
+    QVERIFY(std::abs(m_win->plot()->triggerMarker()->xValue() - 2.5) < 1e-9);
+    if (mode == Trigger::Single) {
+        // The run ended right after the capture; the rows are kept.
+        QVERIFY(!m_win->isRunning());
+        QVERIFY(m_win->plot()->samples().rows() < 401);
+        QVERIFY(m_win->plot()->samples().time(m_win->plot()->samples().rows() - 1) >= start + 1);
+        QCOMPARE(m_win->triggerState()->text(), QStringLiteral("  Held: the capture at 2.500 s"));
+        QVERIFY(TestDir::logTexts().contains("Scope run stopped: single capture taken"));
+    } else {
+        QVERIFY(m_win->isRunning());
+        QCOMPARE(m_win->plot()->samples().rows(), size_t(401));
+        QVERIFY2(m_win->triggerState()->text().startsWith("  Capture 1 at 2.500 s; waiting for CH2"),
+                 qPrintable(m_win->triggerState()->text()));
+    }
+}
+
+// Hold keeps the view while rows go on into the recording; let go, the view
+// catches up.
+void TstPlotWin::holdKeepsViewWhileRecording()
+{
+    startRun();
+    feed(0.5);
+    m_win->RefreshUI();
+    m_win->toolButton("Hold")->click();
+    QVERIFY(m_win->isHolding());
+    for (int i = 1; i <= 30; ++i)
+        feed(0.5 + i * 0.1);
+    m_win->RefreshUI();
+    QCOMPARE(m_win->windowMax(), 1.0);
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(31));
+    m_win->toolButton("Hold")->click();
+    QVERIFY(!m_win->isHolding());
+    QCOMPARE(m_win->windowMax(), 3.5);
+    QVERIFY(qFuzzyCompare(m_win->windowMin(), 2.5));
+}
+
+namespace {
+
+// Rows of four very different channels: 0..10, 1000..1500, -1..1 and a flat 5.
+void recordFour(PlotWin &win)
+{
+    win.startPlot();
+    for (int i = 0; i <= 100; ++i) {
+        const double row[5] = {i * 0.1, 1000 + i * 5.0, std::sin(i * 0.3), 5, i * 10.0};
+        win.TakeRow(row);
+    }
+    win.RefreshUI();
+    win.startPlot();
+}
+
+// The left-axis height a value of `channel` is drawn at.
+double drawnAt(const Plot &plot, int channel, double value)
+{
+    return value * plot.channelGain(channel) + plot.channelShift(channel);
+}
+
+} // namespace
+
+void TstPlotWin::valueAxisModes()
+{
+    startRun();
+    m_win->startPlot();
+    recordFour(*m_win);
+    m_win->toolButton("Default")->click(); // the whole second
+    Plot &plot = *m_win->plot();
+    ScopeLeftCtrlPanel &left = m_win->timePanel();
+    // One axis: Autoscale fits every channel, with 5 % room.
+    left.pBAutoscale->click();
+    const SampleStore &s = plot.samples();
+    double lo = 0; // CH3's lowest, the lowest of all
+    for (size_t i = 0; i < s.rows(); ++i)
+        lo = qMin(lo, s.value(2, i));
+    const double hi = 1500;
+    const double room = (hi - lo) * 0.05;
+    QVERIFY(qFuzzyCompare(left.dSBYMax->value(), std::round((hi + room) * 100) / 100));
+    QVERIFY(qFuzzyCompare(plot.axisScaleDiv(QwtPlot::yLeft).upperBound(), left.dSBYMax->value()));
+    QCOMPARE(plot.channelGain(0), 1.0);
+
+    // Own scale: every channel spans most of 0..100.
+    left.cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnScale);
+    QCOMPARE(plot.axisScaleDiv(QwtPlot::yLeft).upperBound(), 100.0);
+    const double lows[4] = {0, 1000, lo, 5};
+    const double highs[4] = {10, 1500, 1, 5};
+    for (int c = 0; c < 4; ++c) {
+        const double a = drawnAt(plot, c, lows[c]);
+        const double b = drawnAt(plot, c, highs[c]);
+        if (c == 3) { // flat: in the middle
+            QVERIFY(std::abs(a - 50) < 1e-9);
+            continue;
+        }
+        QVERIFY2(std::abs(a - 100.0 / 22) < 0.5 && std::abs(b - (100 - 100.0 / 22)) < 0.5,
+                 qPrintable(QString("CH%1 %2 %3").arg(c + 1).arg(a).arg(b)));
+    }
+
+    // Own band: CH1 on top, each in its quarter; CH3 off leaves three bands.
+    left.cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnBand);
+    for (int c = 0; c < 4; ++c) {
+        const double top = 100 - 25.0 * c;
+        for (double v : {lows[c], highs[c]}) {
+            const double y = drawnAt(plot, c, v);
+            QVERIFY2(y > top - 25 && y < top, qPrintable(QString("CH%1 %2").arg(c + 1).arg(y)));
+        }
+    }
+    m_win->channelPanel().channelBox(2)->setChecked(false);
+    m_win->RefreshUI();
+    const double y4 = drawnAt(plot, 3, 5);
+    QVERIFY2(y4 > 0 && y4 < 100.0 / 3, qPrintable(QString::number(y4)));
+}
+
+// The mapping reaches the picture: in bands, CH1's green is drawn only in
+// the top quarter of the canvas.
+void TstPlotWin::bandsDrawEachChannelInItsBand()
+{
+    m_win->resize(1200, 700);
+    startRun();
+    m_win->startPlot();
+    recordFour(*m_win);
+    m_win->toolButton("Default")->click();
+    const auto greenRows = [&]() {
+        const QImage image = m_win->plot()->canvas()->grab().toImage();
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.green() > 200 && c.red() < 60 && c.blue() < 60) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+            }
+        return qMakePair(double(top) / image.height(), double(bottom) / image.height());
+    };
+    // One axis from -100 to 100: 0..10 is a thin line in the middle.
+    const auto shared = greenRows();
+    QVERIFY2(shared.first > 0.4 && shared.second < 0.6, qPrintable(QString("%1 %2").arg(shared.first).arg(shared.second)));
+    m_win->timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnBand);
+    const auto band = greenRows();
+    QVERIFY2(band.first < 0.05 && band.second < 0.26 && band.second - band.first > 0.15,
+             qPrintable(QString("%1 %2").arg(band.first).arg(band.second)));
+}
+
+// "Auto" fits the axis to the window the same refresh scrolled to, not to
+// the one before.
+void TstPlotWin::autoscaleFollowsTheScrollingWindow()
+{
+    m_win->timePanel().ckAutoscale->setChecked(true);
+    startRun();
+    for (int i = 0; i <= 200; ++i) {
+        const double row[5] = {i < 100 ? 1000.0 : 1.0, 2, 3, 4, i * 10.0};
+        m_win->TakeRow(row);
+    }
+    m_win->RefreshUI();
+    QCOMPARE(m_win->windowMin(), 1.0);
+    QVERIFY2(std::abs(m_win->timePanel().dSBYMax->value() - 4.15) < 0.01,
+             qPrintable(QString::number(m_win->timePanel().dSBYMax->value())));
+    QVERIFY(std::abs(m_win->timePanel().dSBYMin->value() - 0.85) < 0.01);
+}
+
+// The legend names each channel of the recording with its unit, scale and
+// offset, as recorded; before any recording it follows the panel.
+void TstPlotWin::legendDescribesRecording()
+{
+    DemoDrive demo;
+    QVERIFY(demo.loadCatalogue());
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.ChannelText[0] = QStringLiteral("P7:0 - Output frequency");
+    panel.channelButton(0)->click();
+    panel.scaleBox()->setValue(0.1);
+    m_win->RefreshUI();
+    const QString first = m_win->plot()->curve(0)->title().text();
+    QVERIFY2(first.startsWith("CH1 P7:0 - Output frequency (Hz), scale 0.1, offset 0"), qPrintable(first));
+    QCOMPARE(m_win->plot()->curve(1)->title().text(), QStringLiteral("CH2, scale 1, offset 0"));
+    startRun();
+    feed(0.1);
+    m_win->startPlot();
+    // The panel moves on; the legend stays with the recording.
+    panel.scaleBox()->setValue(2);
+    m_win->RefreshUI();
+    QCOMPARE(m_win->plot()->curve(0)->title().text(), first);
+    QCOMPARE(m_win->recordingSetup().channels[0].unit, QStringLiteral("Hz"));
+    m_win->timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnScale);
+    QVERIFY2(m_win->plot()->curve(0)->title().text().endsWith(" Hz]"), qPrintable(m_win->plot()->curve(0)->title().text()));
+    pSysCfg = nullptr;
 }
 
 QTEST_MAIN(TstPlotWin)

@@ -274,11 +274,14 @@ void TstScope::restartEmptiesQueueAndClock()
     QTest::qWait(300);
     QVERIFY(worker.StopScope());
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    // Popped once: a retrying check would pop the row it then looks for.
     ComThread::SampleRow first{};
-    // Popped once: the check is evaluated more than once and must not take a
-    // second row.
     bool popped = false;
-    QTRY_VERIFY_WITH_TIMEOUT(popped || (popped = worker.PopSample(first.data())), 20000);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(popped = worker.PopSample(first.data())) && waited.elapsed() < 20000)
+        QTest::qWait(5);
+    QVERIFY(popped);
     // Rows of the first run are gone and the clock started again.
     QVERIFY2(first[4] < 250, qPrintable(QString::number(first[4])));
 }

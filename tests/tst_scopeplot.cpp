@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QtTest>
 #include <qwt_plot_renderer.h>
+#include <qwt_scale_map.h>
 
 #include <cmath>
 #include <random>
@@ -19,10 +20,13 @@ class TstScopePlot : public QObject
     Q_OBJECT
 
 private slots:
+    void timeStep_data();
+    void timeStep();
     void extremesMatchScan();
     void reducedPictureIsEveryPoint_data();
     void reducedPictureIsEveryPoint();
     void comparisonSeesAMissingSpike();
+    void gapIsDrawnAsGap();
     void clearAndShow();
     void storageGrowsInChunks();
     void memoryPerSample();
@@ -32,13 +36,20 @@ namespace {
 
 const QSize Canvas(1200, 700);
 
-enum Shape { Spikes, NoisySine, Flat, TimeGoesBack };
+enum Shape { Spikes, NoisySine, Flat, TimeGoesBack, Rough, ColumnSteps };
 
 // Rows 1 ms apart; single-sample spikes every 997 rows, up and down in turn.
-void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1)
+// Rough: a 50 Hz sine with +-2.5 % of noise, as a motor current, and a
+// single-sample spike every 40,000 rows or so, so every column is a band.
+// Column steps: bands of noise that jump up or down where one pixel column
+// of the view `columns` ends and the next begins, so the lines joining
+// neighbouring columns are long.
+void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1, const QwtScaleMap *columns = nullptr)
 {
     std::mt19937 random(11);
     std::normal_distribution<double> noise(0.0, 4.0);
+    std::uniform_real_distribution<double> ripple(-0.025, 0.025);
+    std::uniform_int_distribution<int> spike(0, 39999);
     for (int i = 0; i < rows; ++i) {
         double t = i * 0.001;
         if (shape == TimeGoesBack && i % 500 == 499)
@@ -58,6 +69,16 @@ void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1)
             case Flat:
                 v = 20.0 * c - 30.0;
                 break;
+            case Rough:
+                v = 30.0 * (1.0 + ripple(random)) * std::sin(2 * M_PI * 50.0 * t + c) + 15.0 * c - 25.0;
+                if (spike(random) == 0)
+                    v += c % 2 ? 45.0 : -45.0;
+                break;
+            case ColumnSteps: {
+                const int column = int(std::floor(columns->transform(t)));
+                v = ((column / (3 + c)) % 2 ? 35.0 : -35.0) + 2.5 * ripple(random) / 0.025 + 5.0 * c;
+                break;
+            }
             }
             plot.appendValue(v, quint8(c));
         }
@@ -65,10 +86,23 @@ void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1)
     }
 }
 
-QImage render(Plot &plot, bool reduced)
+// Rendered: as printed or exported to an image, through a painter that
+// scales to the image's resolution.  OnScreen: the canvas paints itself, one
+// pixel to a pixel, as in the window.
+enum Picture { Rendered, OnScreen };
+
+QImage render(Plot &plot, bool reduced, Picture picture = Rendered)
 {
-    for (int c = 0; c < Plot::Channels; ++c)
+    // Every sample is drawn as it is: Qwt's own clipping of a long polyline
+    // to the canvas would lay what lies beyond an edge along that edge.
+    for (int c = 0; c < Plot::Channels; ++c) {
         plot.curve(c)->setReduced(reduced);
+        plot.curve(c)->setPaintAttribute(QwtPlotCurve::ClipPolygons, reduced);
+    }
+    if (picture == OnScreen) {
+        plot.replot();
+        return plot.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
     QImage image(plot.canvas()->size(), QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
@@ -113,7 +147,8 @@ int differing(const QImage &a, const QImage &b)
 }
 
 // Pixels that differ between the two ways of drawing, curve by curve.
-int differingCurves(Plot &a, bool aReduced, Plot &b, bool bReduced, QImage *worstA = nullptr, QImage *worstB = nullptr)
+int differingCurves(Plot &a, bool aReduced, Plot &b, bool bReduced, Picture picture = Rendered,
+                    QImage *worstA = nullptr, QImage *worstB = nullptr)
 {
     int total = 0;
     int worst = -1;
@@ -122,8 +157,8 @@ int differingCurves(Plot &a, bool aReduced, Plot &b, bool bReduced, QImage *wors
             a.curve(c)->setVisible(c == shown);
             b.curve(c)->setVisible(c == shown);
         }
-        const QImage ia = render(a, aReduced);
-        const QImage ib = render(b, bReduced);
+        const QImage ia = render(a, aReduced, picture);
+        const QImage ib = render(b, bReduced, picture);
         const int n = differing(ia, ib);
         total += n;
         if (n > worst && worstA) {
@@ -203,6 +238,10 @@ void TstScopePlot::reducedPictureIsEveryPoint_data()
     QTest::newRow("noise, view between two rows") << int(NoisySine) << 5000 << 2.0001 << 2.0009;
     QTest::newRow("flat lines") << int(Flat) << 100000 << 0.0 << 100.0;
     QTest::newRow("time goes back") << int(TimeGoesBack) << 20000 << 0.0 << 20.0;
+    QTest::newRow("rough, whole run") << int(Rough) << 200000 << 0.0 << 200.0;
+    QTest::newRow("rough, 1 % zoom") << int(Rough) << 200000 << 37.0 << 39.0;
+    QTest::newRow("rough, a few rows per column") << int(Rough) << 7000 << 0.0 << 7.0;
+    QTest::newRow("bands that jump between columns") << int(ColumnSteps) << 8000 << 0.0 << 8.0;
 }
 
 void TstScopePlot::reducedPictureIsEveryPoint()
@@ -213,23 +252,71 @@ void TstScopePlot::reducedPictureIsEveryPoint()
     QFETCH(double, to);
     Plot plot;
     setUp(plot);
-    fill(plot, rows, Shape(shape));
     plot.setTimeWindow(from, to);
+    plot.replot();
+    const QwtScaleMap columns = plot.canvasMap(QwtPlot::xBottom);
+    fill(plot, rows, Shape(shape), -1, &columns);
     plot.replot();
     QCOMPARE(plot.canvas()->size(), Canvas);
 
-    QImage every;
-    QImage reduced;
-    const int bad = differingCurves(plot, false, plot, true, &every, &reduced);
-    if (bad > 0) {
-        every.save(QDir::temp().filePath("scopeplot-every.png"));
-        reduced.save(QDir::temp().filePath("scopeplot-reduced.png"));
+    for (Picture picture : {Rendered, OnScreen}) {
+        QImage every;
+        QImage reduced;
+        const int bad = differingCurves(plot, false, plot, true, picture, &every, &reduced);
+        if (bad > 0) {
+            every.save(QDir::temp().filePath("scopeplot-every.png"));
+            reduced.save(QDir::temp().filePath("scopeplot-reduced.png"));
+        }
+        QVERIFY2(bad == 0, qPrintable(QStringLiteral("%1 pixels differ %2; pictures in %3")
+                                          .arg(bad)
+                                          .arg(picture == OnScreen ? "on screen" : "rendered")
+                                          .arg(QDir::tempPath())));
+        // Lines were drawn at all.
+        QImage black(every.size(), every.format());
+        black.fill(Qt::black);
+        QVERIFY(differing(render(plot, false, picture), black) > Canvas.width());
     }
-    QVERIFY2(bad == 0, qPrintable(QStringLiteral("%1 pixels differ; pictures in %2").arg(bad).arg(QDir::tempPath())));
-    // Lines were drawn at all.
-    QImage black(every.size(), every.format());
-    black.fill(Qt::black);
-    QVERIFY(differing(render(plot, false), black) > Canvas.width());
+}
+
+// A hole in a run (the drive did not answer for two seconds) is drawn as a
+// hole once the curves know the period: only the columns of the hole lose
+// their line, and they lose all of it.
+void TstScopePlot::gapIsDrawnAsGap()
+{
+    Plot plot;
+    setUp(plot);
+    for (int i = 0; i < 500; ++i) {
+        const double t = i < 100 ? i * 0.01 : 2.0 + i * 0.01; // nothing from 1 s to 3 s
+        for (int c = 0; c < Plot::Channels; ++c)
+            plot.appendValue(10.0 * c + 5 * std::sin(t), quint8(c));
+        plot.appendTime(t);
+    }
+    plot.setTimeWindow(0, 7);
+    plot.replot();
+    const QImage joined = render(plot, true, OnScreen);
+    for (int c = 0; c < Plot::Channels; ++c)
+        plot.curve(c)->setGapThreshold(0.02);
+    const QImage broken = render(plot, true, OnScreen);
+    for (int c = 0; c < Plot::Channels; ++c)
+        plot.curve(c)->setVisible(false);
+    const QImage empty = render(plot, true, OnScreen);
+    const QwtScaleMap x = plot.canvasMap(QwtPlot::xBottom);
+    const int holeFrom = int(std::ceil(x.transform(1.0))) + 1;
+    const int holeTo = int(std::floor(x.transform(3.0))) - 1;
+    QVERIFY(holeTo - holeFrom > 100);
+    const auto linesIn = [&](const QImage &image, int px) {
+        int lit = 0;
+        for (int py = 0; py < image.height(); ++py)
+            lit += image.pixel(px, py) != empty.pixel(px, py) ? 1 : 0;
+        return lit;
+    };
+    for (int px = holeFrom; px <= holeTo; ++px) {
+        QVERIFY2(linesIn(broken, px) == 0, qPrintable(QStringLiteral("column %1").arg(px)));
+        QVERIFY2(linesIn(joined, px) >= 4, qPrintable(QStringLiteral("column %1").arg(px)));
+    }
+    // On both sides of the hole the lines are there.
+    for (double t : {0.5, 4.0, 6.5})
+        QVERIFY(linesIn(broken, int(x.transform(t))) >= 4);
 }
 
 // The comparison is strict enough to see one lost spike.
@@ -339,6 +426,30 @@ void TstScopePlot::memoryPerSample()
         QVERIFY2(perSample <= 12.0, qPrintable(QString::number(perSample)));
     }
     QCOMPARE(store.value(0, rows - 1), double(rows - 1));
+}
+
+void TstScopePlot::timeStep_data()
+{
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("step");
+    QTest::newRow("ten divisions of 0.1 s") << 0.0 << 1.0 << 0.1;
+    QTest::newRow("0.15 s per division is kept") << 2.0 << 3.5 << 0.15;
+    QTest::newRow("a capture window off the grid") << 3.031 << 13.031 << 1.0;
+    QTest::newRow("a loaded file's 12.232 s") << 0.0 << 12.232 << 1.0;
+    QTest::newRow("a zoom of a third of a second") << 45.0 << 45.333 << 0.02;
+    QTest::newRow("a day") << 0.0 << 86400.0 << 10000.0;
+    QTest::newRow("73.1 s") << -10.0 << 63.1 << 5.0;
+    QTest::newRow("empty") << 1.0 << 1.0 << 0.0;
+}
+
+void TstScopePlot::timeStep()
+{
+    QFETCH(double, min);
+    QFETCH(double, max);
+    QFETCH(double, step);
+    QVERIFY2(std::abs(Plot::timeStep(min, max) - step) <= 1e-12 * qMax(1.0, step),
+             qPrintable(QString::number(Plot::timeStep(min, max), 'g', 17)));
 }
 
 QTEST_MAIN(TstScopePlot)

@@ -183,6 +183,18 @@ TableData.txt is not taken; the table stays as it was.</translation>
         <source>port error</source>
         <translation>port error</translation>
     </message>
+    <message>
+        <source>port open, waiting for station %1</source>
+        <translation>port open, waiting for station %1</translation>
+    </message>
+    <message>
+        <source>, station %1</source>
+        <translation>, station %1</translation>
+    </message>
+    <message>
+        <source>protocol %1</source>
+        <translation>protocol %1</translation>
+    </message>
 </context>
 <context>
     <name>ComMonitor</name>
@@ -284,6 +296,22 @@ TableData.txt is not taken; the table stays as it was.</translation>
         <source>Valid frames from another station on the line, dropped while waiting for ours</source>
         <translation>Valid frames from another station on the line, dropped while waiting for ours</translation>
     </message>
+    <message>
+        <source>Late answers dropped</source>
+        <translation>Late answers dropped</translation>
+    </message>
+    <message>
+        <source>Stray bytes dropped</source>
+        <translation>Stray bytes dropped</translation>
+    </message>
+    <message>
+        <source>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</source>
+        <translation>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</translation>
+    </message>
+    <message>
+        <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
+        <translation>Bytes that arrived while no request waited for them (late answers, noise), dropped</translation>
+    </message>
 </context>
 <context>
     <name>ComThread</name>
@@ -294,6 +322,71 @@ TableData.txt is not taken; the table stays as it was.</translation>
     <message>
         <source>Connection failed</source>
         <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>Could not connect to the Modbus TCP server!</source>
+        <translation>Could not connect to the Modbus TCP server!</translation>
+    </message>
+</context>
+<context>
+    <name>FindDrives</name>
+    <message>
+        <source>Find drives on %1</source>
+        <translation>Find drives on %1</translation>
+    </message>
+    <message>
+        <source>Rates:</source>
+        <translation>Rates:</translation>
+    </message>
+    <message>
+        <source>Formats:</source>
+        <translation>Formats:</translation>
+    </message>
+    <message>
+        <source>Stations:</source>
+        <translation>Stations:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Use this drive</source>
+        <translation>Use this drive</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Stations: A-B within 1-247</source>
+        <translation>Stations: A-B within 1-247</translation>
+    </message>
+    <message>
+        <source>About %1 s</source>
+        <translation>About %1 s</translation>
+    </message>
+    <message>
+        <source>station %1 at %2 %3</source>
+        <translation>station %1 at %2 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n drive(s) found</source>
+        <translation>
+            <numerusform>Cancelled: %n drive found</numerusform>
+            <numerusform>Cancelled: %n drives found</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n drive(s) found</source>
+        <translation>
+            <numerusform>Done: %n drive found</numerusform>
+            <numerusform>Done: %n drives found</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -704,10 +797,6 @@ Replace it?</translation>
         <translation>Connect Error!</translation>
     </message>
     <message>
-        <source>Connect Error</source>
-        <translation>Connect Error</translation>
-    </message>
-    <message>
         <source>Refused by the drive:</source>
         <translation>Refused by the drive:</translation>
     </message>
@@ -996,6 +1085,234 @@ Replace it?</translation>
         <source>Write </source>
         <translation>Write </translation>
     </message>
+    <message>
+        <source>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</source>
+        <translation>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</translation>
+    </message>
+    <message>
+        <source>Hold</source>
+        <translation>Hold</translation>
+    </message>
+    <message>
+        <source>Keep the view still; recording goes on</source>
+        <translation>Keep the view still; recording goes on</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>Trigger </source>
+        <translation>Trigger </translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
+        <translation>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</translation>
+    </message>
+    <message>
+        <source> on </source>
+        <translation> on </translation>
+    </message>
+    <message>
+        <source>rising</source>
+        <translation>rising</translation>
+    </message>
+    <message>
+        <source>falling</source>
+        <translation>falling</translation>
+    </message>
+    <message>
+        <source> through </source>
+        <translation> through </translation>
+    </message>
+    <message>
+        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
+        <translation>The level in the channel&apos;s shown unit, after its scale and offset</translation>
+    </message>
+    <message>
+        <source>  Pre-trigger </source>
+        <translation>  Pre-trigger </translation>
+    </message>
+    <message>
+        <source>The share of the window before the trigger</source>
+        <translation>The share of the window before the trigger</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 through %3%4</source>
+        <translation>CH%1 %2 through %3%4</translation>
+    </message>
+    <message>
+        <source>Free running</source>
+        <translation>Free running</translation>
+    </message>
+    <message>
+        <source>Capture %1 at %2 s; waiting for %3</source>
+        <translation>Capture %1 at %2 s; waiting for %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>Waiting for %1</translation>
+    </message>
+    <message>
+        <source>Triggered at %1 s, capturing</source>
+        <translation>Triggered at %1 s, capturing</translation>
+    </message>
+    <message>
+        <source>Held: the capture at %1 s</source>
+        <translation>Held: the capture at %1 s</translation>
+    </message>
+    <message>
+        <source> (view held)</source>
+        <translation> (view held)</translation>
+    </message>
+    <message>
+        <source>Scope recording</source>
+        <translation>Scope recording</translation>
+    </message>
+    <message>
+        <source>%1 s, %2 rows</source>
+        <translation>%1 s, %2 rows</translation>
+    </message>
+    <message>
+        <source>period %1 ms</source>
+        <translation>period %1 ms</translation>
+    </message>
+    <message>
+        <source>% of each channel&apos;s range</source>
+        <translation>% of each channel&apos;s range</translation>
+    </message>
+    <message>
+        <source>Scope</source>
+        <translation>Scope</translation>
+    </message>
+    <message>
+        <source>The recording of %1 rows is not saved; a new run replaces it. Save it first?</source>
+        <translation>The recording of %1 rows is not saved; a new run replaces it. Save it first?</translation>
+    </message>
+    <message>
+        <source>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</source>
+        <translation>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</translation>
+    </message>
+    <message>
+        <source>The scope cannot start: %1.</source>
+        <translation>The scope cannot start: %1.</translation>
+    </message>
+    <message>
+        <source>Period %1 ms</source>
+        <translation>Period %1 ms</translation>
+    </message>
+    <message>
+        <source> (the line carries no faster; %1 ms was asked)</source>
+        <translation> (the line carries no faster; %1 ms was asked)</translation>
+    </message>
+    <message>
+        <source> · %1 rows/s · %2 lost · %3 gaps</source>
+        <translation> · %1 rows/s · %2 lost · %3 gaps</translation>
+    </message>
+    <message>
+        <source> (longest %1 s)</source>
+        <translation> (longest %1 s)</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 rows/s</translation>
+    </message>
+    <message>
+        <source>Link lost: %1. Sampling goes on by itself when the drive answers.</source>
+        <translation>Link lost: %1. Sampling goes on by itself when the drive answers.</translation>
+    </message>
+    <message>
+        <source>The link changed (%1): the scope run was stopped; what it recorded is kept.</source>
+        <translation>The link changed (%1): the scope run was stopped; what it recorded is kept.</translation>
+    </message>
+    <message>
+        <source>Still loading %1; %2 was not loaded</source>
+        <translation>Still loading %1; %2 was not loaded</translation>
+    </message>
+    <message>
+        <source>Still busy with %1</source>
+        <translation>Still busy with %1</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>Writing</translation>
+    </message>
+    <message>
+        <source>Nothing to save: the scope holds no recording.</source>
+        <translation>Nothing to save: the scope holds no recording.</translation>
+    </message>
+    <message>
+        <source>%1 is not a scope data file: %2</source>
+        <translation>%1 is not a scope data file: %2</translation>
+    </message>
+    <message>
+        <source>no line of %1 holds five numbers</source>
+        <translation>no line of %1 holds five numbers</translation>
+    </message>
+    <message>
+        <source>%1 holds no samples</source>
+        <translation>%1 holds no samples</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2</source>
+        <translation>Loaded %1 samples from %2</translation>
+    </message>
+    <message>
+        <source>%1 lines with fewer than five numbers were skipped (the first is line %2)</source>
+        <translation>%1 lines with fewer than five numbers were skipped (the first is line %2)</translation>
+    </message>
+    <message>
+        <source>%1 fields that are not numbers read as 0</source>
+        <translation>%1 fields that are not numbers read as 0</translation>
+    </message>
+    <message>
+        <source>%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)</source>
+        <translation>%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)</translation>
+    </message>
+    <message>
+        <source>the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order</source>
+        <translation>the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order</translation>
+    </message>
+    <message>
+        <source>every time is negative (%1 s to %2 s)</source>
+        <translation>every time is negative (%1 s to %2 s)</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2; </source>
+        <translation>Loaded %1 samples from %2; </translation>
+    </message>
+    <message>
+        <source>Nothing to export: the scope holds no recording.</source>
+        <translation>Nothing to export: the scope holds no recording.</translation>
+    </message>
+    <message>
+        <source>Measure: left button places cursor A, then B</source>
+        <translation>Measure: left button places cursor A, then B</translation>
+    </message>
+    <message>
+        <source> (nearest sample %1 s away)</source>
+        <translation> (nearest sample %1 s away)</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>
@@ -1026,6 +1343,38 @@ Replace it?</translation>
     <message>
         <source>YMin:</source>
         <translation>YMin:</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>Autoscale</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>One axis</source>
+        <translation>One axis</translation>
+    </message>
+    <message>
+        <source>Own scale</source>
+        <translation>Own scale</translation>
+    </message>
+    <message>
+        <source>Own band</source>
+        <translation>Own band</translation>
+    </message>
+    <message>
+        <source>One axis: every channel on YMax..YMin.  Own scale: each channel fills the height with its own range.  Own band: each channel in a band of its own.  The legend gives each channel&apos;s range.</source>
+        <translation>One axis: every channel on YMax..YMin.  Own scale: each channel fills the height with its own range.  Own band: each channel in a band of its own.  The legend gives each channel&apos;s range.</translation>
+    </message>
+    <message>
+        <source>Fit the value axis to what the view shows now</source>
+        <translation>Fit the value axis to what the view shows now</translation>
+    </message>
+    <message>
+        <source>Fit the value axis on every refresh</source>
+        <translation>Fit the value axis on every refresh</translation>
     </message>
 </context>
 <context>
@@ -1182,6 +1531,66 @@ OK stays disabled until a drive series and a port are chosen.</translation>
     <message>
         <source>LoadCfgFile!</source>
         <translation>Could not load the series catalogue!</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Answer time-out</source>
+        <translation>Answer time-out</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>How long the drive may take to answer; never less than the line needs for the request and its answer</source>
+        <translation>How long the drive may take to answer; never less than the line needs for the request and its answer</translation>
+    </message>
+    <message>
+        <source>Re-sends</source>
+        <translation>Re-sends</translation>
+    </message>
+    <message>
+        <source>How often an unanswered request is sent again before the link reports it</source>
+        <translation>How often an unanswered request is sent again before the link reports it</translation>
+    </message>
+    <message>
+        <source>Silence before a request</source>
+        <translation>Silence before a request</translation>
+    </message>
+    <message>
+        <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
+        <translation>A pause after the drive&apos;s last answer, for drives and converters that need one</translation>
+    </message>
+    <message>
+        <source>Host name or address of the drive&apos;s Modbus TCP server or gateway</source>
+        <translation>Host name or address of the drive&apos;s Modbus TCP server or gateway</translation>
+    </message>
+    <message>
+        <source>Find drives…</source>
+        <translation>Find drives…</translation>
+    </message>
+    <message>
+        <source>Try every station, rate and format on this port and list the drives that answer</source>
+        <translation>Try every station, rate and format on this port and list the drives that answer</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>Host:</translation>
+    </message>
+    <message>
+        <source>TCP port:</source>
+        <translation>TCP port:</translation>
+    </message>
+    <message>
+        <source>Find drives</source>
+        <translation>Find drives</translation>
+    </message>
+    <message>
+        <source>Choose the port the drives are on first.</source>
+        <translation>Choose the port the drives are on first.</translation>
     </message>
 </context>
 <context>

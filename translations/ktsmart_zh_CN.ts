@@ -182,6 +182,18 @@ TableData.txt is not taken; the table stays as it was.</source>
         <source>port error</source>
         <translation>端口错误</translation>
     </message>
+    <message>
+        <source>port open, waiting for station %1</source>
+        <translation>端口已打开，等待站号 %1</translation>
+    </message>
+    <message>
+        <source>, station %1</source>
+        <translation>，站点 %1</translation>
+    </message>
+    <message>
+        <source>protocol %1</source>
+        <translation>协议 %1</translation>
+    </message>
 </context>
 <context>
     <name>ComMonitor</name>
@@ -283,6 +295,22 @@ TableData.txt is not taken; the table stays as it was.</source>
         <source>Valid frames from another station on the line, dropped while waiting for ours</source>
         <translation>等待本站应答时丢弃的其他站点的有效帧</translation>
     </message>
+    <message>
+        <source>Late answers dropped</source>
+        <translation>丢弃的迟到应答</translation>
+    </message>
+    <message>
+        <source>Stray bytes dropped</source>
+        <translation>丢弃的杂散字节</translation>
+    </message>
+    <message>
+        <source>Answers that came after their time-out or answer an earlier request, dropped so that no value lands in the wrong place</source>
+        <translation>超时后到达或应答较早请求的应答已丢弃，以免数值落到错误位置</translation>
+    </message>
+    <message>
+        <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
+        <translation>无请求等待时到达的字节（迟到应答、噪声）已丢弃</translation>
+    </message>
 </context>
 <context>
     <name>ComThread</name>
@@ -293,6 +321,69 @@ TableData.txt is not taken; the table stays as it was.</source>
     <message>
         <source>Connection failed</source>
         <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>Could not connect to the Modbus TCP server!</source>
+        <translation>无法连接 Modbus TCP 服务器！</translation>
+    </message>
+</context>
+<context>
+    <name>FindDrives</name>
+    <message>
+        <source>Find drives on %1</source>
+        <translation>在 %1 上查找变频器</translation>
+    </message>
+    <message>
+        <source>Rates:</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>Formats:</source>
+        <translation>数据格式：</translation>
+    </message>
+    <message>
+        <source>Stations:</source>
+        <translation>站点：</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Use this drive</source>
+        <translation>使用此变频器</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Stations: A-B within 1-247</source>
+        <translation>站点：A-B，范围 1-247</translation>
+    </message>
+    <message>
+        <source>About %1 s</source>
+        <translation>约 %1 秒</translation>
+    </message>
+    <message>
+        <source>station %1 at %2 %3</source>
+        <translation>站点 %1，%2 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n drive(s) found</source>
+        <translation>
+            <numerusform>已取消：找到 %n 台变频器</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n drive(s) found</source>
+        <translation>
+            <numerusform>完成：找到 %n 台变频器</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -694,10 +785,6 @@ Replace it?</source>
         <translation>连接错误！</translation>
     </message>
     <message>
-        <source>Connect Error</source>
-        <translation>连接错误</translation>
-    </message>
-    <message>
         <source>Refused by the drive:</source>
         <translation>变频器拒绝：</translation>
     </message>
@@ -759,11 +846,11 @@ Replace it?</source>
     </message>
     <message>
         <source>Watched: read from the drive twice a second</source>
-        <translation>监视中：每秒从驱动器读取两次</translation>
+        <translation>监视中：每秒从变频器读取两次</translation>
     </message>
     <message>
         <source>The drive holds %1</source>
-        <translation>驱动器中的值为 %1</translation>
+        <translation>变频器中的值为 %1</translation>
     </message>
     <message>
         <source>Watch</source>
@@ -986,6 +1073,234 @@ Replace it?</source>
         <source>Write </source>
         <translation>写入 </translation>
     </message>
+    <message>
+        <source>Rows per second achieved; samples lost (periods without a row); gaps (more than two periods without a row, drawn as gaps)</source>
+        <translation>实际每秒行数；丢失的采样（没有数据行的周期）；间断（超过两个周期没有数据行，画成断开）</translation>
+    </message>
+    <message>
+        <source>Hold</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Keep the view still; recording goes on</source>
+        <translation>画面保持不动；记录继续</translation>
+    </message>
+    <message>
+        <source>Trigger</source>
+        <translation>触发</translation>
+    </message>
+    <message>
+        <source>Trigger </source>
+        <translation>触发 </translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>单次</translation>
+    </message>
+    <message>
+        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
+        <translation>自动：画面随最新采样滚动。正常：画面显示触发点周围的最新一次捕获。单次：捕获一次后停止运行。</translation>
+    </message>
+    <message>
+        <source> on </source>
+        <translation> 通道 </translation>
+    </message>
+    <message>
+        <source>rising</source>
+        <translation>上升沿</translation>
+    </message>
+    <message>
+        <source>falling</source>
+        <translation>下降沿</translation>
+    </message>
+    <message>
+        <source> through </source>
+        <translation> 穿过 </translation>
+    </message>
+    <message>
+        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
+        <translation>电平，以该通道显示的单位计（已乘比例并加偏移）</translation>
+    </message>
+    <message>
+        <source>  Pre-trigger </source>
+        <translation>  预触发 </translation>
+    </message>
+    <message>
+        <source>The share of the window before the trigger</source>
+        <translation>窗口中位于触发点之前的比例</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 through %3%4</source>
+        <translation>CH%1 %2穿过 %3%4</translation>
+    </message>
+    <message>
+        <source>Free running</source>
+        <translation>自由运行</translation>
+    </message>
+    <message>
+        <source>Capture %1 at %2 s; waiting for %3</source>
+        <translation>第 %1 次捕获于 %2 s；等待 %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>等待 %1</translation>
+    </message>
+    <message>
+        <source>Triggered at %1 s, capturing</source>
+        <translation>已于 %1 s 触发，正在捕获</translation>
+    </message>
+    <message>
+        <source>Held: the capture at %1 s</source>
+        <translation>已保持：%1 s 处的捕获</translation>
+    </message>
+    <message>
+        <source> (view held)</source>
+        <translation>（画面已冻结）</translation>
+    </message>
+    <message>
+        <source>Scope recording</source>
+        <translation>示波器记录</translation>
+    </message>
+    <message>
+        <source>%1 s, %2 rows</source>
+        <translation>%1 s，%2 行</translation>
+    </message>
+    <message>
+        <source>period %1 ms</source>
+        <translation>周期 %1 ms</translation>
+    </message>
+    <message>
+        <source>% of each channel&apos;s range</source>
+        <translation>各通道量程的 %</translation>
+    </message>
+    <message>
+        <source>Scope</source>
+        <translation>示波器</translation>
+    </message>
+    <message>
+        <source>The recording of %1 rows is not saved; a new run replaces it. Save it first?</source>
+        <translation>%1 行的记录尚未保存；新的运行会替换它。先保存吗？</translation>
+    </message>
+    <message>
+        <source>The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN.</source>
+        <translation>示波器通过 Modbus-RTU 或键盘总线采样；当前使用的连接是 CAN。</translation>
+    </message>
+    <message>
+        <source>The scope cannot start: %1.</source>
+        <translation>示波器无法启动：%1。</translation>
+    </message>
+    <message>
+        <source>Period %1 ms</source>
+        <translation>周期 %1 ms</translation>
+    </message>
+    <message>
+        <source> (the line carries no faster; %1 ms was asked)</source>
+        <translation>（线路无法更快；要求的是 %1 ms）</translation>
+    </message>
+    <message>
+        <source> · %1 rows/s · %2 lost · %3 gaps</source>
+        <translation> · %1 行/秒 · 丢失 %2 · 间断 %3</translation>
+    </message>
+    <message>
+        <source> (longest %1 s)</source>
+        <translation>（最长 %1 s）</translation>
+    </message>
+    <message>
+        <source>%1 rows/s</source>
+        <translation>%1 行/秒</translation>
+    </message>
+    <message>
+        <source>Link lost: %1. Sampling goes on by itself when the drive answers.</source>
+        <translation>连接中断：%1。变频器应答后采样自动继续。</translation>
+    </message>
+    <message>
+        <source>The link changed (%1): the scope run was stopped; what it recorded is kept.</source>
+        <translation>连接已更换（%1）：示波器运行已停止；已记录的数据保留。</translation>
+    </message>
+    <message>
+        <source>Still loading %1; %2 was not loaded</source>
+        <translation>仍在载入 %1；%2 未载入</translation>
+    </message>
+    <message>
+        <source>Still busy with %1</source>
+        <translation>仍在处理 %1</translation>
+    </message>
+    <message>
+        <source>Loading</source>
+        <translation>正在载入</translation>
+    </message>
+    <message>
+        <source>Saving</source>
+        <translation>正在保存</translation>
+    </message>
+    <message>
+        <source>Writing</source>
+        <translation>正在写入</translation>
+    </message>
+    <message>
+        <source>Nothing to save: the scope holds no recording.</source>
+        <translation>没有可保存的内容：示波器中没有记录。</translation>
+    </message>
+    <message>
+        <source>%1 is not a scope data file: %2</source>
+        <translation>%1 不是示波器数据文件：%2</translation>
+    </message>
+    <message>
+        <source>no line of %1 holds five numbers</source>
+        <translation>%1 中没有一行包含五个数</translation>
+    </message>
+    <message>
+        <source>%1 holds no samples</source>
+        <translation>%1 中没有采样</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2</source>
+        <translation>已从 %2 载入 %1 个采样</translation>
+    </message>
+    <message>
+        <source>%1 lines with fewer than five numbers were skipped (the first is line %2)</source>
+        <translation>跳过了 %1 行少于五个数的行（第一行是第 %2 行）</translation>
+    </message>
+    <message>
+        <source>%1 fields that are not numbers read as 0</source>
+        <translation>%1 个不是数字的字段按 0 读取</translation>
+    </message>
+    <message>
+        <source>%1 lines with a value that is not a finite number (nan, inf) were skipped (the first is line %2)</source>
+        <translation>跳过了 %1 行含非有限数（nan、inf）的行（第一行是第 %2 行）</translation>
+    </message>
+    <message>
+        <source>the time goes back at line %1 (from %2 s to %3 s), so the curves join rows out of time order</source>
+        <translation>时间在第 %1 行倒退（从 %2 s 到 %3 s），曲线会按非时间顺序连接各行</translation>
+    </message>
+    <message>
+        <source>every time is negative (%1 s to %2 s)</source>
+        <translation>所有时间都是负数（%1 s 到 %2 s）</translation>
+    </message>
+    <message>
+        <source>Loaded %1 samples from %2; </source>
+        <translation>已从 %2 载入 %1 个采样；</translation>
+    </message>
+    <message>
+        <source>Nothing to export: the scope holds no recording.</source>
+        <translation>没有可导出的内容：示波器中没有记录。</translation>
+    </message>
+    <message>
+        <source>Measure: left button places cursor A, then B</source>
+        <translation>测量：左键先放置光标 A，再放置 B</translation>
+    </message>
+    <message>
+        <source> (nearest sample %1 s away)</source>
+        <translation>（最近的采样相距 %1 s）</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>
@@ -1016,6 +1331,38 @@ Replace it?</source>
     <message>
         <source>YMin:</source>
         <translation>Y 最小：</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>自动缩放</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>One axis</source>
+        <translation>同一坐标</translation>
+    </message>
+    <message>
+        <source>Own scale</source>
+        <translation>各自量程</translation>
+    </message>
+    <message>
+        <source>Own band</source>
+        <translation>各自分区</translation>
+    </message>
+    <message>
+        <source>One axis: every channel on YMax..YMin.  Own scale: each channel fills the height with its own range.  Own band: each channel in a band of its own.  The legend gives each channel&apos;s range.</source>
+        <translation>同一坐标：所有通道使用 YMax..YMin。各自量程：每个通道以自己的量程占满高度。各自分区：每个通道位于自己的分区。图例给出各通道的量程。</translation>
+    </message>
+    <message>
+        <source>Fit the value axis to what the view shows now</source>
+        <translation>按当前画面调整数值轴</translation>
+    </message>
+    <message>
+        <source>Fit the value axis on every refresh</source>
+        <translation>每次刷新时调整数值轴</translation>
     </message>
 </context>
 <context>
@@ -1172,6 +1519,66 @@ OK stays disabled until a drive series and a port are chosen.</source>
     <message>
         <source>LoadCfgFile!</source>
         <translation>无法载入系列参数表！</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>Answer time-out</source>
+        <translation>应答超时</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>How long the drive may take to answer; never less than the line needs for the request and its answer</source>
+        <translation>变频器应答可用的时间；不少于线路传送请求及其应答所需的时间</translation>
+    </message>
+    <message>
+        <source>Re-sends</source>
+        <translation>重发</translation>
+    </message>
+    <message>
+        <source>How often an unanswered request is sent again before the link reports it</source>
+        <translation>未应答的请求在连接报告之前重发的次数</translation>
+    </message>
+    <message>
+        <source>Silence before a request</source>
+        <translation>请求前的静默</translation>
+    </message>
+    <message>
+        <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
+        <translation>在变频器最后一次应答之后的停顿，供需要停顿的变频器和转换器使用</translation>
+    </message>
+    <message>
+        <source>Host name or address of the drive&apos;s Modbus TCP server or gateway</source>
+        <translation>变频器 Modbus TCP 服务器或网关的主机名或地址</translation>
+    </message>
+    <message>
+        <source>Find drives…</source>
+        <translation>查找变频器…</translation>
+    </message>
+    <message>
+        <source>Try every station, rate and format on this port and list the drives that answer</source>
+        <translation>在此端口上尝试所有站点、波特率和数据格式，列出应答的变频器</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>主机：</translation>
+    </message>
+    <message>
+        <source>TCP port:</source>
+        <translation>TCP 端口：</translation>
+    </message>
+    <message>
+        <source>Find drives</source>
+        <translation>查找变频器</translation>
+    </message>
+    <message>
+        <source>Choose the port the drives are on first.</source>
+        <translation>请先选择变频器所在的端口。</translation>
     </message>
 </context>
 <context>

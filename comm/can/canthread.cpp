@@ -138,9 +138,11 @@ bool canthread::Transmit(const VCI_CAN_OBJ &frame)
         setLinkFailure(QStringLiteral("the CAN adapter is not open"));
         return false;
     }
+    // Recorded as handed to the adapter, before its reply can be: the
+    // receiving thread may hear the drive before Transmit returns.
+    FrameLog &log = FrameLog::instance();
+    log.recordCan(CapturedFrame::Sent, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
     if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1) {
-        FrameLog &log = FrameLog::instance();
-        log.recordCan(CapturedFrame::Sent, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
         log.count(FrameLog::Requests);
         return true;
     }

@@ -1,0 +1,196 @@
+#include "paradocument.h"
+
+#include "catalogue.h"
+
+#include <QHash>
+
+bool ParaDocument::sync(const Catalogue &cat)
+{
+    if (cat.generation() == m_generation)
+        return false;
+    m_generation = cat.generation();
+    // Loading the same series again: the values, unwritten edits included,
+    // still belong to these parameters.
+    if (m_store.size() == cat.GetTotalFunc() && m_names == cat.LFuncCodeName && m_groups == cat.VNumGroup &&
+        m_counts == cat.VNumFunc)
+        return false;
+    if (m_store.unwrittenCount() > 0)
+        WriteSysRecord(QStringLiteral("MDIPara: another catalogue: %1 unwritten value(s) of the previous one dropped")
+                           .arg(m_store.unwrittenCount()));
+    m_store.reset(cat.GetTotalFunc());
+    m_names = cat.LFuncCodeName;
+    m_groups = cat.VNumGroup;
+    m_counts = cat.VNumFunc;
+    return true;
+}
+
+bool ParaDocument::edit(const Catalogue &cat, int group, int index, qint32 value)
+{
+    const int row = cat.FindParaRow(group, index);
+    if (!m_store.has(row))
+        return false;
+    const qint32 before = m_store.value(row);
+    const bool wasKnown = m_store.known(row);
+    // The drive's own value entered again is nothing to write.
+    const bool same = m_store.driveKnown(row) && m_store.driveValue(row) == value;
+    m_store.set(row, value, same ? ParaStore::Origin::Drive : ParaStore::Origin::Edited);
+    WriteSysRecord(QStringLiteral("Edit %1 %2: %3 -> %4%5")
+                       .arg(ParaFile::Code(group, index), cat.GetParaName(group, index),
+                            wasKnown ? ParaFile::OneLine(cat.FormatValue(row, double(before))) : QStringLiteral("(never read)"),
+                            ParaFile::OneLine(cat.FormatValue(row, double(value))),
+                            same ? QStringLiteral(" (what the drive holds)") : QStringLiteral(" (not yet written)")));
+    return true;
+}
+
+int ParaDocument::take(const QVector<ParaFile::Value> &values)
+{
+    for (const ParaFile::Value &v : values) {
+        const bool same = m_store.driveKnown(v.row) && m_store.driveValue(v.row) == v.value;
+        m_store.set(v.row, v.value, same ? ParaStore::Origin::Drive : ParaStore::Origin::File);
+    }
+    return m_store.unwrittenCount();
+}
+
+bool ParaDocument::save(const Catalogue &cat, ParaFile::Layout layout, const QString &fileName, QString *error)
+{
+    switch (ParaFile::Write(layout, cat, m_store, fileName, error)) {
+    case ParaFile::WriteResult::OpenFailed:
+    case ParaFile::WriteResult::WriteFailed:
+        WriteSysRecord(QStringLiteral("Save of %1 failed: %2").arg(fileName, *error));
+        return false;
+    case ParaFile::WriteResult::Written:
+        break;
+    }
+    int known = 0;
+    for (int row = 0; row < m_store.size(); ++row)
+        known += m_store.known(row) ? 1 : 0;
+    WriteSysRecord(QStringLiteral("Saved %1 to %2: %3 value(s) known, %4 never read")
+                       .arg(layout == ParaFile::ParaLayout ? QStringLiteral("parameters file") : QStringLiteral("data file"),
+                            fileName)
+                       .arg(known)
+                       .arg(m_store.size() - known));
+    return true;
+}
+
+int ParaDocument::load(const Catalogue &cat, const QString &fileName, QString *error)
+{
+    QVector<ParaFile::Value> values;
+    if (!ParaFile::Read(cat, fileName, &values, error)) {
+        WriteSysRecord(QStringLiteral("Open parameters file %1 refused: %2").arg(fileName, *error));
+        return -1;
+    }
+    const int waiting = take(values);
+    WriteSysRecord(QStringLiteral("Opened %1: %2 value(s) taken, %3 not yet written").arg(fileName).arg(values.size()).arg(waiting));
+    return values.size();
+}
+
+QString ParaDocument::proposedName(const QString &series, ParaFile::Layout layout, const QDateTime &when)
+{
+    return (series.isEmpty() ? QString() : series + QLatin1Char('_')) +
+           when.toString(QStringLiteral("yyyy-MM-dd_HHmm")) +
+           (layout == ParaFile::ParaLayout ? QStringLiteral("_para.txt") : QStringLiteral("_data.txt"));
+}
+
+int ParaDocument::unwrittenIn(const Catalogue &cat, const QVector<int> &groups) const
+{
+    if (m_store.unwrittenCount() == 0)
+        return 0;
+    int waiting = 0;
+    for (int group : groups) {
+        const int n = cat.GetGroupFuncNum(group);
+        for (int index = 0; index < n; ++index)
+            waiting += m_store.unwritten(cat.FindParaRow(group, index)) ? 1 : 0;
+    }
+    return waiting;
+}
+
+int ParaDocument::knownIn(const Catalogue &cat, int group) const
+{
+    const int n = cat.GetGroupFuncNum(group);
+    int known = 0;
+    for (int index = 0; index < n; ++index)
+        known += m_store.known(cat.FindParaRow(group, index)) ? 1 : 0;
+    return known;
+}
+
+QVector<ParaRow> ParaDocument::unwrittenRows(const Catalogue &cat) const
+{
+    QVector<ParaRow> rows;
+    for (int group : ParaFile::ReportGroups(cat)) {
+        const int n = cat.GetGroupFuncNum(group);
+        for (int index = 0; index < n; ++index) {
+            const int row = cat.FindParaRow(group, index);
+            if (m_store.unwritten(row))
+                rows.append({group, index, row});
+        }
+    }
+    return rows;
+}
+
+int ParaDocument::Comparison::count(Difference state) const
+{
+    int n = 0;
+    for (const Compared &c : rows)
+        n += c.state == state ? 1 : 0;
+    return n;
+}
+
+bool ParaDocument::compare(const Catalogue &cat, const QString &fileName, Comparison *result, QString *error) const
+{
+    QVector<ParaFile::Value> values;
+    QVector<ParaFile::Foreign> foreign;
+    // Lines for parameters this series lacks are shown, not refused: the
+    // comparison is there to find them.
+    if (!ParaFile::Read(cat, fileName, &values, error, &foreign)) {
+        WriteSysRecord(QStringLiteral("Compare with %1 refused: %2").arg(fileName, *error));
+        return false;
+    }
+    *result = compare(cat, m_store, fileName, values, foreign);
+    WriteSysRecord(QStringLiteral("Compare with %1: %2 differ, %3 not read from the drive, %4 not in the file, "
+                                  "%5 not in this series")
+                       .arg(fileName)
+                       .arg(result->count(Difference::Differs))
+                       .arg(result->count(Difference::NotRead))
+                       .arg(result->count(Difference::NotInFile))
+                       .arg(result->count(Difference::NotInSeries)));
+    return true;
+}
+
+ParaDocument::Comparison ParaDocument::compare(const Catalogue &cat, const ParaStore &store, const QString &fileName,
+                                               const QVector<ParaFile::Value> &values,
+                                               const QVector<ParaFile::Foreign> &foreign)
+{
+    Comparison result;
+    result.fileName = fileName;
+    result.values = values;
+    QHash<int, qint32> inFile;
+    for (const ParaFile::Value &v : values)
+        inFile.insert(v.row, v.value);
+    for (int group : ParaFile::ReportGroups(cat)) {
+        const int n = cat.GetGroupFuncNum(group);
+        for (int index = 0; index < n; ++index) {
+            const int row = cat.FindParaRow(group, index);
+            const bool drive = store.driveKnown(row);
+            const auto file = inFile.constFind(row);
+            const bool hasFile = file != inFile.constEnd();
+            // Neither side knowing a value is no difference.
+            Difference state = Difference::Same;
+            if (!hasFile)
+                state = drive ? Difference::NotInFile : Difference::Same;
+            else if (!drive)
+                state = Difference::NotRead;
+            else if (store.driveValue(row) != file.value())
+                state = Difference::Differs;
+            result.rows.append({state, ParaFile::Code(group, index), cat.GetParaName(group, index),
+                                drive ? ParaFile::OneLine(cat.FormatValue(row, double(store.driveValue(row)))) : QString(),
+                                hasFile ? ParaFile::OneLine(cat.FormatValue(row, double(file.value()))) : QString(),
+                                ParaFile::OneLine(cat.GetOrgValueText(group, index)),
+                                cat.GetParaUnit(group, index).trimmed()});
+            ++result.parameters;
+        }
+    }
+    for (const ParaFile::Foreign &f : foreign)
+        result.rows.append({Difference::NotInSeries, f.code, f.name, QString(), ParaFile::OneLine(f.value), QString(),
+                            QString()});
+    return result;
+}
