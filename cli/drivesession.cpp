@@ -11,8 +11,9 @@ bool DriveSession::open(const Options &o, int tableAddress, QString *error)
 {
     m_dis.SetLinkTiming(o.timing);
     m_dis.SetTableAddress(tableAddress);
-    if (!m_dis.SetProtocal(o.port.toLocal8Bit(), o.baud, o.parity, o.dataBits, o.stopBits, o.station,
-                           ComDis::ModbusRtuProtocol, 5)) {
+    const bool tcp = !o.tcp.isEmpty();
+    if (!m_dis.SetProtocal((tcp ? o.tcp : o.port).toLocal8Bit(), o.baud, o.parity, o.dataBits, o.stopBits, o.station,
+                           tcp ? ComDis::ModbusTcpProtocol : ComDis::ModbusRtuProtocol, 5)) {
         *error = m_dis.LastFailure();
         return false;
     }

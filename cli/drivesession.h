@@ -18,6 +18,9 @@ public:
     struct Options
     {
         QString port;
+        // HOST or HOST:PORT of a Modbus TCP server instead of a serial port;
+        // `station` is then the unit identifier.
+        QString tcp;
         int baud = 19200;
         char parity = 'N';
         int dataBits = 8;

@@ -5,11 +5,13 @@
 
 #include "basefun.h"
 #include "catalogue.h"
+#include "drivescan.h"
 #include "drivesession.h"
 #include "notice.h"
 #include "parafile.h"
 #include "parastore.h"
 #include "record.h"
+#include "tcpport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,6 +44,11 @@ const char *const Help =
     "                       the scope's sampling into the scope's CSV layout; with --trigger:\n"
     "                       wait for the crossing, then keep a window of N s of which PERCENT\n"
     "                       (default 10) lies before it\n"
+    "  scan [--bauds LIST] [--formats LIST] [--stations A-B]\n"
+    "                       find the drives on --port: every station of A-B (1-247) asked for\n"
+    "                       00:00 at every rate of LIST (9600,19200,38400,57600,115200) and\n"
+    "                       format (8N1,8E1,8O1,8N2); one line \"station S at BAUD FORMAT\" per\n"
+    "                       drive found; exit 2 when none answered\n"
     "\n"
     "Exit codes: 0 done; 1 usage, file or catalogue problem; 2 link problem (no answer,\n"
     "port error), with a message naming the cause; 3 differences or refused rows.\n";
@@ -357,6 +364,71 @@ int check(const Context &c, const QString &command, const QStringList &args)
     return Done;
 }
 
+int scan(const QString &device, const QStringList &args, bool quiet)
+{
+    DriveScan::Options o;
+    o.device = device;
+    for (int k = 0; k < args.size(); k += 2) {
+        const QString option = args.at(k);
+        const QString value = args.value(k + 1);
+        QString why;
+        if (value.isEmpty())
+            return fail(Usage, QStringLiteral("scan [--bauds LIST] [--formats LIST] [--stations A-B]"));
+        if (option == QLatin1String("--bauds")) {
+            if (!DriveScan::parseBauds(value, &o.bauds, &why))
+                return fail(Usage, QStringLiteral("--bauds: ") + why);
+        } else if (option == QLatin1String("--formats")) {
+            if (!DriveScan::parseFormats(value, &o.formats, &why))
+                return fail(Usage, QStringLiteral("--formats: ") + why);
+        } else if (option == QLatin1String("--stations")) {
+            if (!DriveScan::parseStations(value, &o.firstStation, &o.lastStation))
+                return fail(Usage, QStringLiteral("--stations A-B within 1-247, not %1").arg(value));
+        } else {
+            return fail(Usage, QStringLiteral("scan [--bauds LIST] [--formats LIST] [--stations A-B], not %1").arg(option));
+        }
+    }
+    const bool counting = !quiet && isatty(STDERR_FILENO);
+    DriveScan scan;
+    QString sweep;
+    scan.found = [](const DriveScan::Found &d) {
+        out() << d.text() << '\n';
+        out().flush();
+    };
+    scan.note = [quiet](const QString &text) {
+        if (!quiet) {
+            err() << "ktsmart-cli: " << text << '\n';
+            err().flush();
+        }
+    };
+    scan.progress = [&](int done, int total, const QString &where) {
+        if (quiet || where.isEmpty())
+            return;
+        // A line for each rate and format, a counter for each station.
+        const QString setting = where.section(QLatin1Char(' '), 0, 1);
+        if (setting != sweep) {
+            sweep = setting;
+            err() << (counting ? "\r" : "") << "scanning " << setting << '\n';
+        }
+        if (counting)
+            err() << '\r' << where << " (" << done << '/' << total << ")  ";
+        err().flush();
+    };
+    if (!quiet) {
+        err() << "ktsmart-cli: " << DriveScan::probeCount(o) << " probes on " << device << ", about "
+              << (DriveScan::estimateMs(o) + 999) / 1000 << " s\n";
+        err().flush();
+    }
+    const std::atomic<bool> never{false};
+    QString error;
+    if (!scan.run(o, never, &error))
+        return fail(LinkProblem, error);
+    if (counting)
+        err() << '\n';
+    if (scan.drives().isEmpty())
+        return fail(LinkProblem, QStringLiteral("no drive answered on %1").arg(device));
+    return Done;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -371,6 +443,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("workdir"), QStringLiteral("Working directory (default: the current one)."), QStringLiteral("DIR")},
         {QStringLiteral("series"), QStringLiteral("Drive series (default: the first of SysCfg.cfg)."), QStringLiteral("NAME")},
         {QStringLiteral("port"), QStringLiteral("Serial port of the drive."), QStringLiteral("DEVICE")},
+        {QStringLiteral("tcp"), QStringLiteral("Modbus TCP server of the drive instead of a serial port (port 502 "
+                                               "unless given); --station is then its unit identifier."),
+         QStringLiteral("HOST[:PORT]")},
         {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200)."), QStringLiteral("N")},
         {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},
         {QStringLiteral("station"), QStringLiteral("Station address 1..247 (default 5)."), QStringLiteral("N")},
@@ -379,7 +454,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("gap"), QStringLiteral("Silence before each request in ms (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("quiet"), QStringLiteral("Print nothing but errors.")},
     });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("backup, restore, compare, get, set or record"),
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("backup, restore, compare, get, set, record or scan"),
                                  QStringLiteral("COMMAND ..."));
     if (!parser.parse(app.arguments()))
         return fail(Usage, parser.errorText());
@@ -391,7 +467,7 @@ int main(int argc, char *argv[])
     if (positional.isEmpty())
         return fail(Usage, QStringLiteral("no command; --help lists them"));
     const QString command = positional.first();
-    static const QStringList commands{"backup", "restore", "compare", "get", "set", "record"};
+    static const QStringList commands{"backup", "restore", "compare", "get", "set", "record", "scan"};
     if (!commands.contains(command))
         return fail(Usage, QStringLiteral("unknown command %1; --help lists them").arg(command));
 
@@ -424,8 +500,22 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &o))
         return fail(Usage, QStringLiteral("--format 8N1, 8E1, 8O1 or 8N2, not %1").arg(parser.value("format")));
     o.port = parser.value(QStringLiteral("port"));
-    if (o.port.isEmpty())
-        return fail(Usage, QStringLiteral("--port DEVICE names the drive's serial port"));
+    o.tcp = parser.value(QStringLiteral("tcp"));
+    if (!o.port.isEmpty() && !o.tcp.isEmpty())
+        return fail(Usage, QStringLiteral("--port or --tcp, not both"));
+    if (o.port.isEmpty() && o.tcp.isEmpty())
+        return fail(Usage, QStringLiteral("--port DEVICE names the drive's serial port, --tcp HOST[:PORT] its Modbus "
+                                          "TCP server"));
+    QString tcpHost;
+    int tcpPort = 0;
+    if (!o.tcp.isEmpty() && !TcpPort::splitAddress(o.tcp, &tcpHost, &tcpPort))
+        return fail(Usage, QStringLiteral("--tcp HOST or HOST:PORT (port 1..65535), not %1").arg(o.tcp));
+
+    if (command == QLatin1String("scan")) {
+        if (o.port.isEmpty())
+            return fail(Usage, QStringLiteral("scan looks for drives on a serial line: give --port DEVICE"));
+        return scan(o.port, positional.mid(1), parser.isSet(QStringLiteral("quiet")));
+    }
 
     Context c;
     c.quiet = parser.isSet(QStringLiteral("quiet"));

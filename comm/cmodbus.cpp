@@ -1,5 +1,6 @@
 #include "cmodbus.h"
 #include "framelog.h"
+#include "tcpport.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,12 +35,31 @@ ModbusCtx *CModbus::new_rtu(const QString &device, int baud, char parity, int da
     return ctx;
 }
 
+ModbusCtx *CModbus::new_tcp(const QString &address, int unit)
+{
+    QString host;
+    int number = 0;
+    if (!isValidSlave(unit) || !TcpPort::splitAddress(address, &host, &number))
+        return nullptr;
+    auto *ctx = new ModbusCtx;
+    ctx->port.device = address.trimmed();
+    ctx->port.overTcp = true;
+    ctx->port.serial = std::make_unique<TcpPort>();
+    ctx->slave = unit;
+    ctx->scopeSequence = 1;
+    return ctx;
+}
+
 int CModbus::connect(ModbusCtx *ctx)
 {
     if (!ctx)
         return -1;
     RtuPort &port = ctx->port;
     const SerialPort &serial = *port.serial;
+    // A server on the network is given as long to accept as an answer may
+    // take, and never less than a second.
+    if (port.overTcp)
+        static_cast<TcpPort &>(*port.serial).setConnectTimeoutMs(qMax(1000, ctx->timing.timeoutMs));
     switch (rtu_open(port, *this)) {
     case PortStep::Done:
         return 0;
@@ -95,15 +115,17 @@ qint64 CModbus::steadyMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-qint64 CModbus::responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength)
+qint64 CModbus::responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength, int marginMs)
 {
+    if (port.overTcp)
+        return qint64(marginMs) * 1000;
     // A port set to a rate outside the standard list runs at 9600.
     const qint64 baud = SerialPort::isStandardBaud(port.baud) ? port.baud : 9600;
     const qint64 bits = 1 + port.dataBits + (port.parity == 'N' ? 0 : 1) + (port.stopBits == 1 ? 1 : 2);
     // Both frames and the 3.5-character silence before each, in half
     // characters to stay in integers.
     const qint64 halfChars = 2 * qint64(requestLength + replyLength) + 2 * 7;
-    return halfChars * bits * 1000000 / (2 * baud) + qint64(TurnaroundMarginMs) * 1000;
+    return halfChars * bits * 1000000 / (2 * baud) + qint64(marginMs) * 1000;
 }
 
 qint64 CModbus::answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength)
@@ -119,9 +141,16 @@ int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels)
     return int((wire + 999) / 1000);
 }
 
+bool CModbus::canSend(const ModbusCtx &ctx)
+{
+    // A connection that was refused or dropped is opened again for the
+    // request, by the worker's poll: the request is stored and sent then.
+    return ctx.port.isOpen() || ctx.port.overTcp;
+}
+
 int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest)
 {
-    if (!ctx || !ctx->port.isOpen() || !isValidAddress(address) || quantity < 1 || quantity > MaxReadQuantity)
+    if (!ctx || !canSend(*ctx) || !isValidAddress(address) || quantity < 1 || quantity > MaxReadQuantity)
         return -1;
     // Values are register pairs; a lone register decodes nothing.
     if (quantity >= 2 && !dest)
@@ -133,7 +162,7 @@ int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *
 
 int CModbus::write_registers(ModbusCtx *ctx, int address, int quantity, const quint16 *src)
 {
-    if (!ctx || !ctx->port.isOpen() || !isValidAddress(address) || quantity < 1 || quantity > MaxWriteQuantity || !src)
+    if (!ctx || !canSend(*ctx) || !isValidAddress(address) || quantity < 1 || quantity > MaxWriteQuantity || !src)
         return -1;
     const int length = buildWriteRequest(m_request, ctx->slave, address, quantity, src);
     return sendRequest(ctx, length) < 0 ? WriteFailed : quantity;
@@ -141,7 +170,7 @@ int CModbus::write_registers(ModbusCtx *ctx, int address, int quantity, const qu
 
 int CModbus::request_scope(ModbusCtx *ctx, const int *codes, int count, double *dest)
 {
-    if (!ctx || !ctx->port.isOpen() || count < 0 || count > MaxScopeChannels)
+    if (!ctx || !canSend(*ctx) || count < 0 || count > MaxScopeChannels)
         return -1;
     if (count > 0 && (!codes || !dest))
         return -1;
@@ -186,6 +215,7 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
             std::this_thread::sleep_for(std::chrono::microseconds(due));
     }
     prepare_reply(*ctx);
+    m_unsent = true;
     if (!port.isOpen())
         return -1;
     // Bytes still waiting belong to an earlier, finished transaction (a late
@@ -194,6 +224,7 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
     const int frameLength = appendCrc(m_request, m_requestLength);
     if (port.serial->write(m_request, frameLength) != frameLength)
         return -1;
+    m_unsent = false;
     FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, m_request, frameLength);
     m_lastByteAt = m_now();
     return frameLength;
@@ -231,17 +262,25 @@ void CModbus::prepare_reply(const ModbusCtx &ctx)
     m_deadline = m_now() + m_timeoutUs;
 }
 
-void CModbus::beginQuiet(const ModbusCtx &ctx, int held)
+int CModbus::beginQuiet(ModbusCtx *ctx, int held)
 {
+    if (ctx->port.overTcp) {
+        // Transaction identifiers pair the answers: a late one is dropped by
+        // the port, whenever it comes.
+        m_received = 0;
+        m_expected = 0;
+        return m_lastResult = held;
+    }
     m_quiet = true;
     m_heldResult = held;
     // As long as an answer may take, and at least what a late answer needs
     // to arrive whole: an answer up to a time-out late is caught here.
-    m_quietWindowUs = qMax(m_timeoutUs, responseTimeoutUs(ctx.port, 0, qMax(m_expected, ExceptionReplyLength)));
+    m_quietWindowUs = qMax(m_timeoutUs, responseTimeoutUs(ctx->port, 0, qMax(m_expected, ExceptionReplyLength)));
     const qint64 now = m_now();
     m_quietUntil = now + m_quietWindowUs;
     m_quietLimit = now + m_quietWindowUs + m_timeoutUs;
     m_received = 0;
+    return pollQuiet(ctx, 0);
 }
 
 int CModbus::pollQuiet(ModbusCtx *ctx, int waitLimitMs)
@@ -318,6 +357,11 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
     if (ready < 0) {
         reopen(ctx);
         WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
+        // A request the port could not take (a connection refused or lost
+        // meanwhile) goes out on the port opened again, with a time-out of
+        // its own.
+        if (ctx->port.isOpen() && m_unsent)
+            writeStoredRequest(ctx);
         // A port that stays away must not turn this into a busy loop.
         if (!ctx->port.isOpen() && waitMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
@@ -342,8 +386,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         captureReply(ReplyTimedOut);
         // The answer may still come: it must not meet the next request.
         m_timedOutAt = m_now();
-        beginQuiet(*ctx, ReplyTimedOut);
-        return pollQuiet(ctx, 0);
+        return beginQuiet(ctx, ReplyTimedOut);
     }
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
     captureReply(result);
@@ -360,10 +403,8 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
     // A broken frame may be followed by the rest of what broke it; the
     // answer to a request sent more than once by the answer to another try.
-    if (result == ReplyBadCrc || m_triedAgain) {
-        beginQuiet(*ctx, result);
-        return pollQuiet(ctx, 0);
-    }
+    if (result == ReplyBadCrc || m_triedAgain)
+        return beginQuiet(ctx, result);
     return m_lastResult = result;
 }
 

@@ -93,6 +93,9 @@ public:
     // A new context, or none for a parity other than 'N'/'E'/'O', a slave
     // outside 1..247 or a device name longer than 15 characters.  Opens nothing.
     ModbusCtx *new_rtu(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave);
+    // The same over Modbus TCP to `address` (HOST or HOST:PORT), the unit
+    // identifier `unit` (1..247); none for an address TcpPort cannot read.
+    ModbusCtx *new_tcp(const QString &address, int unit);
     int connect(ModbusCtx *ctx);
     void close(ModbusCtx *ctx);
     // Closes the port if still open and deletes the context.
@@ -102,8 +105,10 @@ public:
 
     // The wire time of a request of `requestLength` bytes and its reply of
     // `replyLength` bytes, both with CRC, with the silence before each, plus
-    // the turnaround margin: the shortest time-out the line allows.
-    static qint64 responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength);
+    // the turnaround margin: the shortest time-out the line allows.  Over
+    // TCP the margin alone.
+    static qint64 responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength,
+                                    int marginMs = TurnaroundMarginMs);
     // The time-out the link uses: the settings' answer time-out, never less
     // than responseTimeoutUs.
     static qint64 answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength);
@@ -146,14 +151,16 @@ public:
 
 private:
     static bool isValidSlave(int slave) { return slave >= modbus::MinSlave && slave <= modbus::MaxSlave; }
+    static bool canSend(const ModbusCtx &ctx);
     int sendRequest(ModbusCtx *ctx, int length);
     int writeStoredRequest(ModbusCtx *ctx);
     void prepare_reply(const ModbusCtx &ctx);
     void reopen(ModbusCtx *ctx);
     // Hands the reply gathered so far and its outcome to the monitor.
     void captureReply(int result);
-    // Starts the wait for a quiet line, after which poll_reply reports `held`.
-    void beginQuiet(const ModbusCtx &ctx, int held);
+    // Starts the wait for a quiet line, after which poll_reply reports `held`;
+    // over TCP reports it at once.
+    int beginQuiet(ModbusCtx *ctx, int held);
     int pollQuiet(ModbusCtx *ctx, int waitLimitMs);
     // Drops (and counts) what waits on the port before a request goes out.
     void dropStrayBytes(RtuPort &port);
@@ -180,6 +187,7 @@ private:
     qint64 m_quietLimit = 0;  // a line that never falls quiet is given up on here
     qint64 m_timedOutAt = 0;  // when the try in flight timed out
     bool m_triedAgain = false; // the request in flight was sent more than once
+    bool m_unsent = false;     // the port did not take the request in flight
     qint64 m_lateByUs = -1;
     quint64 m_strayBytes = 0;
     quint64 m_staleAnswers = 0;

@@ -46,6 +46,9 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
     const bool wasSampling = m_serial.loopMode() != ComThread::ParaLoop;
     if (wasSampling)
         m_serial.StopScope();
+    m_overTcp = protocol == ModbusTcpProtocol;
+    if (m_overTcp)
+        protocol = ModbusRtuProtocol;
     m_protocol = protocol;
     m_link = protocol == ModbusRtuProtocol ? static_cast<ParamLink *>(&m_serial) : nullptr;
     m_refusal.clear();
@@ -62,7 +65,11 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
         // The link left behind goes first: the keypad bus and Modbus-RTU may
         // share the port, and the CAN adapter is not wanted any more.
         m_can.Close();
-        if (protocol == ModbusRtuProtocol) {
+        if (m_overTcp) {
+            m_serial.CloseKeyBus();
+            m_settingsText = QStringLiteral("Modbus-TCP %1, unit %2").arg(name).arg(slave);
+            opened = m_serial.InitModbusTcp(name, slave);
+        } else if (protocol == ModbusRtuProtocol) {
             m_serial.CloseKeyBus();
             m_settingsText = QStringLiteral("Modbus-RTU ") + format + tr(", station %1").arg(slave);
             opened = m_serial.InitModbus(name, baud, parity, dataBits, stopBits, slave, reserved);
@@ -90,6 +97,7 @@ bool ComDis::OpenCan()
 {
     dropReply(QStringLiteral("the link was replaced before the drive answered"));
     m_protocol = CanProtocol;
+    m_overTcp = false;
     m_link = &m_can;
     m_refusal.clear();
     m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");

@@ -22,7 +22,11 @@ class ComDis : public QObject, public basefun
     Q_OBJECT
 
 public:
-    enum Protocol { CanProtocol = 1, ModbusRtuProtocol = 2, KeyBusProtocol = 4 };
+    // ModbusTcpProtocol is asked for in SetProtocal (device HOST[:PORT], slave
+    // the unit identifier); the link it opens is the serial worker's Modbus
+    // link over a connection, so protocol() then answers ModbusRtuProtocol
+    // (the Modbus link: parameters, table and scope) and IsModbusTcp() true.
+    enum Protocol { CanProtocol = 1, ModbusRtuProtocol = 2, KeyBusProtocol = 4, ModbusTcpProtocol = 8 };
     static constexpr int TableValues = 24; // 12 X, then 12 Y
 
     // What the status bar shows about the link.
@@ -86,6 +90,7 @@ public:
     int tableAddress() const { return m_tableAddress; }
 
     int protocol() const { return m_protocol; }
+    bool IsModbusTcp() const { return m_overTcp; }
     LinkState linkState() const { return m_linkState; }
     // "Modbus-RTU ttySIM0 19200 8E1, station 5: connected"
     QString LinkStatusText() const;
@@ -121,6 +126,7 @@ private:
     void setLinkState(LinkState state, const QString &detail, bool settingsChanged = false);
 
     int m_protocol = ModbusRtuProtocol;
+    bool m_overTcp = false;
     ComThread m_serial;
     AutoCan m_can;
     ParamLink *m_link = &m_serial;

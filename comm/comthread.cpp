@@ -43,11 +43,11 @@ ComThread::~ComThread()
     m_keyBusLink.free(m_keyBus);
 }
 
-void ComThread::connectFailed(const QString &device, const QString &reason)
+void ComThread::connectFailed(const QString &device, const QString &reason, bool overTcp)
 {
     // The system's reason tells the user what to do (port in use, or not in
     // the dialout group); the fixed text comes first.
-    QString text = tr("Could not connect serial port!");
+    QString text = overTcp ? tr("Could not connect to the Modbus TCP server!") : tr("Could not connect serial port!");
     if (!reason.isEmpty())
         text += QStringLiteral("\n") + device + QStringLiteral(": ") + reason;
     Notice::critical(nullptr, tr("Connection failed"), text);
@@ -55,6 +55,34 @@ void ComThread::connectFailed(const QString &device, const QString &reason)
 
 bool ComThread::InitModbus(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave,
                            int /*reserved*/)
+{
+    // Reopened later (a drive that went away and came back) by the same
+    // file, whatever the current directory is by then.
+    return openModbus(
+        device, [&] { return m_link.new_rtu(absoluteDevice(device), baud, parity, dataBits, stopBits, slave); },
+        QStringLiteral("port %1: settings not supported (station %2, parity '%3')")
+            .arg(device)
+            .arg(slave)
+            .arg(QLatin1Char(parity ? parity : '?')),
+        QStringLiteral("ComThread: InitModbus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5 slaveId is %6")
+            .arg(device)
+            .arg(baud)
+            .arg(QLatin1Char(parity))
+            .arg(dataBits)
+            .arg(stopBits)
+            .arg(slave));
+}
+
+bool ComThread::InitModbusTcp(const QString &address, int unit)
+{
+    return openModbus(
+        address, [&] { return m_link.new_tcp(address, unit); },
+        QStringLiteral("server %1: not HOST or HOST:PORT with a unit 1..247 (unit %2)").arg(address).arg(unit),
+        QStringLiteral("ComThread: InitModbusTcp %1 unit %2").arg(address).arg(unit));
+}
+
+template<typename Make>
+bool ComThread::openModbus(const QString &device, Make make, const QString &unsupported, const QString &opened)
 {
     std::unique_lock<std::mutex> lock(m_linkLock);
     if (m_modbus) {
@@ -68,36 +96,23 @@ bool ComThread::InitModbus(const QString &device, int baud, char parity, int dat
     m_deliverTo = nullptr;
     m_answered = false;
     m_scopeLinkOk = true;
-    // Reopened later (a drive that went away and came back) by the same
-    // file, whatever the current directory is by then.
-    m_modbus = m_link.new_rtu(absoluteDevice(device), baud, parity, dataBits, stopBits, slave);
-    if (m_modbus)
-        m_modbus->timing = m_timing;
+    m_modbus = make();
     if (!m_modbus) {
-        setFailure(QStringLiteral("port %1: settings not supported (station %2, parity '%3')")
-                       .arg(device)
-                       .arg(slave)
-                       .arg(QLatin1Char(parity ? parity : '?')));
+        setFailure(unsupported);
         return false;
     }
+    m_modbus->timing = m_timing;
     if (m_link.connect(m_modbus) == -1) {
         const QString reason = m_modbus->port.serial->errorString();
-        setFailure(QStringLiteral("port %1: %2").arg(device, reason));
+        const bool overTcp = m_modbus->port.overTcp;
+        setFailure(QStringLiteral("%1 %2: %3").arg(overTcp ? QStringLiteral("server") : QStringLiteral("port"), device, reason));
         // The box may wait for the user; the worker must not wait for the box.
         lock.unlock();
-        connectFailed(device, reason);
+        connectFailed(device, reason, overTcp);
         return false;
     }
-    m_link.set_slave(m_modbus, slave);
     setFailure(QString());
-    WriteSysRecord(QStringLiteral("ComThread: InitModbus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5 "
-                                  "slaveId is %6")
-                       .arg(device)
-                       .arg(baud)
-                       .arg(QLatin1Char(parity))
-                       .arg(dataBits)
-                       .arg(stopBits)
-                       .arg(slave));
+    WriteSysRecord(opened);
     return true;
 }
 
@@ -383,9 +398,15 @@ bool ComThread::WriteTable(int address, const qint32 *values, int count)
 
 QString ComThread::portFailure() const
 {
-    if (!m_modbus || m_modbus->port.isOpen())
+    if (!m_modbus)
         return QString();
-    return QStringLiteral(" (port %1: %2)").arg(m_modbus->port.device, m_modbus->port.serial->errorString());
+    const QString kind = m_modbus->port.overTcp ? QStringLiteral("server") : QStringLiteral("port");
+    const SerialPort &port = *m_modbus->port.serial;
+    if (!port.isOpen())
+        return QStringLiteral(" (%1 %2: %3)").arg(kind, m_modbus->port.device, port.errorString());
+    if (!port.lineFault().isEmpty())
+        return QStringLiteral(" (%1 %2 %3)").arg(kind, m_modbus->port.device, port.lineFault());
+    return QString();
 }
 
 void ComThread::endTransaction(bool commOk, bool errorFrame, const QString &failure, StepReport &report)
@@ -425,7 +446,8 @@ QString ComThread::failureText(int result) const
         return QStringLiteral("station %1 refused the request: %2")
             .arg(m_modbus->slave)
             .arg(modbus::exceptionText(m_link.lastException()));
-    return QStringLiteral("no answer from station %1 after %2 tries").arg(m_modbus->slave).arg(tries) + portFailure();
+    const QString who = m_modbus->port.overTcp ? QStringLiteral("unit") : QStringLiteral("station");
+    return QStringLiteral("no answer from %1 %2 after %3 tries").arg(who).arg(m_modbus->slave).arg(tries) + portFailure();
 }
 
 void ComThread::DealPara()

@@ -54,6 +54,9 @@ public:
     ~ComThread() override;
 
     bool InitModbus(const QString &device, int baud, char parity, int dataBits, int stopBits, int slave, int reserved);
+    // The Modbus link over TCP: `address` is HOST or HOST:PORT (502 when
+    // none is given), `unit` the unit identifier the drive answers to.
+    bool InitModbusTcp(const QString &address, int unit);
     bool InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved);
     void StartThread();
     void StopThread();
@@ -147,7 +150,10 @@ private:
     // False when the wait was cut short: stop, or a change of loop mode.
     bool waitUntil(Clock::time_point when, int mode);
     bool inFlight() const;
-    void connectFailed(const QString &device, const QString &reason);
+    void connectFailed(const QString &device, const QString &reason, bool overTcp = false);
+    // Replaces the Modbus link with the one `make` returns and opens it.
+    template<typename Make>
+    bool openModbus(const QString &device, Make make, const QString &unsupported, const QString &opened);
     // Starts a parameter transaction whose request `send` writes; false and
     // idle when the link refuses it.
     template<typename Send>

@@ -179,6 +179,26 @@ bool PosixSerialPort::applySettings(const SerialSettings &settings)
     return true;
 }
 
+bool PosixSerialPort::currentSettings(SerialSettings *settings) const
+{
+    struct termios t {};
+    if (!isOpen() || tcgetattr(m_fd, &t) != 0)
+        return false;
+    static const struct { speed_t speed; int baud; } speeds[] = {
+        {B110, 110}, {B300, 300}, {B600, 600}, {B1200, 1200}, {B2400, 2400}, {B4800, 4800},
+        {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    settings->baud = 0;
+    for (const auto &s : speeds) {
+        if (cfgetospeed(&t) == s.speed)
+            settings->baud = s.baud;
+    }
+    const tcflag_t size = t.c_cflag & CSIZE;
+    settings->dataBits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+    settings->stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    settings->parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+    return true;
+}
+
 int PosixSerialPort::read(quint8 *buffer, int maximum, int waitMs)
 {
     if (!isOpen()) {

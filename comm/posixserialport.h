@@ -22,6 +22,7 @@ public:
     bool restoreSettings() override;
     bool close() override;
     bool isOpen() const override { return m_fd >= 0; }
+    bool currentSettings(SerialSettings *settings) const override;
 
 private:
     int m_fd = -1;

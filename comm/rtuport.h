@@ -22,6 +22,10 @@ struct RtuPort
     quint8 dataBits = 8;
     quint8 stopBits = 1;
     char parity = 'N';
+    // A Modbus TCP connection (serial is a TcpPort, device HOST:PORT): no
+    // wire time to wait for and no line to fall quiet, transaction
+    // identifiers pair the answers.
+    bool overTcp = false;
 
     // Never null; closed until the link connects.  Tests may put a scripted
     // port here before connecting.

@@ -46,6 +46,16 @@ public:
     virtual bool restoreSettings() = 0;
     virtual bool close() = 0;
     virtual bool isOpen() const = 0;
+    // The settings the port runs with as its driver keeps them (a driver may
+    // drop what it cannot do); false when it cannot tell.
+    virtual bool currentSettings(SerialSettings *settings) const
+    {
+        (void)settings;
+        return false;
+    }
+    // What the other end sent that was no answer (a TCP peer that speaks
+    // another protocol), since the last answer; empty on a serial line.
+    virtual QString lineFault() const { return QString(); }
 
     // The system's reason for the last failure, and its error number.
     QString errorString() const { return m_errorString; }

@@ -2,6 +2,8 @@
 #include "ui_syscfg.h"
 
 #include "comdis.h"
+#include "finddrives.h"
+#include "tcpport.h"
 #include "globals.h"
 #include "notice.h"
 #include "portlist.h"
@@ -9,6 +11,8 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QFile>
@@ -30,6 +34,7 @@ SysCfg::SysCfg(QWidget *parent)
     connect(ui->cBSerias, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
     connect(ui->cBPortName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
     createAdvanced();
+    createTcpFields();
 
     if (LoadSysCfg())
         WriteSysRecord(QStringLiteral("SysCfg LoadSysCfg File Ok"));
@@ -156,6 +161,84 @@ void SysCfg::createAdvanced()
     layout->addStretch();
 }
 
+void SysCfg::createTcpFields()
+{
+    ui->cBProtocal->addItem(QStringLiteral("Modbus-TCP"));
+    m_portLabel = ui->lbDis_9->text();
+    m_rateLabel = ui->lbDis_4->text();
+    m_host = new QLineEdit(ui->groupBox);
+    m_host->setObjectName(QStringLiteral("leHost"));
+    m_host->setGeometry(211, 174, 231, 44);
+    m_host->setFont(ui->cBPortName->font());
+    m_host->setPlaceholderText(QStringLiteral("192.168.1.10"));
+    m_host->setToolTip(tr("Host name or address of the drive's Modbus TCP server or gateway"));
+    m_host->hide();
+    m_tcpPort = new QSpinBox(ui->groupBox);
+    m_tcpPort->setObjectName(QStringLiteral("sBTcpPort"));
+    m_tcpPort->setGeometry(211, 225, 146, 44);
+    m_tcpPort->setFont(ui->cBBandRate->font());
+    m_tcpPort->setRange(1, 65535);
+    m_tcpPort->setValue(TcpPort::DefaultPort);
+    m_tcpPort->hide();
+    m_findDrives = new QPushButton(tr("Find drives…"), ui->groupBox);
+    m_findDrives->setObjectName(QStringLiteral("pBFindDrives"));
+    // Beside the station, the first of what a found drive fills in.
+    m_findDrives->setGeometry(335, 119, 125, 44);
+    m_findDrives->setToolTip(tr("Try every station, rate and format on this port and list the drives that answer"));
+    connect(m_findDrives, &QPushButton::clicked, this, &SysCfg::findDrives);
+    connect(m_host, &QLineEdit::textChanged, this, &SysCfg::UpdateOkButton);
+}
+
+void SysCfg::showTcpFields(bool tcp)
+{
+    m_host->setVisible(tcp);
+    m_tcpPort->setVisible(tcp);
+    ui->cBPortName->setVisible(!tcp);
+    ui->cBBandRate->setVisible(!tcp);
+    ui->lbDis_9->setText(tcp ? tr("Host:") : m_portLabel);
+    ui->lbDis_4->setText(tcp ? tr("TCP port:") : m_rateLabel);
+    ui->cBComFormat->setVisible(!tcp);
+    ui->lbDis_8->setVisible(!tcp);
+}
+
+void SysCfg::choose(QComboBox *box, const QString &text)
+{
+    int at = box->findText(text);
+    if (at < 0) {
+        box->addItem(text);
+        at = box->count() - 1;
+    }
+    box->setCurrentIndex(at);
+}
+
+void SysCfg::findDrives()
+{
+    const QString port = ui->cBPortName->currentText();
+    if (port.isEmpty()) {
+        Notice::information(this, tr("Find drives"), tr("Choose the port the drives are on first."));
+        return;
+    }
+    // The line is the sweep's alone: a link of ours on it is closed (OK
+    // opens the one chosen).
+    if (pComDis && pComDis->linkState() != ComDis::LinkClosed && pComDis->protocol() != ComDis::CanProtocol)
+        pComDis->Shutdown();
+    FindDrives dialog(port, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const DriveScan::Found d = dialog.chosen();
+    ui->sBNodeId->setValue(d.station);
+    choose(ui->cBBandRate, QString::number(d.baud));
+    // Formats are listed as name-databits-stopbits-parity.
+    for (int i = 0; i < ui->cBComFormat->count(); ++i) {
+        if (ui->cBComFormat->itemText(i).section(QLatin1Char('-'), 0, 0).compare(d.format, Qt::CaseInsensitive) == 0) {
+            ui->cBComFormat->setCurrentIndex(i);
+            return;
+        }
+    }
+    const QString item = QStringLiteral("%1-8-%2-%3").arg(d.format).arg(d.format.at(2)).arg(d.format.at(1));
+    choose(ui->cBComFormat, item);
+}
+
 void SysCfg::readLinkTiming(const QStringList &items, QStringList &problems)
 {
     for (const QString &item : items) {
@@ -190,13 +273,24 @@ LinkTiming SysCfg::linkTiming() const
 
 void SysCfg::UpdateOkButton()
 {
-    const bool serial = ui->cBProtocal->currentIndex() != AutoCanItem;
-    const bool ready = !ui->cBSerias->currentText().isEmpty() && (!serial || !ui->cBPortName->currentText().isEmpty());
+    const int protocol = ui->cBProtocal->currentIndex();
+    const bool serial = protocol == ModbusRtuItem || protocol == KeyBusItem;
+    const bool tcp = protocol == ModbusTcpItem;
+    const bool ready = !ui->cBSerias->currentText().isEmpty() && (!serial || !ui->cBPortName->currentText().isEmpty()) &&
+                       (!tcp || !m_host->text().trimmed().isEmpty());
+    m_findDrives->setVisible(protocol == ModbusRtuItem);
+    m_findDrives->setEnabled(!ui->cBPortName->currentText().isEmpty());
     ui->pBOK->setEnabled(ready && !m_applying);
 }
 
 void SysCfg::on_cBProtocal_currentIndexChanged(int index)
 {
+    showTcpFields(index == ModbusTcpItem);
+    if (index == ModbusTcpItem) {
+        ui->sBNodeId->setMaximum(247);
+        UpdateOkButton();
+        return;
+    }
     ui->cBBandRate->clear();
     if (index == AutoCanItem) {
         ui->cBBandRate->addItems(m_canBandRate);
@@ -274,6 +368,16 @@ bool SysCfg::SetComm()
     const int protocol = ui->cBProtocal->currentIndex();
     if (protocol == AutoCanItem)
         return pComDis->OpenCan();
+    pComDis->SetLinkTiming(linkTiming());
+    if (protocol == ModbusTcpItem) {
+        const QString host = m_host->text().trimmed();
+        // An IPv6 address goes in brackets before the port.
+        const QString address = QString::fromLatin1(host.contains(QLatin1Char(':')) ? "[%1]:%2" : "%1:%2")
+                                    .arg(host)
+                                    .arg(m_tcpPort->value());
+        return pComDis->SetProtocal(address.toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
+                                    ComDis::ModbusTcpProtocol, 5);
+    }
     const QStringList fields = ui->cBComFormat->currentText().split(QLatin1Char('-'));
     const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
     const int dataBits = field(1).toInt();
@@ -283,6 +387,5 @@ bool SysCfg::SetComm()
     const int slave = ui->sBNodeId->value();
     const int baud = ui->cBBandRate->currentText().toInt();
     const QString port = ui->cBPortName->currentText();
-    pComDis->SetLinkTiming(linkTiming());
     return pComDis->SetProtocal(port.toLocal8Bit(), baud, parity, dataBits, stopBits, slave, protocol + 2, 5);
 }

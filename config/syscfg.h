@@ -11,6 +11,9 @@
 #include <QDialog>
 #include <QStringList>
 
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 class QSpinBox;
 #include <functional>
 
@@ -23,7 +26,7 @@ class SysCfg : public QDialog, public basefun
     Q_OBJECT
 
 public:
-    enum ProtocolItem { ModbusRtuItem = 0, AutoCanItem = 1, KeyBusItem = 2 };
+    enum ProtocolItem { ModbusRtuItem = 0, AutoCanItem = 1, KeyBusItem = 2, ModbusTcpItem = 3 };
 
     explicit SysCfg(QWidget *parent = nullptr);
     ~SysCfg() override;
@@ -67,7 +70,24 @@ private slots:
     // [LinkTiming] when it has one, else the defaults).
     LinkTiming linkTiming() const;
 
+public slots:
+    // Sweeps the chosen port for drives; a drive chosen there fills in
+    // station, rate and format.
+    void findDrives();
+
 private:
+    // The Modbus-TCP choices (host, port) in place of the serial port's
+    // (port, rate, format), and back.
+    void createTcpFields();
+    void showTcpFields(bool tcp);
+    // Selects `text` in `box`, adding it when the list lacks it.
+    static void choose(QComboBox *box, const QString &text);
+    QLineEdit *m_host = nullptr;
+    QSpinBox *m_tcpPort = nullptr;
+    QPushButton *m_findDrives = nullptr;
+    QString m_portLabel;
+    QString m_rateLabel;
+
     // OK is offered only with a series and, for the serial protocols, a port.
     void UpdateOkButton();
     void createAdvanced();

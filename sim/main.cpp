@@ -2,6 +2,7 @@
 // program and its tests to talk to when there is no real drive.
 
 #include "keybusframe.h"
+#include "modbusframe.h"
 #include "simcore.h"
 
 #include <QCommandLineParser>
@@ -15,9 +16,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <vector>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +63,11 @@ struct Options
     double keyBusValue = 0;
     QVector<sim::Fault> faults;
     QStringList faultTexts;
+    // Modbus TCP on 127.0.0.1 at this port instead of the terminal; 0 for none.
+    int tcpPort = 0;
+    // Answers only while the master's side runs at `baud` with the stop bits
+    // of `format`, as a drive on a real line does.
+    bool strictLine = false;
 
     int bitsPerCharacter() const
     {
@@ -101,6 +113,12 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         "with exception 04; delay:MS wait MS ms before each reply; late:N:MS hold the\n"
         "answer to every Nth request MS ms while serving the requests that follow\n"
         "(answers may then overtake it). N defaults to 1.\n\n"
+        "--tcp PORT serves Modbus TCP on 127.0.0.1:PORT instead of a terminal (any\n"
+        "number of connections; unit identifier = --slave; requests for another unit\n"
+        "stay unanswered). Of the faults drop, exception, delay and late apply.\n\n"
+        "--strict-line answers only while the master has set its port to --baud and\n"
+        "the stop bits of --format, as a drive on a real line hears nothing else.\n"
+        "A pseudo-terminal carries no parity, so parity is not checked.\n\n"
         "--keybus makes the drive feed its keypad instead: an 11-byte display frame every\n"
         "--keybus-period ms showing the output frequency with two decimals, or the fixed\n"
         "--keybus-value; crc:N corrupts every Nth frame's checksum, split:N writes frames\n"
@@ -117,6 +135,9 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         {QStringLiteral("monitor"), QStringLiteral("Group of the live motor values, 0..99 (default 99)."),
          QStringLiteral("G")},
         {QStringLiteral("fault"), QStringLiteral("Inject a fault, see above."), QStringLiteral("KIND[:ARG]")},
+        {QStringLiteral("tcp"), QStringLiteral("Serve Modbus TCP on 127.0.0.1:PORT instead of a terminal."),
+         QStringLiteral("PORT")},
+        {QStringLiteral("strict-line"), QStringLiteral("Answer only while the master's port runs at --baud.")},
         {QStringLiteral("keybus"), QStringLiteral("Send keypad display frames instead of answering Modbus.")},
         {QStringLiteral("keybus-period"), QStringLiteral("Display frame period in ms (default 20)."),
          QStringLiteral("MS")},
@@ -163,6 +184,9 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         }
     }
     o->pace = parser.isSet(QStringLiteral("pace"));
+    o->strictLine = parser.isSet(QStringLiteral("strict-line"));
+    if (!number("tcp", 1, 65535, &o->tcpPort))
+        return false;
     o->keyBus = parser.isSet(QStringLiteral("keybus"));
     if (!number("keybus-period", 1, 60000, &o->keyBusPeriodMs))
         return false;
@@ -186,7 +210,43 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         o->faults.append(f);
         o->faultTexts.append(text);
     }
+    if (o->tcpPort > 0) {
+        // What a serial line does to bytes has no place on a connection.
+        const bool lineFault = o->fault(sim::Fault::Crc) || o->fault(sim::Fault::Split) || o->fault(sim::Fault::Noise);
+        if (o->keyBus || o->pace || o->strictLine || lineFault) {
+            fail(QStringLiteral("--tcp takes the faults drop, exception, delay and late; not --keybus, --pace, "
+                                "--strict-line or the faults crc, split and noise"));
+            return false;
+        }
+    }
     return true;
+}
+
+speed_t speedOf(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+    }
+}
+
+// The master's port runs as the drive does: its rate, and the stop bits of
+// the format (a pseudo-terminal passes both on to this side; parity it keeps
+// off, so that cannot be told).
+bool lineMatches(int master, const Options &o)
+{
+    struct termios t {};
+    if (tcgetattr(master, &t) != 0)
+        return false;
+    const bool twoStops = (t.c_cflag & CSTOPB) != 0;
+    return cfgetospeed(&t) == speedOf(o.baud) && twoStops == (o.format.at(2) == QLatin1Char('2'));
 }
 
 // Sleeps in short slices so that a signal ends even a long delay at once.
@@ -357,6 +417,127 @@ void feedKeypad(int master, const Options &o)
     }
 }
 
+// One connection of the TCP server: bytes received and not yet a whole ADU.
+struct TcpClient
+{
+    int fd = -1;
+    QByteArray pending;
+};
+
+// Modbus TCP on 127.0.0.1:port: each ADU becomes the serial frame the
+// drive answers (unit, PDU, CRC), its answer goes back with the request's
+// MBAP header.  Bytes that are no MBAP header end that connection.
+int serveTcp(sim::DriveSim &drive, const Options &o)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(o.tcpPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        listen(listener, 8) != 0) {
+        fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(o.tcpPort).arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (listener >= 0)
+            close(listener);
+        return 1;
+    }
+    std::printf("drivesim: slave %d, %d parameters of %s (motor in group %d), on Modbus TCP 127.0.0.1:%d%s\n", o.slave,
+                drive.parameterCount(), QFileInfo(o.catalogue).fileName().toLocal8Bit().constData(), o.monitorGroup,
+                o.tcpPort,
+                o.faults.isEmpty() ? "" : (QStringLiteral(", faults ") + o.faultTexts.join(QLatin1Char(' '))).toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    const auto started = Clock::now();
+    std::vector<TcpClient> clients;
+    // Answers held by the late fault: when, to whom, what.
+    std::multimap<Clock::time_point, std::pair<int, QByteArray>> held;
+    auto send = [](int fd, const QByteArray &adu) { sim::writeAll(fd, adu.constData(), adu.size(), &g_stop); };
+    while (!g_stop) {
+        while (!held.empty() && held.begin()->first <= Clock::now()) {
+            send(held.begin()->second.first, held.begin()->second.second);
+            held.erase(held.begin());
+        }
+        std::vector<struct pollfd> fds{{listener, POLLIN, 0}};
+        for (const TcpClient &c : clients)
+            fds.push_back({c.fd, POLLIN, 0});
+        int waitMs = 500;
+        if (!held.empty()) {
+            const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(held.begin()->first - Clock::now());
+            waitMs = std::max(0, std::min<int>(waitMs, int(due.count()) + 1));
+        }
+        if (poll(fds.data(), nfds_t(fds.size()), waitMs) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                clients.push_back({fd, {}});
+            }
+        }
+        for (size_t k = 1; k < fds.size(); ++k) {
+            if (!fds[k].revents)
+                continue;
+            TcpClient &c = clients[k - 1];
+            char buffer[512];
+            const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                close(c.fd);
+                c.fd = -1;
+                continue;
+            }
+            if (n > 0)
+                c.pending.append(buffer, int(n));
+            while (c.fd >= 0 && c.pending.size() >= 7) {
+                const auto be16 = [&](int at) { return (quint8(c.pending.at(at)) << 8) | quint8(c.pending.at(at + 1)); };
+                const int length = be16(4);
+                if (be16(2) != 0 || length < 2 || length > 254) {
+                    close(c.fd);
+                    c.fd = -1;
+                    break;
+                }
+                if (c.pending.size() < 6 + length)
+                    break;
+                const QByteArray header = c.pending.left(6);
+                QByteArray frame = c.pending.mid(6, length);
+                c.pending.remove(0, 6 + length);
+                const quint16 crc = modbus::crc16(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
+                frame.append(char(crc & 0xFF));
+                frame.append(char(crc >> 8));
+                const QByteArray reply = drive.handle(frame, std::chrono::duration<double>(Clock::now() - started).count());
+                if (reply.size() < 4)
+                    continue;
+                const int body = reply.size() - modbus::CrcLength;
+                QByteArray adu = header.left(4);
+                adu.append(char(body >> 8));
+                adu.append(char(body & 0xFF));
+                adu.append(reply.left(body));
+                if (drive.holdMs() > 0) {
+                    held.emplace(Clock::now() + std::chrono::milliseconds(drive.holdMs()), std::make_pair(c.fd, adu));
+                    continue;
+                }
+                if (const int delay = o.fault(sim::Fault::Delay))
+                    sleepUntil(Clock::now() + std::chrono::milliseconds(delay));
+                send(c.fd, adu);
+            }
+        }
+        // Held answers to a connection that closed go nowhere.
+        for (auto it = held.begin(); it != held.end();) {
+            const int fd = it->second.first;
+            const bool gone = std::none_of(clients.begin(), clients.end(), [fd](const TcpClient &c) { return c.fd == fd; });
+            it = gone ? held.erase(it) : std::next(it);
+        }
+        clients.erase(std::remove_if(clients.begin(), clients.end(), [](const TcpClient &c) { return c.fd < 0; }),
+                      clients.end());
+    }
+    for (const TcpClient &c : clients)
+        close(c.fd);
+    close(listener);
+    std::printf("drivesim: stopped\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -394,6 +575,9 @@ int main(int argc, char *argv[])
     sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    if (o.tcpPort > 0)
+        return serveTcp(drive, o);
+
     QByteArray slaveName;
     int slaveFd = -1;
     const int master = openTerminal(&slaveName, &slaveFd);
@@ -418,10 +602,10 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    std::printf("drivesim: slave %d, %d parameters of %s (motor in group %d), on %s -> %s at %d %s%s%s\n", o.slave,
+    std::printf("drivesim: slave %d, %d parameters of %s (motor in group %d), on %s -> %s at %d %s%s%s%s\n", o.slave,
                 drive.parameterCount(), QFileInfo(o.catalogue).fileName().toLocal8Bit().constData(), o.monitorGroup,
                 o.link.toLocal8Bit().constData(), slaveName.constData(), o.baud, o.format.toLatin1().constData(),
-                o.pace ? ", paced" : "",
+                o.pace ? ", paced" : "", o.strictLine ? ", strict line" : "",
                 o.faults.isEmpty() ? "" : (QStringLiteral(", faults ") + o.faultTexts.join(QLatin1Char(' '))).toLocal8Bit().constData());
     std::fflush(stdout);
 
@@ -470,6 +654,10 @@ int main(int argc, char *argv[])
             sleepUntil(Clock::now() + std::chrono::milliseconds(20));
             continue;
         }
+        // Bytes sent at another rate reach a drive as garbage it does not
+        // answer.
+        if (o.strictLine && !lineMatches(master, o))
+            continue;
         if (!framer.hasPending())
             frameStart = Clock::now();
         framer.feed(QByteArray(buffer, int(n)));

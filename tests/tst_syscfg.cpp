@@ -9,6 +9,9 @@
 #include "testdir.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QLibrary>
@@ -37,6 +40,8 @@ private slots:
     void busyPortIsReported();
     void form();
     void demoDirectoryConnects();
+    void findDrivesFillsStationRateFormat();
+    void modbusTcpConnects();
 
 private:
     void writeSettings(const QString &comMode, const QString &ports, const QString &rates = "2400,4800,9600,19200,38400");
@@ -419,6 +424,87 @@ void TstSysCfg::demoDirectoryConnects()
     QVERIFY(pComDis->IsCommOk());
     const QVector<quint32> &defaults = dialog.catalogue().VOrgValue;
     QCOMPARE(QVector<quint32>(values, values + 5), defaults.mid(row, 5));
+}
+
+// A drive at 38400 on a line that carries only that rate: the sweep lists
+// it alone, and choosing it sets station, rate and format.  A pseudo-terminal
+// keeps no parity, so the sweep skips 8E1 and 8O1 there and says so.
+void TstSysCfg::findDrivesFillsStationRateFormat()
+{
+    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    DriveSimProcess drive({"--link", "ttySIM0", "--slave", "17", "--baud", "38400", "--strict-line"},
+                          QStringLiteral("KT100.cfg"));
+    QVERIFY2(drive.start(), qPrintable(drive.errors()));
+    SysCfg dialog;
+    dialog.show();
+    QCOMPARE(child<QComboBox>(dialog, "cBPortName")->currentText(), QStringLiteral("ttySIM0"));
+    QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("19200"));
+    auto *find = child<QPushButton>(dialog, "pBFindDrives");
+    QVERIFY(find->isVisible());
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *scan = dialog.findChild<QDialog *>(QStringLiteral("FindDrives"));
+        QVERIFY(scan);
+        scan->findChild<QLineEdit *>("leStations")->setText("10-20");
+        auto *list = scan->findChild<QListWidget *>("lwDrives");
+        QSignalSpy ended(scan, SIGNAL(finished()));
+        scan->findChild<QPushButton *>("pBStart")->click();
+        QVERIFY(ended.wait(60000));
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("station 17 at 38400 8N1"));
+        const QString notes = scan->findChild<QLabel *>("lbNotes")->text();
+        QVERIFY2(notes.contains("8E1 cannot be set on ttySIM0") && notes.contains("8O1"), qPrintable(notes));
+        if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+            scan->grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/finddrives.png");
+        checked = true;
+        scan->findChild<QPushButton *>("pBUse")->click();
+    });
+    find->click();
+    QVERIFY(checked);
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 17);
+    QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("38400"));
+    QCOMPARE(child<QComboBox>(dialog, "cBComFormat")->currentText(), QStringLiteral("8N1-8-1-N"));
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-found.png");
+    // The settings found connect.
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(!dialog.isVisible());
+    QScopedPointer<ParamReply> reply(pComDis->read(0, 0, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+    QVERIFY2(reply->ok(), qPrintable(reply->errorText()));
+}
+
+void TstSysCfg::modbusTcpConnects()
+{
+    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    const int port = 20000 + int(QCoreApplication::applicationPid() % 20000);
+    DriveSimProcess drive({"--tcp", QString::number(port)}, QStringLiteral("KT100.cfg"));
+    QVERIFY2(drive.start(), qPrintable(drive.errors()));
+    SysCfg dialog;
+    dialog.show();
+    auto *protocol = child<QComboBox>(dialog, "cBProtocal");
+    protocol->setCurrentIndex(SysCfg::ModbusTcpItem);
+    QCOMPARE(protocol->currentText(), QStringLiteral("Modbus-TCP"));
+    QVERIFY(!child<QComboBox>(dialog, "cBPortName")->isVisible());
+    QVERIFY(!child<QPushButton>(dialog, "pBFindDrives")->isVisible());
+    QCOMPARE(child<QSpinBox>(dialog, "sBTcpPort")->value(), 502);
+    // No host, no OK.
+    QVERIFY(!child<QPushButton>(dialog, "pBOK")->isEnabled());
+    child<QLineEdit>(dialog, "leHost")->setText("127.0.0.1");
+    child<QSpinBox>(dialog, "sBTcpPort")->setValue(port);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-tcp.png");
+    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(pComDis->IsModbusTcp());
+    QScopedPointer<ParamReply> reply(pComDis->read(1, 3, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+    QVERIFY2(reply->ok(), qPrintable(reply->errorText()));
+    QCOMPARE(reply->values(), QVector<quint32>{1520});
+    QVERIFY2(pComDis->LinkStatusText().startsWith(QStringLiteral("Modbus-TCP 127.0.0.1:%1, unit 5: connected").arg(port)),
+             qPrintable(pComDis->LinkStatusText()));
 }
 
 QTEST_MAIN(TstSysCfg)

@@ -323,6 +323,71 @@ TableData.txt is not taken; the table stays as it was.</translation>
         <source>Connection failed</source>
         <translation>Connection failed</translation>
     </message>
+    <message>
+        <source>Could not connect to the Modbus TCP server!</source>
+        <translation>Could not connect to the Modbus TCP server!</translation>
+    </message>
+</context>
+<context>
+    <name>FindDrives</name>
+    <message>
+        <source>Find drives on %1</source>
+        <translation>Find drives on %1</translation>
+    </message>
+    <message>
+        <source>Rates:</source>
+        <translation>Rates:</translation>
+    </message>
+    <message>
+        <source>Formats:</source>
+        <translation>Formats:</translation>
+    </message>
+    <message>
+        <source>Stations:</source>
+        <translation>Stations:</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Use this drive</source>
+        <translation>Use this drive</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Stations: A-B within 1-247</source>
+        <translation>Stations: A-B within 1-247</translation>
+    </message>
+    <message>
+        <source>About %1 s</source>
+        <translation>About %1 s</translation>
+    </message>
+    <message>
+        <source>station %1 at %2 %3</source>
+        <translation>station %1 at %2 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n drive(s) found</source>
+        <translation>
+            <numerusform>Cancelled: %n drive found</numerusform>
+            <numerusform>Cancelled: %n drives found</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n drive(s) found</source>
+        <translation>
+            <numerusform>Done: %n drive found</numerusform>
+            <numerusform>Done: %n drives found</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FrameTableModel</name>
@@ -1498,6 +1563,34 @@ OK stays disabled until a drive series and a port are chosen.</translation>
     <message>
         <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
         <translation>A pause after the drive&apos;s last answer, for drives and converters that need one</translation>
+    </message>
+    <message>
+        <source>Host name or address of the drive&apos;s Modbus TCP server or gateway</source>
+        <translation>Host name or address of the drive&apos;s Modbus TCP server or gateway</translation>
+    </message>
+    <message>
+        <source>Find drives…</source>
+        <translation>Find drives…</translation>
+    </message>
+    <message>
+        <source>Try every station, rate and format on this port and list the drives that answer</source>
+        <translation>Try every station, rate and format on this port and list the drives that answer</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>Host:</translation>
+    </message>
+    <message>
+        <source>TCP port:</source>
+        <translation>TCP port:</translation>
+    </message>
+    <message>
+        <source>Find drives</source>
+        <translation>Find drives</translation>
+    </message>
+    <message>
+        <source>Choose the port the drives are on first.</source>
+        <translation>Choose the port the drives are on first.</translation>
     </message>
 </context>
 <context>

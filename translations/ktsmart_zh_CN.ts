@@ -322,6 +322,69 @@ TableData.txt is not taken; the table stays as it was.</source>
         <source>Connection failed</source>
         <translation>连接失败</translation>
     </message>
+    <message>
+        <source>Could not connect to the Modbus TCP server!</source>
+        <translation>无法连接 Modbus TCP 服务器！</translation>
+    </message>
+</context>
+<context>
+    <name>FindDrives</name>
+    <message>
+        <source>Find drives on %1</source>
+        <translation>在 %1 上查找变频器</translation>
+    </message>
+    <message>
+        <source>Rates:</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>Formats:</source>
+        <translation>数据格式：</translation>
+    </message>
+    <message>
+        <source>Stations:</source>
+        <translation>站点：</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Use this drive</source>
+        <translation>使用此变频器</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Stations: A-B within 1-247</source>
+        <translation>站点：A-B，范围 1-247</translation>
+    </message>
+    <message>
+        <source>About %1 s</source>
+        <translation>约 %1 秒</translation>
+    </message>
+    <message>
+        <source>station %1 at %2 %3</source>
+        <translation>站点 %1，%2 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cancelled: %n drive(s) found</source>
+        <translation>
+            <numerusform>已取消：找到 %n 台变频器</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n drive(s) found</source>
+        <translation>
+            <numerusform>完成：找到 %n 台变频器</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FrameTableModel</name>
@@ -1488,6 +1551,34 @@ OK stays disabled until a drive series and a port are chosen.</source>
     <message>
         <source>A pause after the drive&apos;s last answer, for drives and converters that need one</source>
         <translation>在变频器最后一次应答之后的停顿，供需要停顿的变频器和转换器使用</translation>
+    </message>
+    <message>
+        <source>Host name or address of the drive&apos;s Modbus TCP server or gateway</source>
+        <translation>变频器 Modbus TCP 服务器或网关的主机名或地址</translation>
+    </message>
+    <message>
+        <source>Find drives…</source>
+        <translation>查找变频器…</translation>
+    </message>
+    <message>
+        <source>Try every station, rate and format on this port and list the drives that answer</source>
+        <translation>在此端口上尝试所有站点、波特率和数据格式，列出应答的变频器</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>主机：</translation>
+    </message>
+    <message>
+        <source>TCP port:</source>
+        <translation>TCP 端口：</translation>
+    </message>
+    <message>
+        <source>Find drives</source>
+        <translation>查找变频器</translation>
+    </message>
+    <message>
+        <source>Choose the port the drives are on first.</source>
+        <translation>请先选择变频器所在的端口。</translation>
     </message>
 </context>
 <context>
