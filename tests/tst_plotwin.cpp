@@ -81,7 +81,7 @@ void TstPlotWin::init()
     m_notices.reset(new Notice::Recorder);
     m_win.reset(new PlotWin);
     // Rows come from the tests, not from the timer.
-    m_win->refreshTimer()->stop();
+    m_win->setRefreshTicks(false);
 }
 
 void TstPlotWin::cleanup()

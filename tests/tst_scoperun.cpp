@@ -93,7 +93,7 @@ void TstScopeRun::simulationAndStopTakesQueuedRows()
     const SampleStore &rec = win.plot()->samples();
     QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 20, 20000);
     // The refresh pauses; rows pile up in the worker's queue.
-    win.refreshTimer()->stop();
+    win.setRefreshTicks(false);
     ComThread &worker = pComDis->serialWorker();
     QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 20, 20000);
     const size_t shown = rec.rows();
