@@ -5,6 +5,7 @@
 #include "iconfile.h"
 #include "language.h"
 #include "mainwindow.h"
+#include "mdipara.h"
 #include "noticebox.h"
 #include "plotwin.h"
 #include "syscfg.h"
@@ -14,8 +15,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QToolButton>
 
 #include <csignal>
 #include <memory>
@@ -39,6 +42,16 @@ QCommandLineOption languageOption()
         QStringLiteral("LANG"));
 }
 
+// For the idle benchmark (scripts/bench-idle.sh) only, not in --help: the
+// program presses OK in the settings dialog itself and walks to the state
+// named (main, parameters, scope), then prints "ready STATE" and idles there.
+QCommandLineOption idleStateOption()
+{
+    QCommandLineOption option(QStringLiteral("bench-idle"), QString(), QStringLiteral("STATE"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return option;
+}
+
 void describeOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
@@ -46,6 +59,7 @@ void describeOptions(QCommandLineParser &parser)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(languageOption());
+    parser.addOption(idleStateOption());
     parser.addPositionalArgument(QStringLiteral("WORKDIR"),
         QCoreApplication::translate("main",
             "The working directory: SysCfg.cfg, the series catalogues, TableData.txt and the run log "
@@ -118,6 +132,49 @@ bool asksForTextOnly(int argc, char *argv[])
     return false;
 }
 
+void announce(const QString &state)
+{
+    std::printf("ready %s\n", qPrintable(state));
+    std::fflush(stdout);
+}
+
+// Connected to the drive through the settings dialog's OK, as a user would:
+// the main window alone; then the parameter window after an upload of every
+// group; then the scope window as well, stopped.
+bool walkToIdleState(const QString &state)
+{
+    if (state != QLatin1String("main") && state != QLatin1String("parameters") && state != QLatin1String("scope")) {
+        std::fprintf(stderr, "--bench-idle: main, parameters or scope\n");
+        return false;
+    }
+    QTimer::singleShot(0, [state] {
+        pSysCfg->findChild<QPushButton *>(QStringLiteral("pBOK"))->click();
+        if (pSysCfg->isVisible()) {
+            std::fprintf(stderr, "--bench-idle: the link did not open\n");
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (state == QLatin1String("main")) {
+            announce(state);
+            return;
+        }
+        QObject::connect(pMDIPara->transfer(), &ParaTransfer::finished, pMDIPara,
+                         [state](const ParaTransfer::Outcome &outcome) {
+                             if (!outcome.completed || !outcome.unread.isEmpty()) {
+                                 std::fprintf(stderr, "--bench-idle: the upload did not complete\n");
+                                 QCoreApplication::exit(1);
+                                 return;
+                             }
+                             if (state == QLatin1String("scope"))
+                                 pMainWindow->ShowWave();
+                             announce(state);
+                         });
+        pMainWindow->ShowMdiPara();
+        pMDIPara->toolButton(QStringLiteral("pbReadAll"))->click();
+    });
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -185,6 +242,9 @@ int main(int argc, char *argv[])
     // Runs once the event loop has taken the show: the end of start-up, for
     // the log and the start-up benchmark.
     QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
+    const QString idleState = parser.value(idleStateOption());
+    if (!idleState.isEmpty() && !walkToIdleState(idleState))
+        return 2;
     const int code = app.exec();
     // The windows go first (they ask the dispatcher on their way out), then
     // the dispatcher; nothing of either outlives main.

@@ -144,9 +144,14 @@ MDIPara::MDIPara(QWidget *parent)
     connect(GroupTreeDis, &QTreeWidget::itemClicked, this, &MDIPara::on_GroupTreeDis_itemClicked);
     connect(MdiPara, &QTableWidget::cellDoubleClicked, this, &MDIPara::on_MdiPara_cellClicked);
 
+    // The rows' marks follow a run every RefreshMs while the window shows;
+    // otherwise the window changes only when told.
     RefreshTimer = new QTimer(this);
+    RefreshTimer->setInterval(RefreshMs);
     connect(RefreshTimer, &QTimer::timeout, this, &MDIPara::RefUI);
-    RefreshTimer->start(RefreshMs);
+    // OK in the settings dialog loads a series and then opens the link
+    // anew: the window takes the series then.
+    connect(pComDis, &ComDis::LinkReplaced, this, &MDIPara::RefUI);
 
     m_askFileName = [this](bool save, const QString &proposed) {
         // The reports are overwritten without asking: saving again is the
@@ -424,6 +429,7 @@ void MDIPara::ShowStatus(const QString &text)
 
 void MDIPara::ShowProgress(int maximum, int value)
 {
+    UpdateRefreshTimer();
     m_progress->setMaximum(maximum);
     m_progress->setValue(value);
     m_progress->show();
@@ -533,6 +539,9 @@ void MDIPara::TransferEnded(const ParaTransfer::Outcome &outcome)
 {
     // After a lost link the values read so far stay stored but are not shown:
     // the table keeps showing what was last confirmed.
+    UpdateRefreshTimer();
+    // A series loaded during the run is taken now.
+    RefUI();
     if (outcome.completed)
         updateUI(true);
     m_progress->hide();
@@ -813,13 +822,27 @@ void MDIPara::UpdateWatchActions()
 void MDIPara::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // What changed while hidden (a series loaded, a run's rows) shows now.
+    RefUI();
     UpdateWatchTimer(true);
+    UpdateRefreshTimer();
 }
 
 void MDIPara::hideEvent(QHideEvent *event)
 {
     QMainWindow::hideEvent(event);
     UpdateWatchTimer(false);
+    UpdateRefreshTimer();
+}
+
+void MDIPara::UpdateRefreshTimer()
+{
+    if (isVisible() && m_transfer->running()) {
+        if (!RefreshTimer->isActive())
+            RefreshTimer->start();
+        return;
+    }
+    RefreshTimer->stop();
 }
 
 void MDIPara::UpdateWatchTimer(bool visible)

@@ -91,6 +91,8 @@ public:
     bool watched(int catalogueRow) const { return m_watched.contains(catalogueRow); }
     QAction *watchAction(bool on) const { return on ? m_watchOn : m_watchOff; }
     QTimer *watchTimer() const { return m_watchTimer; }
+    // Ticks every RefreshMs while the window shows and a run is on.
+    QTimer *refreshTimer() const { return RefreshTimer; }
 
     // Writes a report of every group to `fileName`; false when it could not
     // be written (the user has been told).  The window's view is unchanged.
@@ -139,6 +141,8 @@ private:
     void UpdateWatchActions();
     // The timer runs while a row is watched and the window shows.
     void UpdateWatchTimer(bool visible);
+    // The refresh ticks run only while a run is on and the window shows.
+    void UpdateRefreshTimer();
     // Starts a pass over the watched rows unless one is still under way.
     void WatchTick();
     // Reads the next run of watched rows; a link held by anyone else ends

@@ -132,8 +132,14 @@ PlotWin::PlotWin(QWidget *parent)
     createTriggerBar();
 
     m_timer = new QTimer(this);
+    m_timer->setInterval(RefreshMs);
     connect(m_timer, &QTimer::timeout, this, &PlotWin::RefreshUI);
-    m_timer->start(RefreshMs);
+    // Stopped, the curves and the legend follow the panel when it changes;
+    // a run's ticks take the change with its rows.
+    connect(&m_rightPanel, &ScopeRightCtrlPanel::setupChanged, this, [this] {
+        if (m_running != 1)
+            RefreshUI();
+    });
 
     createPanelToolBars();
     enableZoomMode(false);
@@ -578,9 +584,22 @@ void PlotWin::setRunning(bool running)
     m_startButton->setText(running ? StopText : StartText);
     m_startButton->setIcon(QIcon(IconFile(running ? QStringLiteral("qrc/crazyeye.ico") : QStringLiteral("qrc/crazyeye_run.ico"))));
     m_running = running ? 1 : 0;
+    if (running && m_ticks)
+        m_timer->start();
+    else
+        m_timer->stop();
     m_saveButton->setEnabled(!running);
     m_loadButton->setEnabled(!running);
     m_rightPanel.setRunning(running);
+}
+
+void PlotWin::setRefreshTicks(bool on)
+{
+    m_ticks = on;
+    if (on && m_running == 1)
+        m_timer->start();
+    else if (!on)
+        m_timer->stop();
 }
 
 void PlotWin::stopRun()

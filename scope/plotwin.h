@@ -61,7 +61,12 @@ public:
     ScopeRightCtrlPanel &channelPanel() { return m_rightPanel; }
     QToolButton *toolButton(const QString &text) const;
     QLabel *readOut() const { return m_readOut; }
+    // Ticks every RefreshMs while a run is on, and only then: a stopped
+    // scope changes on the user's actions alone.
     QTimer *refreshTimer() const { return m_timer; }
+    // Off: no tick starts, not even with a run; whoever turns them off calls
+    // RefreshUI (tests that take the rows themselves).
+    void setRefreshTicks(bool on);
     Zoomer *zoomer(int i) const { return m_zoomer[i]; }
     QwtPlotPanner *panner() const { return m_panner; }
     QwtPlotPicker *picker() const { return m_picker; }
@@ -216,6 +221,7 @@ private:
     QToolButton *m_saveButton = nullptr;
     QToolButton *m_loadButton = nullptr;
     QTimer *m_timer = nullptr;
+    bool m_ticks = true;
     int m_running = 0;
     double m_currentTime = 0;
     double m_windowMax = 0;

@@ -161,11 +161,13 @@ void ScopeRightCtrlPanel::showChannel(int channel)
 void ScopeRightCtrlPanel::CfgValueChange(double)
 {
     ChannelScale[CurrentChannel] = m_scale->value();
+    emit setupChanged();
 }
 
 void ScopeRightCtrlPanel::CfgOffsetValueChange(double)
 {
     ChannelOffset[CurrentChannel] = m_offset->value();
+    emit setupChanged();
 }
 
 void ScopeRightCtrlPanel::DiaScaleValueChanged(int v)
@@ -186,6 +188,7 @@ void ScopeRightCtrlPanel::CHEnClick()
 {
     ChannelEnable[CurrentChannel] = m_enabled->isChecked();
     refreshChannelList();
+    emit setupChanged();
 }
 
 void ScopeRightCtrlPanel::infoToggle(int channel)
@@ -193,6 +196,7 @@ void ScopeRightCtrlPanel::infoToggle(int channel)
     if (CurrentChannel == channel)
         m_enabled->setChecked(m_infoBoxes[channel]->isChecked());
     ChannelEnable[channel] = m_infoBoxes[channel]->isChecked();
+    emit setupChanged();
 }
 
 void ScopeRightCtrlPanel::Info1Toggle(bool) { infoToggle(0); }
@@ -232,6 +236,7 @@ void ScopeRightCtrlPanel::on_TreeDis_itemClicked(QTreeWidgetItem *item, int)
         m_chooser.hide();
     }
     refreshChannelList();
+    emit setupChanged();
 }
 
 int ScopeRightCtrlPanel::GroupOfText(const QString &text)

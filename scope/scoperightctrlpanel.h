@@ -56,6 +56,11 @@ public:
     QString ChannelText[Channels];
     int CurrentChannel = 0;
 
+signals:
+    // A channel was switched on or off, or its parameter, scale or offset
+    // changed: what the scope shows of the set-up follows at once.
+    void setupChanged();
+
 public slots:
     void CH1Click();
     void CH2Click();

@@ -272,14 +272,19 @@ void TstMdiPara::toolButtonsAreEnabled()
 void TstMdiPara::uploadReadsEveryDisplayedGroup()
 {
     m_window->InitUI();
+    m_window->show();
+    // Shown and idle, the window waits to be told: no tick.
+    QVERIFY(!m_window->refreshTimer()->isActive());
     TestDir::clearLog();
     m_window->toolButton("pbReadAll")->click();
     QCOMPARE(m_window->commState(), int(MDIPara::CommUpload));
+    QVERIFY(m_window->refreshTimer()->isActive());
     QVERIFY(TestDir::logTexts().contains("Start Load Data from inv"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Upload OK"));
     QVERIFY(m_window->progressBar()->isHidden());
     QVERIFY(!m_window->commTimer()->isActive());
+    QVERIFY(!m_window->refreshTimer()->isActive());
 
     // Every value as the drive holds it, read past the window.
     const ParaStore &store = m_window->store();

@@ -81,7 +81,7 @@ void TstPlotWin::init()
     m_notices.reset(new Notice::Recorder);
     m_win.reset(new PlotWin);
     // Rows come from the tests, not from the timer.
-    m_win->refreshTimer()->stop();
+    m_win->setRefreshTicks(false);
 }
 
 void TstPlotWin::cleanup()
@@ -356,6 +356,11 @@ void TstPlotWin::enableButtonAndBoxes()
     panel.channelBox(1)->setChecked(false);
     QVERIFY(!panel.ChannelEnable[1]);
     QVERIFY(!panel.enabledButton()->isChecked());
+    // Stopped, the scope does not tick: the curve follows the box at once.
+    QVERIFY(!m_win->plot()->curve(1)->isVisible());
+    panel.channelBox(1)->setChecked(true);
+    QVERIFY(m_win->plot()->curve(1)->isVisible());
+    panel.channelBox(1)->setChecked(false);
     // Another channel's box leaves the button alone.
     panel.channelButton(0)->click();
     QVERIFY(panel.enabledButton()->isChecked());

@@ -91,7 +91,7 @@ void TstScopeFiles::init()
     m_notices.reset(new Notice::Recorder);
     QVERIFY2(m_link.open(), qPrintable(pComDis->LastFailure()));
     m_win.reset(new PlotWin);
-    m_win->refreshTimer()->stop();
+    m_win->setRefreshTicks(false);
     m_answers.clear();
     m_asked = 0;
     m_win->setFileNameAsker([this](bool, const QString &, const QString &) {
@@ -212,7 +212,7 @@ void TstScopeFiles::saveAndLoadBack()
 
     // Another window shows something else; loading replaces it whole.
     PlotWin other;
-    other.refreshTimer()->stop();
+    other.setRefreshTicks(false);
     other.setFileNameAsker([this](bool, const QString &, const QString &) { return m_dir->file("run.scope"); });
     other.startPlot();
     for (int i = 0; i < 1000; ++i) {

@@ -60,12 +60,16 @@ void TstScopeRun::modbusRecordsMonitorValues()
     QVERIFY(ChooseParameter(win, 1, "P7:2 - "));
     QVERIFY(ChooseParameter(win, 2, "P7:3 - "));
     QVERIFY(ChooseParameter(win, 3, "P7:4 - "));
+    // A stopped scope has nothing to take: it does not tick.
+    QVERIFY(!win.refreshTimer()->isActive());
     win.toolButton("START")->click();
     QVERIFY(win.isRunning());
+    QVERIFY(win.refreshTimer()->isActive());
     const SampleStore &rec = win.plot()->samples();
     QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 40, 20000);
     win.toolButton("STOP ")->click();
     QVERIFY(!win.isRunning());
+    QVERIFY(!win.refreshTimer()->isActive());
     QVERIFY(win.readOut()->text().contains("@__@ "));
 
     const size_t n = rec.rows();
@@ -93,7 +97,7 @@ void TstScopeRun::simulationAndStopTakesQueuedRows()
     const SampleStore &rec = win.plot()->samples();
     QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 20, 20000);
     // The refresh pauses; rows pile up in the worker's queue.
-    win.refreshTimer()->stop();
+    win.setRefreshTicks(false);
     ComThread &worker = pComDis->serialWorker();
     QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 20, 20000);
     const size_t shown = rec.rows();

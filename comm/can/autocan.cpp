@@ -233,6 +233,12 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
     emit TransactionEnded();
 }
 
+bool AutoCan::AwaitsFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_transaction != NoTransaction;
+}
+
 void AutoCan::AfterReceive()
 {
     quint32 request;

@@ -63,6 +63,7 @@ signals:
 protected:
     void DealFrame(const VCI_CAN_OBJ &frame) override;
     void AfterReceive() override;
+    bool AwaitsFrames() const override;
 
 private:
     enum Transaction { NoTransaction = 0, Reading = 1, Writing = 2 };

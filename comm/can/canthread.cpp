@@ -140,6 +140,12 @@ bool canthread::Transmit(const VCI_CAN_OBJ &frame)
     }
     // Recorded as handed to the adapter, before its reply can be: the
     // receiving thread may hear the drive before Transmit returns.
+    {
+        // Awake before the drive can answer.
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_sent = true;
+    }
+    m_wake.notify_all();
     FrameLog &log = FrameLog::instance();
     log.recordCan(CapturedFrame::Sent, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
     if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1) {
@@ -162,7 +168,11 @@ void canthread::StartThread()
 
 void canthread::StopThread()
 {
-    m_stop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
     // The loop leaves within one receive wait; waiting for that rather than a
     // fixed sleep keeps the adapter from being closed under a running receive.
     if (!wait(StopWaitMs))
@@ -176,7 +186,16 @@ void canthread::run()
     const RunEnd::Mark end(m_runEnd);
     VCI_CAN_OBJ frames[ReceiveBufferFrames];
     while (!m_stop) {
-        msleep(1);
+        if (!AwaitsFrames() && !FrameLog::instance().capturing()) {
+            // No reply is due and the monitor does not capture: the bus is
+            // looked at once every IdleLookMs for the adapter's error state,
+            // and at once when a frame is sent.
+            std::unique_lock<std::mutex> lock(m_wakeLock);
+            m_wake.wait_for(lock, std::chrono::milliseconds(IdleLookMs), [this] { return m_stop.load() || m_sent; });
+            m_sent = false;
+        } else {
+            msleep(1);
+        }
         if (m_stop)
             break;
         // A device error comes back as 0xFFFFFFFF: read as signed it is none.

@@ -10,6 +10,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 class canthread : public QThread, public basefun
@@ -46,6 +47,8 @@ public:
 
     static constexpr int ReceiveBufferFrames = 50;
     static constexpr int ReceiveWaitMs = 200;
+    // How often a quiet link with no reply due is looked at.
+    static constexpr int IdleLookMs = 1000;
     // How long StopThread waits for the loop to end: longer than one receive wait.
     static constexpr int StopWaitMs = 500;
 
@@ -58,6 +61,10 @@ protected:
     // order, then the hook once per turn of the loop, frames or not.
     virtual void DealFrame(const VCI_CAN_OBJ &frame);
     virtual void AfterReceive();
+    // True while a reply is due; without one, and with no capture for the
+    // monitor, the receive thread sleeps between its looks at the adapter
+    // until a frame is sent or it stops.
+    virtual bool AwaitsFrames() const { return true; }
     // Stops the receive thread and closes an open adapter; a derived class
     // calls it first thing in its destructor, before its part is gone.
     void Shutdown();
@@ -71,6 +78,10 @@ private:
     ControlCanApi m_api;   // set when made, read-only after
     QString m_loadError;   // set when made, read-only after
     std::atomic<bool> m_stop{true};   // written by the GUI thread, read by the receive thread
+    // Wakes the receive thread from its sleep: a frame sent, or the stop.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_sent = false; // under m_wakeLock
     RunEnd m_runEnd;                  // the receive thread marks it on leaving run
     // Fixed when made.
     const int m_devType = 3;
