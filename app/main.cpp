@@ -223,6 +223,7 @@ int main(int argc, char *argv[])
     pComDis = new ComDis;
     pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(pMainWindow);
+    pMainWindow->WatchSeriesChanges(pSysCfg);
     pPlotWin = new PlotWin(pMainWindow);
     pDownTable = new CDownTable(pMainWindow);
 

@@ -59,12 +59,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     pMDIPara = new MDIPara(this);
-    // Unwritten rows belong to the series loaded now: another one is loaded
-    // only once the user has decided about them.
     if (pSysCfg)
-        pSysCfg->beforeSeriesChange = [] {
-            return pMDIPara->confirmDiscard(MDIPara::tr("Loading another series drops them."));
-        };
+        WatchSeriesChanges(pSysCfg);
     pFlycutWin = new flycutwin(this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
@@ -176,6 +172,15 @@ void MainWindow::ShowAboutWin()
 void MainWindow::ShowTableDown()
 {
     showOrRaise(pDownTable);
+}
+
+void MainWindow::WatchSeriesChanges(SysCfg *settings)
+{
+    // Unwritten rows belong to the series loaded now: another one is loaded
+    // only once the user has decided about them.
+    settings->beforeSeriesChange = [] {
+        return !pMDIPara || pMDIPara->confirmDiscard(MDIPara::tr("Loading another series drops them."));
+    };
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -13,11 +13,16 @@ class QStatusBar;
 // The frame the user works in: one toolbar, the sub-window area that holds the
 // parameter window, and a status bar.  It only creates, shows and hides the
 // other windows; nothing here talks to the drive.
+class SysCfg;
+
 class MainWindow : public QMainWindow, public basefun
 {
     Q_OBJECT
 
 public:
+    // The settings dialog asks the parameter window before it loads another
+    // series (the dialog may be made after this window).
+    void WatchSeriesChanges(SysCfg *settings);
     explicit MainWindow(QWidget *parent = nullptr);
 
     AboutDialog *aboutDialog() const { return m_aboutDialog; }

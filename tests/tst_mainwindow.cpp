@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
+#include "demodrive.h"
 #include "commonitor.h"
 #include "mainwindow.h"
 #include "mdipara.h"
@@ -31,6 +32,7 @@ private slots:
     void init();
     void cleanup();
     void startupLogLines();
+    void seriesChangeAsksWhenSettingsComeLater();
     void toolbar();
     void helpShowsAboutAgain();
     void aboutForm();
@@ -57,6 +59,25 @@ void TstMainWindow::cleanup()
 {
     m_window.reset();
     m_dir.reset();
+}
+
+// The program makes the settings dialog after the main window: the question
+// about unwritten rows must still come before another series is loaded.
+void TstMainWindow::seriesChangeAsksWhenSettingsComeLater()
+{
+    QVERIFY(!pSysCfg);
+    DemoDrive demo;
+    QVERIFY(demo.loadCatalogue());
+    QVERIFY(!pSysCfg->beforeSeriesChange);
+    m_window->WatchSeriesChanges(pSysCfg);
+    QVERIFY(pSysCfg->beforeSeriesChange);
+    QVERIFY(pSysCfg->beforeSeriesChange());
+    pMDIPara->InitUI();
+    pMDIPara->getInputData(2, 1, 1);
+    Notice::Recorder cancel(Notice::Cancel);
+    QVERIFY(!pSysCfg->beforeSeriesChange());
+    QCOMPARE(cancel.messages().size(), 1);
+    pSysCfg->beforeSeriesChange = nullptr;
 }
 
 void TstMainWindow::startupLogLines()
