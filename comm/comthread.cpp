@@ -587,7 +587,9 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
         // away and comes back is sampled again without a new start.
         m_scopeHalted = true;
         m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+        // A port that cannot be opened is a lost link, however few samples failed.
         setFailure(QStringLiteral("port %1: %2").arg(m_modbus->port.device, m_modbus->port.serial->errorString()));
+        setScopeLinkOk(false, report);
         report.log << QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
     }
 }

@@ -5,7 +5,9 @@
 #include "simresponder.h"
 #include "testdir.h"
 
+#include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 #include <cmath>
 
 // Scope acquisition: channel selection to rows, the queue, the clock, the
@@ -22,7 +24,8 @@ private slots:
     void silentDriveIsReopenedAndSamplingGoesOn_data();
     void silentDriveIsReopenedAndSamplingGoesOn();
     void quickStopAndStartKeepsSampling();
-    void unreopenablePortStopsSampling();
+    void unreopenablePortIsTriedOnceASecond();
+    void driveThatComesBackIsSampledAgain();
     void restartEmptiesQueueAndClock();
     void simulationFollowsFourSines();
     void keypadDisplayRows();
@@ -229,9 +232,9 @@ void TstScope::quickStopAndStartKeepsSampling()
 }
 
 // Ten failures in a row and a port that cannot be opened again: sampling
-// stops, sends nothing more and tries no more reopens, until the scope is
-// started again.  Steps by hand, as above.
-void TstScope::unreopenablePortStopsSampling()
+// sends nothing more and tries the port again once a second, not every
+// cycle; StartScope tries it at once.  Steps by hand, as above.
+void TstScope::unreopenablePortIsTriedOnceASecond()
 {
     PtyPair line;
     ComThread worker;
@@ -252,7 +255,7 @@ void TstScope::unreopenablePortStopsSampling()
     QVERIFY(worker.IsIdle());
     QCOMPARE(TestDir::logTexts().size(), logged);
 
-    // A new link alone does not restart sampling; StartScope does.
+    // Within the second, a new link alone does not restart sampling; StartScope does.
     SimResponder drive(m_catalogue);
     QVERIFY(worker.InitModbus(drive.portName(), 19200, 'N', 8, 1, 5, 5));
     for (int cycle = 0; cycle < 20; ++cycle)
@@ -261,6 +264,47 @@ void TstScope::unreopenablePortStopsSampling()
     QVERIFY(worker.StartScope(ComThread::ScopeLoop));
     ComThread::SampleRow row{};
     QVERIFY(sampleByHand(worker, &row));
+}
+
+// A drive that goes away during a run: sampling says it lost its answers;
+// the drive started again on the same link name is sampled again without a
+// new start, by the port's absolute path whatever the current directory.
+void TstScope::driveThatComesBackIsSampledAgain()
+{
+    const QStringList args{"--link", "ttyBACK0"};
+    auto drive = std::make_unique<DriveSimProcess>(args);
+    QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    ComThread worker;
+    LinkTiming quick;
+    quick.timeoutMs = 100;
+    quick.retries = 1;
+    worker.SetLinkTiming(quick);
+    QSignalSpy changes(&worker, &ComThread::ScopeLinkChanged);
+    QVERIFY(startSampling(worker, "ttyBACK0"));
+    worker.StartThread();
+    QVERIFY(waitRows(worker, 3).size() >= 3);
+    QVERIFY(worker.IsScopeLinkOk());
+
+    QCOMPARE(drive->stop(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.IsScopeLinkOk(), 10000);
+    QVERIFY2(worker.LastFailure().contains("station 5") || worker.LastFailure().startsWith("port "),
+             qPrintable(worker.LastFailure()));
+    popAll(worker);
+
+    drive = std::make_unique<DriveSimProcess>(args);
+    QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    // The program's current directory is elsewhere by now: the link kept
+    // the port's whole path.
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::rootPath()));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsScopeLinkOk(), 20000);
+    QDir::setCurrent(home);
+    const auto rows = waitRows(worker, 3);
+    QVERIFY(rows.size() >= 3);
+    QCOMPARE(rows.last()[0], 100000.0);
+    QVERIFY(changes.count() >= 2);
+    worker.StopScope();
+    worker.StopThread();
 }
 
 void TstScope::restartEmptiesQueueAndClock()
