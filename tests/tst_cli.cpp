@@ -4,6 +4,7 @@
 // station nobody answers, a bad code, a missing file each end with their
 // exit code and a message naming the cause; the program links no widgets.
 
+#include "cliprocess.h"
 #include "drivesimprocess.h"
 #include "modbuspeer.h"
 #include "testdir.h"
@@ -28,12 +29,8 @@ private slots:
     void linksNoWidgets();
 
 private:
-    struct Run
-    {
-        int code = -1;
-        QString out, err;
-    };
-    static Run cli(const QStringList &args);
+    using Run = CliRun;
+    static Run cli(const QStringList &args) { return runCli(QStringList{"--port", "ttySIM0"} + args, 60000); }
 
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<DriveSimProcess> m_drive;
@@ -56,18 +53,6 @@ void TstCli::cleanup()
     m_dir.reset();
 }
 
-TstCli::Run TstCli::cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KT_CLI), QStringList{"--port", "ttySIM0"} + args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 void TstCli::backupEditRestoreCompare()
 {

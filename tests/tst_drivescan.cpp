@@ -4,6 +4,7 @@
 // it), so 8E1 and 8O1 cannot be tried on one: the sweep says so and goes on;
 // stop bits it does keep, so 8N1 and 8N2 are told apart.
 
+#include "cliprocess.h"
 #include "drivescan.h"
 #include "drivesimprocess.h"
 #include "testdir.h"
@@ -17,27 +18,11 @@
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out, err;
-    qint64 ms = 0;
-};
+using Run = CliRun;
 
 Run cli(const QStringList &args)
 {
-    QProcess p;
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral(KT_CLI), args);
-    Run r;
-    if (!p.waitForFinished(200000))
-        return r;
-    r.ms = clock.elapsed();
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runCli(args, 200000);
 }
 
 } // namespace

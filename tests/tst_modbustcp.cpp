@@ -3,10 +3,12 @@
 // servers that answer out of turn or not in Modbus at all.  Values are read
 // back with libmodbus' TCP master, past the program's link.
 
+#include "cliprocess.h"
 #include "cmodbus.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
 #include "linkdriver.h"
+#include "modbuspeer.h"
 #include "notice.h"
 #include "tcpport.h"
 #include "testdir.h"
@@ -31,11 +33,6 @@ namespace {
 
 constexpr int Station = 5;
 
-int parameterAddress(int group, int index)
-{
-    return 0x8000 + group * 0x100 + index;
-}
-
 // A port nobody listens on right now (the system's choice of a free one).
 int freeTcpPort()
 {
@@ -59,37 +56,12 @@ QString address(int port)
 // got no good answer.
 QVector<qint32> libmodbusRead(int port, int address, int count)
 {
-    modbus_t *mb = modbus_new_tcp("127.0.0.1", port);
-    QVector<qint32> values;
-    if (mb && modbus_connect(mb) == 0) {
-        modbus_set_slave(mb, Station);
-        modbus_set_response_timeout(mb, 3, 0);
-        QVector<quint16> regs(2 * count);
-        if (modbus_read_registers(mb, address, regs.size(), regs.data()) == regs.size()) {
-            for (int k = 0; k < count; ++k)
-                values << qint32((quint32(regs.at(2 * k)) << 16) | regs.at(2 * k + 1));
-        }
-        modbus_close(mb);
-    }
-    if (mb)
-        modbus_free(mb);
-    return values;
+    return readPeerValues(modbus_new_tcp("127.0.0.1", port), Station, address, count);
 }
 
 bool libmodbusWrite(int port, int address, qint32 value)
 {
-    modbus_t *mb = modbus_new_tcp("127.0.0.1", port);
-    bool ok = mb && modbus_connect(mb) == 0;
-    if (ok) {
-        modbus_set_slave(mb, Station);
-        modbus_set_response_timeout(mb, 3, 0);
-        const quint16 regs[2] = {quint16(quint32(value) >> 16), quint16(quint32(value) & 0xFFFF)};
-        ok = modbus_write_registers(mb, address, 2, regs) == 2;
-        modbus_close(mb);
-    }
-    if (mb)
-        modbus_free(mb);
-    return ok;
+    return writePeerValue(modbus_new_tcp("127.0.0.1", port), Station, address, value);
 }
 
 // A TCP server on 127.0.0.1 whose answer to each chunk of bytes received is
@@ -259,27 +231,11 @@ private:
     std::thread m_thread;
 };
 
-struct Run
-{
-    int code = -1;
-    QString out, err;
-    qint64 ms = 0;
-};
+using Run = CliRun;
 
 Run cli(const QStringList &args)
 {
-    QProcess p;
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral(KT_CLI), args);
-    Run r;
-    if (!p.waitForFinished(90000))
-        return r;
-    r.ms = clock.elapsed();
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runCli(args, 90000);
 }
 
 // A data-layout backup's values by code ("01:03").
