@@ -2,6 +2,7 @@
 // capture ring's before the window opens, while it shows a full ring of
 // frames, and after it closes, twice over.  Prints figures; checks nothing.
 
+#include "resident.h"
 #include "commonitor.h"
 #include "framelog.h"
 #include "notice.h"
@@ -13,18 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-size_t residentBytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * 4096;
-}
 
 void print(const char *when, const ComMonitor &monitor)
 {

@@ -7,6 +7,7 @@
 // whole run (or PERCENT of it) at that length, over more ticks, for a
 // profiler.
 
+#include "resident.h"
 #include "comdis.h"
 #include "globals.h"
 #include "notice.h"
@@ -92,18 +93,6 @@ struct Source {
         return row;
     }
 };
-
-size_t residentBytes()
-{
-    long pages = 0;
-    long resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * 4096;
-}
 
 double median(std::vector<double> v)
 {
