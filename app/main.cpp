@@ -1,3 +1,4 @@
+#include "application.h"
 #include "basefun.h"
 #include "cdowntable.h"
 #include "comdis.h"
@@ -219,27 +220,11 @@ int main(int argc, char *argv[])
     // Sources are UTF-8 and Qt 5 reads tr() texts as UTF-8, so no codec is set
     // for translatable texts.
 
-    // The order is fixed: later objects find the earlier ones through the globals.
-    pComDis = new ComDis;
-    pMainWindow = new MainWindow;
-    pSysCfg = new SysCfg(pMainWindow);
-    pMainWindow->WatchSeriesChanges(pSysCfg);
-    pPlotWin = new PlotWin(pMainWindow);
-    pDownTable = new CDownTable(pMainWindow);
-
+    Application program;
     // The desktop ending the session, or a kill: the same orderly exit as
     // closing the main window.
     QuitOnSignals quitOnSignals;
-    // Every exit goes this way: the scope and the workers stop, every port
-    // gets its saved settings back and the CAN adapter is closed.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
-        basefun().WriteSysRecord(QStringLiteral("Exit: stopping the links"));
-        pComDis->Shutdown();
-    });
-
-    pMainWindow->show();
-    // At every start the user first sees the settings dialog over the main window.
-    pSysCfg->show();
+    program.show();
     // Runs once the event loop has taken the show: the end of start-up, for
     // the log and the start-up benchmark.
     QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
@@ -247,17 +232,6 @@ int main(int argc, char *argv[])
     if (!idleState.isEmpty() && !walkToIdleState(idleState))
         return 2;
     const int code = app.exec();
-    // The windows go first (they ask the dispatcher on their way out), then
-    // the dispatcher; nothing of either outlives main.
-    delete pMainWindow;
-    pMainWindow = nullptr;
-    pSysCfg = nullptr;
-    pPlotWin = nullptr;
-    pDownTable = nullptr;
-    pMDIPara = nullptr;
-    pFlycutWin = nullptr;
-    delete pComDis;
-    pComDis = nullptr;
     basefun().WriteSysRecord(QStringLiteral("Exit, code %1").arg(code));
     return code;
 }
