@@ -728,8 +728,12 @@ bool ComThread::StartScope(int mode)
         m_scopeClock.start();
     }
     m_scopeHalted = false;
-    m_scopeFailures = 0;
-    m_nextReopen = Clock::now();
+    {
+        // The worker's own counters, which its scope step keeps under the lock.
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        m_scopeFailures = 0;
+        m_nextReopen = Clock::now();
+    }
     // The mode goes last: the worker's scope step may send a request as soon
     // as it sees it, and that request must carry the new channels.
     m_loopMode = mode;
