@@ -598,9 +598,7 @@ void PlotWin::stopRun()
         pComDis->StopScope();
     // Whatever was still queued reaches the curves before the run ends,
     // also when the worker held the queue at the first try.
-    m_draining = true;
-    RefreshUI();
-    m_draining = false;
+    refresh(true);
     setRunning(false);
     updateTriggerView();
 }
@@ -741,9 +739,7 @@ void PlotWin::linkReplaced()
 {
     if (m_running != 1)
         return;
-    m_draining = true;
-    RefreshUI();
-    m_draining = false;
+    refresh(true);
     setRunning(false);
     WriteSysRecord(QStringLiteral("Scope run stopped: the link changed"));
     Notice::information(this, tr("Scope"),
@@ -767,6 +763,11 @@ void PlotWin::TakeRow(const double *row)
 
 void PlotWin::RefreshUI()
 {
+    refresh(false);
+}
+
+void PlotWin::refresh(bool drainWhole)
+{
     // Everything below is drawn by one replot at the end.
     const bool autoReplot = m_plot->autoReplot();
     m_plot->setAutoReplot(false);
@@ -781,7 +782,7 @@ void PlotWin::RefreshUI()
                 m_acquisition.take(m_sampleRow[Channels]);
                 lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
                 taken = true;
-            } else if (m_draining && serial->queuedRows() > 0) {
+            } else if (drainWhole && serial->queuedRows() > 0) {
                 QThread::yieldCurrentThread(); // the worker is appending its last row
             } else {
                 break;
@@ -789,7 +790,7 @@ void PlotWin::RefreshUI()
         }
         if (taken)
             m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);
-        if (taken || m_draining)
+        if (taken || drainWhole)
             showAcquisition();
         // Held or zoomed, the view stays where it is.
         if (!m_hold && !viewIsZoomed()) {
@@ -825,8 +826,9 @@ void PlotWin::RefreshUI()
     m_plot->setAutoReplot(autoReplot);
     if (changed)
         m_plot->updateCurves();
-    // Single: the run ends with its capture, which stays in view.
-    if (m_running == 1 && !m_draining && m_trigger.state() == Trigger::Holding) {
+    // Single: the run ends with its capture, which stays in view.  Not from
+    // the ending of a run, which is under way.
+    if (m_running == 1 && !drainWhole && m_trigger.state() == Trigger::Holding) {
         WriteSysRecord(QStringLiteral("Scope run stopped: single capture taken"));
         stopRun();
     }

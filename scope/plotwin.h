@@ -188,6 +188,10 @@ private:
     void updateTriggerView();
     // Ends a run, taking in what is still queued.
     void stopRun();
+    // The queued rows into the recording and the view drawn once.  Ending a
+    // run (drainWhole) waits out a row the worker is still appending and
+    // stops no run.
+    void refresh(bool drainWhole);
     // A run starts a recording: the panel's set-up, a new trigger.
     void startRecording();
     bool refuseWhileBusy(const QString &name);
@@ -223,7 +227,6 @@ private:
     double m_windowMin = 0;
     int m_dragState = 0;
     bool m_dragMode = false;
-    bool m_draining = false; // the stop path empties the queue whole
 
     FileNameAsker m_askFileName;
     PrintAsker m_askPrint;
