@@ -48,7 +48,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 double PlotWin::s_lastX = 0;
 
@@ -76,14 +75,9 @@ ComThread *worker()
 
 } // namespace
 
-struct PlotWin::LoadOutcome {
-    ScopeFile::ReadResult result;
-};
-
 PlotWin::PlotWin(QWidget *parent)
     : QMainWindow(parent)
 {
-    m_cursorTime[0] = m_cursorTime[1] = std::numeric_limits<double>::quiet_NaN();
     m_askFileName = [this](bool save, const QString &filter, const QString &proposed) {
         const QString caption = QStringLiteral("Export File Name");
         return save ? QFileDialog::getSaveFileName(this, caption, proposed, filter, nullptr,
@@ -103,6 +97,7 @@ PlotWin::PlotWin(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
 
     m_plot = new Plot(this);
+    m_measureTool.reset(new MeasureTool(m_plot->samples(), m_setup));
     m_plot->setContentsMargins(5, 5, 5, 0);
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -213,20 +208,15 @@ PlotWin::PlotWin(QWidget *parent)
     canvas->installEventFilter(this);
 
     setAcceptDrops(true);
-    m_progressTimer = new QTimer(this);
-    connect(m_progressTimer, &QTimer::timeout, this, &PlotWin::showLoadProgress);
+    connect(&m_files, &ScopeLoader::progress, this, &PlotWin::showFileProgress);
+    connect(&m_files, &ScopeLoader::loaded, this, &PlotWin::takeLoaded);
+    connect(&m_files, &ScopeLoader::written, this, &PlotWin::takeWritten);
     m_setup = panelSetup();
     triggerSettingsChanged();
     updateLegend();
 }
 
-PlotWin::~PlotWin()
-{
-    if (m_loader) {
-        m_loader->wait();
-        delete m_loader;
-    }
-}
+PlotWin::~PlotWin() = default;
 
 void PlotWin::createToolBar()
 {
@@ -608,9 +598,7 @@ void PlotWin::stopRun()
         pComDis->StopScope();
     // Whatever was still queued reaches the curves before the run ends,
     // also when the worker held the queue at the first try.
-    m_draining = true;
-    RefreshUI();
-    m_draining = false;
+    refresh(true);
     setRunning(false);
     updateTriggerView();
 }
@@ -751,9 +739,7 @@ void PlotWin::linkReplaced()
 {
     if (m_running != 1)
         return;
-    m_draining = true;
-    RefreshUI();
-    m_draining = false;
+    refresh(true);
     setRunning(false);
     WriteSysRecord(QStringLiteral("Scope run stopped: the link changed"));
     Notice::information(this, tr("Scope"),
@@ -777,6 +763,11 @@ void PlotWin::TakeRow(const double *row)
 
 void PlotWin::RefreshUI()
 {
+    refresh(false);
+}
+
+void PlotWin::refresh(bool drainWhole)
+{
     // Everything below is drawn by one replot at the end.
     const bool autoReplot = m_plot->autoReplot();
     m_plot->setAutoReplot(false);
@@ -791,7 +782,7 @@ void PlotWin::RefreshUI()
                 m_acquisition.take(m_sampleRow[Channels]);
                 lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
                 taken = true;
-            } else if (m_draining && serial->queuedRows() > 0) {
+            } else if (drainWhole && serial->queuedRows() > 0) {
                 QThread::yieldCurrentThread(); // the worker is appending its last row
             } else {
                 break;
@@ -799,7 +790,7 @@ void PlotWin::RefreshUI()
         }
         if (taken)
             m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);
-        if (taken || m_draining)
+        if (taken || drainWhole)
             showAcquisition();
         // Held or zoomed, the view stays where it is.
         if (!m_hold && !viewIsZoomed()) {
@@ -835,8 +826,9 @@ void PlotWin::RefreshUI()
     m_plot->setAutoReplot(autoReplot);
     if (changed)
         m_plot->updateCurves();
-    // Single: the run ends with its capture, which stays in view.
-    if (m_running == 1 && !m_draining && m_trigger.state() == Trigger::Holding) {
+    // Single: the run ends with its capture, which stays in view.  Not from
+    // the ending of a run, which is under way.
+    if (m_running == 1 && !drainWhole && m_trigger.state() == Trigger::Holding) {
         WriteSysRecord(QStringLiteral("Scope run stopped: single capture taken"));
         stopRun();
     }
@@ -1010,56 +1002,37 @@ bool PlotWin::refuseWhileRunning()
 
 bool PlotWin::refuseWhileBusy(const QString &name)
 {
-    if (!m_loader)
+    if (!m_files.isBusy())
         return false;
-    if (m_jobVerb == QLatin1String("Loading") && !name.isEmpty())
-        showStatusText(tr("Still loading %1; %2 was not loaded").arg(m_loadName, name));
+    if (m_files.job() == ScopeLoader::Loading && !name.isEmpty())
+        showStatusText(tr("Still loading %1; %2 was not loaded").arg(m_files.fileName(), name));
     else
-        showStatusText(tr("Still busy with %1").arg(m_loadName));
+        showStatusText(tr("Still busy with %1").arg(m_files.fileName()));
     return true;
 }
 
-void PlotWin::runInBackground(const QString &verb, const QString &name, qint64 total, std::function<void()> work,
-                              std::function<void()> done)
+void PlotWin::holdButtonsForFileJob()
 {
-    m_jobVerb = verb;
-    m_loadName = name;
-    m_loadBytes = 0;
-    m_loadSize = total;
-    m_jobDone = std::move(done);
-    m_loader = QThread::create(std::move(work));
-    connect(m_loader, &QThread::finished, this, &PlotWin::finishLoad);
     m_loadButton->setEnabled(false);
     m_saveButton->setEnabled(false);
     m_startButton->setEnabled(false);
-    showLoadProgress();
-    m_progressTimer->start(100);
-    m_loader->start();
 }
 
-void PlotWin::showLoadProgress()
+void PlotWin::showFileProgress(int percent)
 {
-    const int percent = m_loadSize > 0 ? int(100 * m_loadBytes.load() / m_loadSize) : 0;
-    const QString verb = m_jobVerb == QLatin1String("Loading") ? tr("Loading")
-                         : m_jobVerb == QLatin1String("Saving") ? tr("Saving")
-                                                                : tr("Writing");
-    showStatusText(QStringLiteral("%1 %2: %3 %").arg(verb, m_loadName).arg(percent));
+    const ScopeLoader::Job job = m_files.job();
+    const QString verb = job == ScopeLoader::Loading ? tr("Loading")
+                         : job == ScopeLoader::Saving ? tr("Saving")
+                                                      : tr("Writing");
+    showStatusText(QStringLiteral("%1 %2: %3 %").arg(verb, m_files.fileName()).arg(percent));
 }
 
-void PlotWin::finishLoad()
+void PlotWin::endFileJob()
 {
-    m_progressTimer->stop();
-    m_loader->wait();
-    delete m_loader;
-    m_loader = nullptr;
     m_loadButton->setEnabled(true);
     m_saveButton->setEnabled(true);
     m_startButton->setEnabled(true);
     showStatusText(QString());
-    const std::function<void()> done = std::move(m_jobDone);
-    m_jobDone = nullptr;
-    if (done)
-        done();
 }
 
 void PlotWin::saveData()
@@ -1083,23 +1056,31 @@ void PlotWin::saveData()
     }
     // Written on a worker: the recording does not change meanwhile, as
     // START, Load and Save wait for it.
-    auto error = std::make_shared<QString>();
-    auto ok = std::make_shared<bool>(false);
-    const ScopeSetup setup = m_setup;
-    runInBackground(
-        QStringLiteral("Saving"), name, qint64(samples.rows()),
-        [=, &samples] { *ok = ScopeFile::write(name, setup, samples, error.get(), &m_loadBytes); },
-        [=] {
-            if (!*ok) {
-                // A full disk or a vanished device: the file is not the recording.
-                WriteSysRecord(QStringLiteral("Save failed: ") + name + QStringLiteral(": ") + *error);
-                Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error"));
-                return;
-            }
-            m_unsaved = false;
-            m_fileName = name;
-            Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
-        });
+    holdButtonsForFileJob();
+    m_files.save(name, m_setup, samples);
+}
+
+void PlotWin::takeWritten(bool ok, const QString &error)
+{
+    endFileJob();
+    const QString name = m_files.fileName();
+    if (m_files.job() == ScopeLoader::Writing) {
+        if (!ok) {
+            Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error: ") + error);
+            return;
+        }
+        Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+        return;
+    }
+    if (!ok) {
+        // A full disk or a vanished device: the file is not the recording.
+        WriteSysRecord(QStringLiteral("Save failed: ") + name + QStringLiteral(": ") + error);
+        Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error"));
+        return;
+    }
+    m_unsaved = false;
+    m_fileName = name;
+    Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
 }
 
 void PlotWin::loadData()
@@ -1126,19 +1107,15 @@ void PlotWin::LoadFile(const QString &name)
     probe.close();
     // The file is read on a worker into a recording of its own; the shown one
     // is replaced only when the file was read whole.
-    m_loaded.reset(new SampleStore);
-    m_loadOutcome.reset(new LoadOutcome);
-    runInBackground(
-        QStringLiteral("Loading"), name, QFileInfo(name).size(),
-        [this, name] { m_loadOutcome->result = ScopeFile::read(name, m_loaded.get(), &m_loadBytes); },
-        [this] { takeLoaded(); });
+    holdButtonsForFileJob();
+    m_files.load(name);
 }
 
-void PlotWin::takeLoaded()
+void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
 {
-    const ScopeFile::ReadResult result = m_loadOutcome->result;
-    std::unique_ptr<SampleStore> loaded = std::move(m_loaded);
-    const QString name = m_loadName;
+    endFileJob();
+    std::unique_ptr<SampleStore> loaded = m_files.takeLoaded();
+    const QString name = m_files.fileName();
     if (!result.opened || !result.error.isEmpty()) {
         Notice::critical(this, tr("Error"),
                          tr("Open ") + name + tr(" Error: ") + result.error);
@@ -1363,18 +1340,8 @@ void PlotWin::exportCsv()
     QStringList header{QStringLiteral("Time (s)")};
     for (int c = 0; c < Channels; ++c)
         header << m_setup.csvHeader(c);
-    auto error = std::make_shared<QString>();
-    auto ok = std::make_shared<bool>(false);
-    runInBackground(
-        QStringLiteral("Writing"), name, qint64(samples.rows()),
-        [=, &samples] { *ok = ScopeFile::writeCsv(name, header, samples, error.get(), &m_loadBytes); },
-        [=] {
-            if (!*ok) {
-                Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error: ") + *error);
-                return;
-            }
-            Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
-        });
+    holdButtonsForFileJob();
+    m_files.writeCsv(name, header, samples);
 }
 
 void PlotWin::enableMeasure(bool on)
@@ -1390,7 +1357,7 @@ void PlotWin::enableMeasure(bool on)
 
 void PlotWin::placeCursor(int i, double seconds)
 {
-    m_cursorTime[i] = seconds;
+    m_measureTool->place(i, seconds);
     updateMeasure();
     m_plot->replot();
 }
@@ -1400,93 +1367,27 @@ bool PlotWin::eventFilter(QObject *watched, QEvent *event)
     if (m_measure && watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            placeCursor(m_nextCursor, m_plot->invTransform(QwtPlot::xBottom, mouse->pos().x()));
-            m_nextCursor = 1 - m_nextCursor;
+            m_measureTool->click(m_plot->invTransform(QwtPlot::xBottom, mouse->pos().x()));
+            updateMeasure();
+            m_plot->replot();
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool PlotWin::nearestRow(double seconds, size_t *row) const
-{
-    const SampleStore &samples = m_plot->samples();
-    const size_t n = samples.rows();
-    if (n == 0 || std::isnan(seconds))
-        return false;
-    size_t best = 0;
-    if (samples.timeRises()) {
-        const size_t i = samples.lowerBound(seconds);
-        best = i >= n ? n - 1 : i;
-        if (i > 0 && i < n && seconds - samples.time(i - 1) < samples.time(i) - seconds)
-            best = i - 1;
-    } else {
-        for (size_t i = 1; i < n; ++i)
-            if (std::fabs(samples.time(i) - seconds) < std::fabs(samples.time(best) - seconds))
-                best = i;
-    }
-    *row = best;
-    return true;
-}
-
-double PlotWin::recordingPeriod() const
-{
-    if (m_setup.periodMs > 0)
-        return m_setup.periodMs / 1000.0;
-    const SampleStore &samples = m_plot->samples();
-    const size_t n = samples.rows();
-    return n > 1 ? std::fabs(samples.time(n - 1) - samples.time(0)) / double(n - 1) : 0.0;
-}
-
 QString PlotWin::measureText() const
 {
-    const auto num = [](double v) { return QString::number(v, 'g', 6); };
-    const double a = m_cursorTime[0];
-    const double b = m_cursorTime[1];
-    if (std::isnan(a) && std::isnan(b))
-        return tr("Measure: left button places cursor A, then B");
-    size_t rowA = 0;
-    size_t rowB = 0;
-    const bool hasA = nearestRow(a, &rowA);
-    const bool hasB = nearestRow(b, &rowB);
-    // A cursor in a gap reads a sample that may lie far away: say how far
-    // when it is more than a sampling period (and a half, for jitter).
-    const SampleStore &samples = m_plot->samples();
-    const double period = recordingPeriod();
-    const auto away = [&](bool has, size_t row, double at) {
-        if (!has || period <= 0)
-            return QString();
-        const double distance = std::fabs(samples.time(row) - at);
-        return distance > 1.5 * period ? tr(" (nearest sample %1 s away)").arg(num(distance)) : QString();
-    };
-    QStringList parts;
-    parts << QStringLiteral("A %1 s").arg(std::isnan(a) ? QStringLiteral("-") : num(a)) + away(hasA, rowA, a)
-          << QStringLiteral("B %1 s").arg(std::isnan(b) ? QStringLiteral("-") : num(b)) + away(hasB, rowB, b);
-    if (!std::isnan(a) && !std::isnan(b))
-        parts << QStringLiteral("B-A %1 s").arg(num(b - a));
-    // Times on one line, channels on the next: the window stays screen-wide.
-    const QString times = parts.join(QStringLiteral("  |  "));
-    parts.clear();
-    for (int c = 0; c < Channels; ++c) {
-        if (!m_rightPanel.ChannelEnable[c])
-            continue;
-        const double va = hasA ? samples.value(c, rowA) : 0;
-        const double vb = hasB ? samples.value(c, rowB) : 0;
-        QString part = QStringLiteral("CH%1: A %2, B %3").arg(c + 1)
-                           .arg(hasA ? num(va) : QStringLiteral("-"), hasB ? num(vb) : QStringLiteral("-"));
-        if (hasA && hasB)
-            part += QStringLiteral(", B-A %1").arg(num(vb - va));
-        parts << part;
-    }
-    return times + QLatin1Char('\n') + parts.join(QStringLiteral("  |  "));
+    return m_measureTool->text(m_rightPanel.ChannelEnable);
 }
 
 void PlotWin::updateMeasure()
 {
     for (int i = 0; i < 2; ++i) {
-        m_cursor[i]->setVisible(m_measure && !std::isnan(m_cursorTime[i]));
-        if (!std::isnan(m_cursorTime[i]))
-            m_cursor[i]->setXValue(m_cursorTime[i]);
+        const double t = m_measureTool->cursorTime(i);
+        m_cursor[i]->setVisible(m_measure && !std::isnan(t));
+        if (!std::isnan(t))
+            m_cursor[i]->setXValue(t);
     }
     m_measureLabel->setText(m_measure ? measureText() : QString());
 }

@@ -11,13 +11,14 @@
 
 #include "acquisition.h"
 #include "basefun.h"
+#include "measuretool.h"
 #include "scopeleftctrlpanel.h"
 #include "scoperightctrlpanel.h"
+#include "scopeloader.h"
 #include "scopesetup.h"
 #include "trigger.h"
 
 #include <QMainWindow>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,6 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPrinter;
-class QThread;
 class QTimer;
 class QwtPlotMarker;
 class SampleStore;
@@ -89,7 +89,7 @@ public:
     // background; refused during a run.
     void LoadFile(const QString &name);
     // A file is being loaded, saved or written as CSV in the background.
-    bool isLoading() const { return m_loader != nullptr; }
+    bool isLoading() const { return m_files.isBusy(); }
     // The set-up of the recording shown (of the panel before any recording).
     const ScopeSetup &recordingSetup() const { return m_setup; }
     // Rows recorded by a run and not yet saved.
@@ -120,7 +120,7 @@ public:
     static QStringList ExportFilters();
     bool isMeasuring() const { return m_measure; }
     // Measure cursors: seconds, or NaN when not placed.
-    double cursorTime(int i) const { return m_cursorTime[i]; }
+    double cursorTime(int i) const { return m_measureTool->cursorTime(i); }
     void placeCursor(int i, double seconds);
     QString measureText() const;
 
@@ -162,17 +162,17 @@ private:
     void applyTimeWindow();
     // Refuses file work during a run with the "Please stop scope" box.
     bool refuseWhileRunning();
-    void finishLoad();
-    void takeLoaded();
-    void showLoadProgress();
+    // Before the result of a background file job: the buttons it held back
+    // come back, the status bar drops its progress.
+    void endFileJob();
+    void takeLoaded(const ScopeFile::ReadResult &result);
+    void takeWritten(bool ok, const QString &error);
+    void showFileProgress(int percent);
+    // The Load, Save, CSV and START buttons stay off while a file job runs.
+    void holdButtonsForFileJob();
     class PageLook;
     friend class PageLook;
     void updateMeasure();
-    // The row nearest to `seconds`.
-    bool nearestRow(double seconds, size_t *row) const;
-    // The recording's sampling period in seconds: its set-up's, else the
-    // mean spacing of its rows; 0 when neither is known.
-    double recordingPeriod() const;
     void createTriggerBar();
     // The set-up the panel would record with now.
     ScopeSetup panelSetup() const;
@@ -188,13 +188,12 @@ private:
     void updateTriggerView();
     // Ends a run, taking in what is still queued.
     void stopRun();
+    // The queued rows into the recording and the view drawn once.  Ending a
+    // run (drainWhole) waits out a row the worker is still appending and
+    // stops no run.
+    void refresh(bool drainWhole);
     // A run starts a recording: the panel's set-up, a new trigger.
     void startRecording();
-    // Runs `work` on a worker thread with the Load, Save, CSV and START
-    // buttons off; `progress` (0..total) shows in the status bar as
-    // "<verb> <name>: N %"; `done` runs on the GUI thread afterwards.
-    void runInBackground(const QString &verb, const QString &name, qint64 total, std::function<void()> work,
-                         std::function<void()> done);
     bool refuseWhileBusy(const QString &name);
     static bool isScopeFile(const QString &name);
 
@@ -228,7 +227,6 @@ private:
     double m_windowMin = 0;
     int m_dragState = 0;
     bool m_dragMode = false;
-    bool m_draining = false; // the stop path empties the queue whole
 
     FileNameAsker m_askFileName;
     PrintAsker m_askPrint;
@@ -237,22 +235,12 @@ private:
     QLabel *m_measureLabel = nullptr;
     QToolBar *m_measureBar = nullptr;
     QwtPlotMarker *m_cursor[2] = {};
-    double m_cursorTime[2];
-    int m_nextCursor = 0;
+    std::unique_ptr<MeasureTool> m_measureTool; // over the plot's recording
     bool m_measure = false;
 
-    // A file being loaded or written on a worker; a load fills m_loaded,
-    // which the GUI swaps in.
-    QThread *m_loader = nullptr;
-    QString m_loadName;
-    QString m_jobVerb;
-    std::function<void()> m_jobDone;
-    std::unique_ptr<SampleStore> m_loaded;
-    std::atomic<qint64> m_loadBytes{0};
-    qint64 m_loadSize = 0;
-    struct LoadOutcome;
-    std::unique_ptr<LoadOutcome> m_loadOutcome;
-    QTimer *m_progressTimer = nullptr;
+    // Loads, saves and CSV on a worker.  A member, so that it waits for its
+    // worker before the plot's recording, which a save reads, is gone.
+    ScopeLoader m_files;
 
     ScopeSetup m_setup;
     QString m_fileName; // the file the recording was loaded from or saved to
