@@ -4,6 +4,7 @@
 // one leaves every stored value as it was, and an accepted one never sets
 // more values than it has lines.
 
+#include "comdis.h"
 #include "mdipara.h"
 #include "notice.h"
 #include "globals.h"
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
                          "[FuncCodeName]\n{Max frequency,Run mode</DEC/><0:Stop;1:Run;>,"
                          "Fault mask</BIT/><Off;On;><Clear;Trip;>,Comm address,Big 0,Big 1}\n"
                          "[GroupName]\n{F03 Settings,F05 Hidden,F07 Large}\n");
+    // The dispatcher is made before any window, as in the program.
+    static ComDis dispatcher;
+    pComDis = &dispatcher;
     static SysCfg cfg;
     pSysCfg = &cfg;
     if (!cfg.LoadCfgFile())

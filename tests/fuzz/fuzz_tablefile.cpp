@@ -17,12 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QStringList x, y, problems;
     const bool whole = CDownTable::ParseTableText(text, x, y, &problems);
-    if (whole != (x.size() == CDownTable::Rows && y.size() == CDownTable::Rows))
-        abort();
     if (whole != problems.isEmpty())
         abort();
 
-    // A table taken whole holds only items the drive can take.
+    // A table is taken whole exactly when both sections hold twelve items
+    // and the drive can take every one of them.
+    bool allTaken = true;
     for (const QStringList *items : {&x, &y}) {
         for (const QString &item : *items) {
             qint32 value = 0x5A5A5A5A;
@@ -31,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // A refusal says why and leaves the value untouched.
             if (taken != why.isEmpty() || (!taken && value != 0x5A5A5A5A))
                 abort();
-            if (whole && !taken)
-                abort();
+            allTaken = allTaken && taken;
         }
     }
+    if (whole != (x.size() == CDownTable::Rows && y.size() == CDownTable::Rows && allTaken))
+        abort();
     return 0;
 }
