@@ -17,7 +17,14 @@ Application::Application()
     m_mainWindow = pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(m_mainWindow);
     m_mainWindow->WatchSeriesChanges(pSysCfg);
-    pPlotWin = new PlotWin(m_mainWindow);
+    pPlotWin = new PlotWin(*m_dispatcher, m_mainWindow);
+    pPlotWin->setCatalogue(&pSysCfg->catalogue());
+    connect(pPlotWin, &PlotWin::settingsWanted, pSysCfg, [] {
+        if (pSysCfg->isHidden())
+            pSysCfg->show();
+        else
+            pSysCfg->activateWindow();
+    });
     pDownTable = new CDownTable(m_mainWindow);
     // Every exit goes this way: the scope and the workers stop, every port
     // gets its saved settings back and the CAN adapter is closed.

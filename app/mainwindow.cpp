@@ -61,7 +61,7 @@ MainWindow::MainWindow(QWidget *parent)
     pMDIPara = new MDIPara(this);
     if (pSysCfg)
         WatchSeriesChanges(pSysCfg);
-    pFlycutWin = new flycutwin(this);
+    pFlycutWin = new flycutwin(*pComDis, this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();

@@ -111,7 +111,7 @@ struct Result {
 // One recording of `rows` rows, then Ticks timed ticks.
 Result run(size_t rows, double div, bool reduced, Signal signal, double *bytesPerSample, double *rssPerSample)
 {
-    PlotWin win;
+    PlotWin win(*pComDis);
     win.show();
     QCoreApplication::processEvents();
     const QSize grow = Canvas - win.plot()->canvas()->size();

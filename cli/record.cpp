@@ -5,6 +5,7 @@
 #include "parafile.h"
 #include "samplestore.h"
 #include "scopefile.h"
+#include "scoperun.h"
 #include "scopesetup.h"
 #include "trigger.h"
 
@@ -118,34 +119,23 @@ bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *e
 int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress)
 {
     ComDis &dis = drive.dispatcher();
-    ComThread &worker = dis.serialWorker();
     ScopeSetup setup;
     setup.known = true;
     setup.started = QDateTime::currentDateTime();
+    ScopeRun::Channels4 channels;
     for (int c = 0; c < ScopeSetup::Channels; ++c) {
         ScopeChannelSetup &ch = setup.channels[c];
         ch.enabled = c < plan.channels;
-        if (!ch.enabled) {
-            worker.ClearScopeChannel(c);
+        if (!ch.enabled)
             continue;
-        }
         const int group = plan.codes[c][0];
         const int index = plan.codes[c][1];
-        worker.SetScopeChannel(c, group, index);
+        channels[c].on = true;
+        channels[c].group = group;
+        channels[c].index = index;
         ch.parameter = QStringLiteral("P%1:%2 - %3").arg(group).arg(index).arg(cat.GetParaName(group, index));
         ch.unit = cat.GetParaUnit(group, index);
     }
-    // A period the line cannot carry is taken as the fastest it can, as in the window.
-    const int period = qMax(plan.periodMs, worker.FastestScopePeriod());
-    worker.SetSamplingTime(period);
-    setup.periodMs = period;
-    if (period != plan.periodMs)
-        std::fprintf(stderr, "ktsmart-cli: the line carries no faster than %d ms; sampling at that\n", period);
-    if (!dis.StartScope(ComThread::ScopeLoop)) {
-        std::fprintf(stderr, "ktsmart-cli: %s\n", qPrintable(dis.LastFailure()));
-        return 2;
-    }
-
     Trigger::Settings ts;
     ts.mode = plan.triggered ? Trigger::Single : Trigger::Auto;
     ts.source = plan.source;
@@ -153,53 +143,62 @@ int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet,
     ts.edge = plan.rising ? Trigger::Rising : Trigger::Falling;
     ts.prePercent = plan.prePercent;
     ts.windowSeconds = plan.seconds > 0 ? plan.seconds : 1;
-    Trigger trigger(ts);
+
+    ScopeRun run(dis);
     SampleStore store;
+    long long taken = 0;
+    bool done = false;
+    run.setSink([&](double seconds, const double *values) {
+        ++taken;
+        if (done || plan.triggered)
+            return;
+        store.appendRow(seconds, values);
+        done = plan.rows > 0 ? taken >= plan.rows : seconds >= plan.seconds;
+    });
+    run.setPeriod(plan.periodMs);
+    QString why;
+    if (!run.start(channels, ts, false, &why)) {
+        std::fprintf(stderr, "ktsmart-cli: %s\n", qPrintable(why));
+        return 2;
+    }
+    // A period the line cannot carry is taken as the fastest it can, as in the window.
+    setup.periodMs = run.period();
+    if (run.slowedFrom() > 0)
+        std::fprintf(stderr, "ktsmart-cli: the line carries no faster than %d ms; sampling at that\n", run.period());
+
     QElapsedTimer silence;
     silence.start();
     const qint64 silentLimitMs = qMax<qint64>(5000, 4LL * dis.linkTiming().tries() * dis.linkTiming().timeoutMs);
-    double row[ComThread::Channels + 1];
-    bool done = false;
-    long long taken = 0;
     while (!done) {
         QCoreApplication::processEvents();
-        bool any = false;
-        while (!done && worker.PopSample(row)) {
-            any = true;
-            const double seconds = row[ComThread::Channels] / 1000.0;
-            ++taken;
-            if (plan.triggered) {
-                done = trigger.feed(seconds, row);
-            } else {
-                store.appendRow(seconds, row);
-                done = plan.rows > 0 ? taken >= plan.rows : seconds >= plan.seconds;
-            }
-        }
+        const bool any = run.take(false) > 0;
+        if (plan.triggered)
+            done = run.trigger().state() == Trigger::Holding;
         if (any)
             silence.restart();
         if (progress && any) {
             std::fprintf(stderr, "\r%lld rows%s", taken,
-                         plan.triggered ? (trigger.state() == Trigger::Triggered ? ", triggered" : ", waiting for the trigger")
+                         plan.triggered ? (run.trigger().state() == Trigger::Triggered ? ", triggered" : ", waiting for the trigger")
                                         : "");
             std::fflush(stderr);
         }
         if (!done && silence.elapsed() > silentLimitMs) {
-            dis.StopScope();
+            run.stop();
             std::fprintf(stderr, "%sktsmart-cli: no samples for %lld s: %s\n", progress ? "\n" : "",
-                         silence.elapsed() / 1000, qPrintable(worker.LastFailure()));
+                         silence.elapsed() / 1000, qPrintable(dis.LastFailure()));
             return 2;
         }
         if (!any)
             QThread::msleep(5);
     }
-    dis.StopScope();
+    run.stop();
     if (progress)
         std::fprintf(stderr, "\n");
     if (plan.triggered) {
         // The capture, its time counted from its start so the pre-trigger
         // share reads off the file.
-        for (const Trigger::Row &r : trigger.capture())
-            store.appendRow(r.seconds - trigger.captureStart(), r.values);
+        for (const Trigger::Row &r : run.trigger().capture())
+            store.appendRow(r.seconds - run.trigger().captureStart(), r.values);
     }
     QStringList header{QStringLiteral("Time (s)")};
     for (int c = 0; c < ScopeSetup::Channels; ++c)
@@ -212,7 +211,7 @@ int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet,
     if (!quiet) {
         if (plan.triggered)
             std::printf("%zu rows written to %s; trigger at %.3f s of %.3f s\n", store.rows(), qPrintable(plan.csv),
-                        trigger.triggerTime() - trigger.captureStart(), plan.seconds);
+                        run.trigger().triggerTime() - run.trigger().captureStart(), plan.seconds);
         else
             std::printf("%zu rows written to %s\n", store.rows(), qPrintable(plan.csv));
     }

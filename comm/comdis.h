@@ -83,6 +83,18 @@ public:
     void Shutdown();
     bool StopScope() { return m_serial.StopScope(); }
     int GetLoopCount() const { return m_serial.GetLoopCount(); }
+    // The scope's sampling, by the serial worker: the channels, the period
+    // (false when the worker refuses it), the fastest period the open link
+    // carries for the channels set (0 without a Modbus link), and the rows
+    // it queued (CH1..CH4 as sampled, then milliseconds since the start).
+    void SetScopeChannel(int channel, int group, int index) { m_serial.SetScopeChannel(channel, group, index); }
+    void ClearScopeChannel(int channel) { m_serial.ClearScopeChannel(channel); }
+    bool SetSamplingTime(int milliseconds) { return m_serial.SetSamplingTime(milliseconds); }
+    int samplingTime() const { return m_serial.samplingTime(); }
+    int FastestScopePeriod() const { return m_serial.FastestScopePeriod(); }
+    // Never waits: false when nothing is queued or the worker is appending.
+    bool PopSample(double *row) { return m_serial.PopSample(row); }
+    size_t queuedScopeRows() const { return m_serial.queuedRows(); }
 
     // The drive's register of the X/Y table, from the series catalogue
     // ("[TableAddr]"); -1 when the series has none.
@@ -96,7 +108,7 @@ public:
     QString LinkStatusText() const;
     static QString LinkStateText(LinkState state, int slave);
 
-    // The scope window reaches the serial worker's scope operations directly.
+    // The workers themselves, for tests that look at their state.
     ComThread &serialWorker() { return m_serial; }
     AutoCan &canWorker() { return m_can; }
 

@@ -2,8 +2,8 @@
 
 #include <QTableWidget>
 
-flycutwin::flycutwin(QWidget *parent)
-    : PlotWin(parent)
+flycutwin::flycutwin(ComDis &dispatcher, QWidget *parent)
+    : PlotWin(dispatcher, parent)
 {
     // Held in a child widget that no layout manages, as the window was drawn.
     auto *holder = new QWidget(this);

@@ -11,7 +11,7 @@ class flycutwin : public PlotWin
     Q_OBJECT
 
 public:
-    explicit flycutwin(QWidget *parent = nullptr);
+    flycutwin(ComDis &dispatcher, QWidget *parent = nullptr);
 
 private:
     QTableWidget *m_table;

@@ -1,12 +1,11 @@
 #include "plotwin.h"
 #include "iconfile.h"
 #include "comdis.h"
-#include "globals.h"
 #include "notice.h"
 #include "plot.h"
 #include "scopefile.h"
 #include "scopecurve.h"
-#include "syscfg.h"
+#include "catalogue.h"
 #include "zoomer.h"
 
 #include <QCheckBox>
@@ -68,15 +67,11 @@ void pad(double *low, double *high)
     *high += room;
 }
 
-ComThread *worker()
-{
-    return pComDis ? &pComDis->serialWorker() : nullptr;
-}
-
 } // namespace
 
-PlotWin::PlotWin(QWidget *parent)
+PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     : QMainWindow(parent)
+    , m_run(dispatcher)
 {
     m_askFileName = [this](bool save, const QString &filter, const QString &proposed) {
         const QString caption = QStringLiteral("Export File Name");
@@ -150,10 +145,9 @@ PlotWin::PlotWin(QWidget *parent)
         tr("Rows per second achieved; samples lost (periods without a row); gaps (more than two periods "
            "without a row, drawn as gaps)"));
     statusBar()->addPermanentWidget(m_acquisitionLabel);
-    if (pComDis) {
-        connect(pComDis, &ComDis::LinkReplaced, this, &PlotWin::linkReplaced);
-        connect(pComDis, &ComDis::LinkStateChanged, this, &PlotWin::showAcquisition);
-    }
+    m_run.setSink([this](double seconds, const double *values) { record(seconds, values); });
+    connect(&m_run, &ScopeRun::endedByLink, this, &PlotWin::linkReplaced);
+    connect(&m_run, &ScopeRun::linkStateChanged, this, &PlotWin::showAcquisition);
 
     connect(m_picker, qOverload<const QPoint &>(&QwtPicker::moved), this, &PlotWin::moved);
     connect(m_picker, qOverload<const QPolygon &>(&QwtPicker::selected), this, &PlotWin::selected);
@@ -338,8 +332,8 @@ void PlotWin::triggerSettingsChanged()
     if (!m_trigMode)
         return;
     // While a single capture is held after its run, it stays as it is.
-    if (m_running == 1 || m_trigger.state() != Trigger::Holding)
-        m_trigger.setSettings(triggerSettings());
+    if (m_running == 1 || m_run.trigger().state() != Trigger::Holding)
+        m_run.trigger().setSettings(triggerSettings());
     const int source = qMax(0, m_trigSource->currentIndex());
     const QString unit = (m_running == 1 ? m_setup : panelSetup()).channels[source].unit;
     m_trigLevel->setSuffix(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
@@ -355,26 +349,26 @@ void PlotWin::holdView(bool on)
 
 void PlotWin::updateTriggerView()
 {
-    const Trigger::Settings &t = m_trigger.settings();
+    const Trigger::Settings &t = m_run.trigger().settings();
     const QString unit = m_setup.channels[t.source].unit;
     const QString crossing = tr("CH%1 %2 through %3%4")
                                  .arg(t.source + 1)
                                  .arg(t.edge == Trigger::Rising ? tr("rising") : tr("falling"))
                                  .arg(QString::number(t.level, 'g', 6))
                                  .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
-    const QString at = QString::number(m_trigger.triggerTime(), 'f', 3);
+    const QString at = QString::number(m_run.trigger().triggerTime(), 'f', 3);
     QString state;
-    switch (m_trigger.state()) {
+    switch (m_run.trigger().state()) {
     case Trigger::FreeRunning:
         state = tr("Free running");
         break;
     case Trigger::Filling:
     case Trigger::Armed:
-        state = m_trigger.captures() > 0 ? tr("Capture %1 at %2 s; waiting for %3").arg(m_trigger.captures()).arg(at, crossing)
+        state = m_run.trigger().captures() > 0 ? tr("Capture %1 at %2 s; waiting for %3").arg(m_run.trigger().captures()).arg(at, crossing)
                                          : tr("Waiting for %1").arg(crossing);
         break;
     case Trigger::Triggered:
-        state = tr("Triggered at %1 s, capturing").arg(QString::number(m_trigger.pendingTriggerTime(), 'f', 3));
+        state = tr("Triggered at %1 s, capturing").arg(QString::number(m_run.trigger().pendingTriggerTime(), 'f', 3));
         break;
     case Trigger::Holding:
         state = tr("Held: the capture at %1 s").arg(at);
@@ -385,9 +379,9 @@ void PlotWin::updateTriggerView()
     m_trigState->setText(QStringLiteral("  ") + state);
 
     QwtPlotMarker *marker = m_plot->triggerMarker();
-    const bool shown = t.mode != Trigger::Auto && m_trigger.captures() > 0;
+    const bool shown = t.mode != Trigger::Auto && m_run.trigger().captures() > 0;
     if (shown) {
-        marker->setXValue(m_trigger.triggerTime());
+        marker->setXValue(m_run.trigger().triggerTime());
         QwtText label = marker->label();
         label.setText(QStringLiteral("T  ") + crossing);
         marker->setLabel(label);
@@ -399,7 +393,7 @@ ScopeSetup PlotWin::panelSetup() const
 {
     ScopeSetup setup;
     setup.known = true;
-    const Catalogue *cat = pSysCfg ? &pSysCfg->catalogue() : nullptr;
+    const Catalogue *cat = m_catalogue;
     for (int c = 0; c < Channels; ++c) {
         ScopeChannelSetup &ch = setup.channels[c];
         const QString text = m_rightPanel.ChannelText[c];
@@ -594,11 +588,9 @@ void PlotWin::setRefreshTicks(bool on)
 
 void PlotWin::stopRun()
 {
-    if (pComDis)
-        pComDis->StopScope();
     // Whatever was still queued reaches the curves before the run ends,
     // also when the worker held the queue at the first try.
-    refresh(true);
+    showRows(m_run.stop(), true);
     setRunning(false);
     updateTriggerView();
 }
@@ -624,85 +616,63 @@ void PlotWin::startPlot()
         if (answer != Notice::Discard)
             return;
     }
-    const int protocol = pComDis ? pComDis->protocol() : 0;
-    WriteSysRecord(QStringLiteral("-----") + QString::number(protocol));
     const double div = m_leftPanel.dSBTimeDiv->value();
-    if (protocol == ComDis::ModbusRtuProtocol) {
-        for (int c = 0; c < Channels; ++c) {
-            if (m_rightPanel.ChannelEnable[c]) {
-                const int group = m_rightPanel.GetChannelGroup(c);
-                const int index = m_rightPanel.GetChannelIndex(c);
-                worker()->SetScopeChannel(c, group, index);
-                WriteSysRecord(QStringLiteral("En CH %1 Group is %2 Index is %3").arg(c).arg(group).arg(index));
-            } else {
-                worker()->ClearScopeChannel(c);
-            }
-        }
-        SampleRateChanged(0);
-        if (!startSampling(m_leftPanel.ckSimulation->isChecked() ? ComThread::SimulateLoop : ComThread::ScopeLoop))
-            return;
-        m_plot->clearData();
-        m_currentTime = 0;
+    SampleRateChanged(0);
+    if (!startSampling())
+        return;
+    m_plot->clearData();
+    m_currentTime = 0;
+    if (m_run.kind() == ScopeRun::ModbusScope) {
         TimeDivValueChanged(div);
-        m_windowMin = 0;
-        m_windowMax = Divisions * div;
-        startRecording();
-        setRunning(true);
-    } else if (protocol == ComDis::KeyBusProtocol) {
-        worker()->SetScopeChannel(0, 0, 0);
-        for (int c = 1; c < Channels; ++c)
-            worker()->ClearScopeChannel(c);
-        SampleRateChanged(0);
-        WriteSysRecord(QStringLiteral("KEYBORAD_BUS start scope"));
-        if (!startSampling(ComThread::KeyBusLoop))
-            return;
-        m_plot->clearData();
-        m_currentTime = 0;
-        m_windowMin = 0;
-        m_windowMax = Divisions * div;
+    } else {
         m_leftPanel.dSBYMax->setValue(1000);
         for (int c = 1; c < Channels; ++c)
             m_rightPanel.channelBox(c)->setChecked(false);
-        startRecording();
-        setRunning(true);
-    } else {
-        // CAN has no scope: nothing starts and the buttons stay as they are.
-        Notice::information(this, tr("Scope"),
-                            tr("The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN."));
     }
+    m_windowMin = 0;
+    m_windowMax = Divisions * div;
+    startRecording();
+    setRunning(true);
+}
+
+ScopeRun::Channels4 PlotWin::panelChannels() const
+{
+    ScopeRun::Channels4 channels;
+    for (int c = 0; c < Channels; ++c) {
+        ScopeRun::Channel &ch = channels[c];
+        ch.on = m_rightPanel.ChannelEnable[c];
+        ch.group = m_rightPanel.GetChannelGroup(c);
+        ch.index = m_rightPanel.GetChannelIndex(c);
+        ch.scale = m_rightPanel.ChannelScale[c];
+        ch.offset = m_rightPanel.ChannelOffset[c];
+    }
+    return channels;
 }
 
 void PlotWin::startRecording()
 {
     m_setup = panelSetup();
-    m_setup.periodMs = m_acquisition.periodMs;
+    m_setup.periodMs = m_run.acquisition().periodMs;
     m_setup.started = QDateTime::currentDateTime();
     m_fileName.clear();
     m_unsaved = false;
-    m_trigger.setSettings(triggerSettings());
-    m_trigger.reset();
-    m_newCapture = false;
     triggerSettingsChanged();
     updateLegend();
 }
 
-bool PlotWin::startSampling(int mode)
+bool PlotWin::startSampling()
 {
-    m_askedPeriod = worker()->samplingTime();
-    if (mode == ComThread::ScopeLoop) {
-        // A period the line cannot carry is taken as the fastest it can,
-        // and the status bar says so.
-        const int fastest = worker()->FastestScopePeriod();
-        if (fastest > m_askedPeriod)
-            worker()->SetSamplingTime(fastest);
-    }
-    if (!pComDis->StartScope(mode)) {
-        Notice::warning(this, tr("Scope"), tr("The scope cannot start: %1.").arg(pComDis->LastFailure()));
+    QString why;
+    if (!m_run.start(panelChannels(), triggerSettings(), m_leftPanel.ckSimulation->isChecked(), &why)) {
+        if (m_run.kind() == ScopeRun::NoScope) // CAN: the buttons stay as they are
+            Notice::information(this, tr("Scope"),
+                                tr("The scope samples over Modbus-RTU or the keypad bus; the link in use is CAN."));
+        else
+            Notice::warning(this, tr("Scope"), tr("The scope cannot start: %1.").arg(why));
         return false;
     }
-    m_acquisition.start(mode == ComThread::KeyBusLoop ? 0 : worker()->samplingTime());
     // A gap in the run is drawn as a gap, not bridged by a line.
-    const double gap = Acquisition::GapPeriods * m_acquisition.periodMs / 1000.0;
+    const double gap = Acquisition::GapPeriods * m_run.acquisition().periodMs / 1000.0;
     for (int c = 0; c < Channels; ++c)
         m_plot->curve(c)->setGapThreshold(gap);
     showAcquisition();
@@ -713,12 +683,12 @@ void PlotWin::showAcquisition()
 {
     if (!m_acquisitionLabel)
         return;
-    const Acquisition &a = m_acquisition;
+    const Acquisition &a = m_run.acquisition();
     QString text;
     if (a.periodMs > 0) {
         text = tr("Period %1 ms").arg(a.periodMs);
-        if (m_askedPeriod > 0 && m_askedPeriod < a.periodMs)
-            text += tr(" (the line carries no faster; %1 ms was asked)").arg(m_askedPeriod);
+        if (m_run.slowedFrom() > 0)
+            text += tr(" (the line carries no faster; %1 ms was asked)").arg(m_run.slowedFrom());
         text += tr(" · %1 rows/s · %2 lost · %3 gaps").arg(a.rowsPerSecond(), 0, 'f', 1).arg(a.lost).arg(a.gaps);
         if (a.gaps > 0)
             text += tr(" (longest %1 s)").arg(a.longestGapMs / 1000.0, 0, 'f', 2);
@@ -728,87 +698,74 @@ void PlotWin::showAcquisition()
     m_acquisitionLabel->setText(text);
 
     QString link;
-    if (m_running == 1 && pComDis && pComDis->protocol() == ComDis::ModbusRtuProtocol &&
-        pComDis->linkState() == ComDis::LinkNoAnswer)
-        link = tr("Link lost: %1. Sampling goes on by itself when the drive answers.").arg(pComDis->LastFailure());
+    const QString trouble = m_running == 1 ? m_run.linkTrouble() : QString();
+    if (!trouble.isEmpty())
+        link = tr("Link lost: %1. Sampling goes on by itself when the drive answers.").arg(trouble);
     m_linkLabel->setText(link);
     m_linkLabel->setVisible(!link.isEmpty());
 }
 
-void PlotWin::linkReplaced()
+void PlotWin::linkReplaced(int taken)
 {
     if (m_running != 1)
         return;
-    refresh(true);
+    showRows(taken, true);
     setRunning(false);
-    WriteSysRecord(QStringLiteral("Scope run stopped: the link changed"));
     Notice::information(this, tr("Scope"),
                         tr("The link changed (%1): the scope run was stopped; what it recorded is kept.")
-                            .arg(pComDis ? pComDis->LinkStatusText() : QString()));
+                            .arg(m_run.linkStatusText()));
 }
 
 void PlotWin::TakeRow(const double *row)
 {
-    double values[Channels];
-    for (int c = 0; c < Channels; ++c) {
-        values[c] = row[c] * m_rightPanel.ChannelScale[c] + m_rightPanel.ChannelOffset[c];
+    // Outside a run the panel's scaling applies; a run keeps its own.
+    if (!m_run.isRunning())
+        m_run.setScaling(panelChannels());
+    m_run.takeRow(row);
+}
+
+void PlotWin::record(double seconds, const double *values)
+{
+    for (int c = 0; c < Channels; ++c)
         m_plot->appendValue(values[c], quint8(c));
-    }
-    m_currentTime = row[Channels] / 1000.0;
+    m_currentTime = seconds;
     m_plot->appendTime(m_currentTime);
     m_unsaved = true;
-    if (m_running == 1 && m_trigger.feed(m_currentTime, values))
-        m_newCapture = true;
 }
 
 void PlotWin::RefreshUI()
 {
-    refresh(false);
+    showRows(m_running == 1 ? m_run.take(false) : 0, false);
 }
 
-void PlotWin::refresh(bool drainWhole)
+void PlotWin::showRows(int taken, bool ending)
 {
     // Everything below is drawn by one replot at the end.
     const bool autoReplot = m_plot->autoReplot();
     m_plot->setAutoReplot(false);
     bool changed = false;
     if (m_running == 1) {
-        ComThread *serial = worker();
-        bool taken = false;
-        QString lastCh1;
-        while (serial) {
-            if (serial->PopSample(m_sampleRow)) {
-                TakeRow(m_sampleRow);
-                m_acquisition.take(m_sampleRow[Channels]);
-                lastCh1 = QString::number(m_sampleRow[0], 'f', 6);
-                taken = true;
-            } else if (drainWhole && serial->queuedRows() > 0) {
-                QThread::yieldCurrentThread(); // the worker is appending its last row
-            } else {
-                break;
-            }
-        }
-        if (taken)
-            m_readOut->setText(QString::number(serial->GetLoopCount()) + QStringLiteral("@__@ ") + lastCh1);
-        if (taken || drainWhole)
+        if (taken > 0)
+            m_readOut->setText(QString::number(m_run.loopCount()) + QStringLiteral("@__@ ") +
+                               QString::number(m_run.lastRow()[0], 'f', 6));
+        if (taken > 0 || ending)
             showAcquisition();
         // Held or zoomed, the view stays where it is.
         if (!m_hold && !viewIsZoomed()) {
-            if (m_trigger.settings().mode == Trigger::Auto) {
+            if (m_run.trigger().settings().mode == Trigger::Auto) {
                 if (m_currentTime > m_windowMax) {
                     m_windowMax = m_currentTime;
                     m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
                 }
                 applyTimeWindow();
-            } else if (m_newCapture) {
-                m_newCapture = false;
-                setWindow(m_trigger.captureStart(), m_trigger.captureEnd());
+            } else if (m_run.takeNewCapture()) {
+                setWindow(m_run.trigger().captureStart(), m_run.trigger().captureEnd());
             }
         }
         updateTriggerView();
         if (m_leftPanel.ckAutoscale->isChecked())
             autoscale();
-        if (m_measure && taken)
+        if (m_measure && taken > 0)
             updateMeasure(); // a cursor past the newest sample reads a newer one
         changed = true;
     }
@@ -828,7 +785,7 @@ void PlotWin::refresh(bool drainWhole)
         m_plot->updateCurves();
     // Single: the run ends with its capture, which stays in view.  Not from
     // the ending of a run, which is under way.
-    if (m_running == 1 && !drainWhole && m_trigger.state() == Trigger::Holding) {
+    if (m_running == 1 && !ending && m_run.trigger().state() == Trigger::Holding) {
         WriteSysRecord(QStringLiteral("Scope run stopped: single capture taken"));
         stopRun();
     }
@@ -892,19 +849,19 @@ void PlotWin::TimeDivValueChanged(double div)
 void PlotWin::SampleRateChanged(int)
 {
     const int period = m_leftPanel.cBSampling->currentText().toInt();
-    ComThread *serial = worker();
-    if (serial && !serial->SetSamplingTime(period))
+    if (!m_run.setPeriod(period))
         Notice::critical(this, tr("Error"), tr("Set Sampling Time Error"));
 }
 
 void PlotWin::showComCfg()
 {
-    if (!pSysCfg)
-        return;
-    if (pSysCfg->isHidden())
-        pSysCfg->show();
-    else
-        pSysCfg->activateWindow();
+    emit settingsWanted();
+}
+
+void PlotWin::setCatalogue(const Catalogue *catalogue)
+{
+    m_catalogue = catalogue;
+    m_rightPanel.setCatalogue(catalogue);
 }
 
 void PlotWin::showStatusText(const QString &text)
@@ -1136,8 +1093,8 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
     m_setup = result.setup;
     m_fileName = name;
     m_unsaved = false;
-    m_trigger.reset();
-    m_newCapture = false;
+    m_run.trigger().reset();
+    m_run.takeNewCapture();
     // A file that names its period shows its gaps as gaps; one that does
     // not has all its rows joined.
     for (int c = 0; c < Channels; ++c)

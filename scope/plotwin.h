@@ -1,8 +1,7 @@
 #pragma once
-// The four-channel oscilloscope window.  START hands the channel set-up and
-// the sampling period to the serial worker; every 100 ms the rows it queued
-// are scaled, offset and appended to the recording and the plot is drawn
-// once.  In the trigger's Auto mode the ten-division time window scrolls to
+// The four-channel oscilloscope window.  START starts a run (ScopeRun) with
+// the panel's channels and period; every 100 ms the run's rows, scaled and
+// offset, are appended to the recording and the plot is drawn once.  In the trigger's Auto mode the ten-division time window scrolls to
 // the newest sample; in Normal and Single it shows the latest capture around
 // the trigger, Single ending the run after one.  Hold or a zoom keeps the
 // view still while recording goes on.  The recording keeps the set-up it was
@@ -15,6 +14,7 @@
 #include "scopeleftctrlpanel.h"
 #include "scoperightctrlpanel.h"
 #include "scopeloader.h"
+#include "scoperun.h"
 #include "scopesetup.h"
 #include "trigger.h"
 
@@ -36,6 +36,8 @@ class QwtPlotPanner;
 class QwtPlotPicker;
 class QDragEnterEvent;
 class QDropEvent;
+class Catalogue;
+class ComDis;
 
 class PlotWin : public QMainWindow, public basefun
 {
@@ -53,8 +55,14 @@ public:
     // Shows the print dialog for `printer`; true when the user accepted.
     using PrintAsker = std::function<bool(QPrinter *printer)>;
 
-    explicit PlotWin(QWidget *parent = nullptr);
+    // Samples over `dispatcher`, which outlives the window.
+    explicit PlotWin(ComDis &dispatcher, QWidget *parent = nullptr);
     ~PlotWin() override;
+
+    // The catalogue the channel chooser offers and the units come from;
+    // none: no choice and no units.  It outlives the window.
+    void setCatalogue(const Catalogue *catalogue);
+    ScopeRun &run() { return m_run; }
 
     Plot *plot() const { return m_plot; }
     ScopeLeftCtrlPanel &timePanel() { return m_leftPanel; }
@@ -101,7 +109,7 @@ public:
     // length, then its channels with their units.
     QString pageTitle() const;
 
-    const Trigger &trigger() const { return m_trigger; }
+    const Trigger &trigger() const { return m_run.trigger(); }
     QComboBox *triggerMode() const { return m_trigMode; }
     QComboBox *triggerSource() const { return m_trigSource; }
     QComboBox *triggerEdge() const { return m_trigEdge; }
@@ -149,6 +157,10 @@ public slots:
     void triggerSettingsChanged();
     void holdView(bool on);
 
+signals:
+    // "Setting": the user asks for the communication settings.
+    void settingsWanted();
+
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -188,27 +200,29 @@ private:
     void updateTriggerView();
     // Ends a run, taking in what is still queued.
     void stopRun();
-    // The queued rows into the recording and the view drawn once.  Ending a
-    // run (drainWhole) waits out a row the worker is still appending and
-    // stops no run.
-    void refresh(bool drainWhole);
+    // The view after `taken` rows came in; `ending`: the run's last rows,
+    // which stops no run.
+    void showRows(int taken, bool ending);
     // A run starts a recording: the panel's set-up, a new trigger.
     void startRecording();
     bool refuseWhileBusy(const QString &name);
     static bool isScopeFile(const QString &name);
 
-    // Starts sampling over the link in use; false (and a box saying why)
+    // Starts a run over the link in use; false (and a box saying why)
     // when the link cannot.
-    bool startSampling(int mode);
+    bool startSampling();
+    // The panel's channels, as a run takes them.
+    ScopeRun::Channels4 panelChannels() const;
     // The link's state and the run's figures, in the status bar.
     void showAcquisition();
-    void linkReplaced();
+    void linkReplaced(int taken);
+    // One row of the run into the recording.
+    void record(double seconds, const double *values);
 
-    double m_sampleRow[Channels + 1] = {};
-    Acquisition m_acquisition;
+    ScopeRun m_run;
+    const Catalogue *m_catalogue = nullptr;
     QLabel *m_acquisitionLabel = nullptr;
     QLabel *m_linkLabel = nullptr;
-    int m_askedPeriod = 0; // what the user chose, when the line carries no faster
     ScopeRightCtrlPanel m_rightPanel;
     ScopeLeftCtrlPanel m_leftPanel;
     Plot *m_plot = nullptr;
@@ -246,8 +260,6 @@ private:
     QString m_fileName; // the file the recording was loaded from or saved to
     bool m_unsaved = false;
 
-    Trigger m_trigger;
-    bool m_newCapture = false;
     bool m_hold = false;
     QComboBox *m_trigMode = nullptr;
     QComboBox *m_trigSource = nullptr;

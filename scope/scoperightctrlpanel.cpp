@@ -1,9 +1,8 @@
 #include "scoperightctrlpanel.h"
 #include "iconfile.h"
-#include "globals.h"
 #include "notice.h"
 #include "scopeleftctrlpanel.h"
-#include "syscfg.h"
+#include "catalogue.h"
 
 #include <QCheckBox>
 #include <QDial>
@@ -132,11 +131,6 @@ void ScopeRightCtrlPanel::setRunning(bool running)
         m_chooser.hide();
 }
 
-const Catalogue *ScopeRightCtrlPanel::catalogue()
-{
-    return pSysCfg ? &pSysCfg->catalogue() : nullptr;
-}
-
 void ScopeRightCtrlPanel::CH1Click() { chooseChannel(0); }
 void ScopeRightCtrlPanel::CH2Click() { chooseChannel(1); }
 void ScopeRightCtrlPanel::CH3Click() { chooseChannel(2); }
@@ -218,7 +212,7 @@ void ScopeRightCtrlPanel::DisParaClick()
         m_chooser.activateWindow();
         return;
     }
-    const Catalogue *cat = catalogue();
+    const Catalogue *cat = m_catalogue;
     if (cat && cat->GetTotalFunc() != 0) {
         m_chooser.LoadParameterTree(*cat);
         m_chooser.show();

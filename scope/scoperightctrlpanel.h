@@ -28,6 +28,9 @@ public:
     static constexpr int Channels = 4;
 
     explicit ScopeRightCtrlPanel(QWidget *parent = nullptr);
+    // The catalogue the chooser offers (the series chosen in the settings
+    // dialog); none: the chooser asks for a series.  It outlives the panel.
+    void setCatalogue(const Catalogue *catalogue) { m_catalogue = catalogue; }
 
     int GetChannelGroup(int channel) const;
     int GetChannelIndex(int channel) const;
@@ -83,8 +86,7 @@ private:
     void showChannel(int channel);
     void infoToggle(int channel);
     void refreshChannelList();
-    // The catalogue of the series chosen in the settings dialog; none before.
-    static const Catalogue *catalogue();
+    const Catalogue *m_catalogue = nullptr;
 
     QPushButton *m_chButtons[Channels];
     QRadioButton *m_enabled;

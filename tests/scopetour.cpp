@@ -98,7 +98,8 @@ int main(int argc, char *argv[])
     pComDis = new ComDis;
     pMainWindow = new MainWindow;
     pSysCfg = new SysCfg(pMainWindow);
-    pPlotWin = new PlotWin(pMainWindow);
+    pPlotWin = new PlotWin(*pComDis, pMainWindow);
+    pPlotWin->setCatalogue(&pSysCfg->catalogue());
     pMainWindow->show();
     PlotWin &win = *pPlotWin;
 

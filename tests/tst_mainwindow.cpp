@@ -264,7 +264,7 @@ void TstMainWindow::parametersTogglesFramelessSubWindow()
 
 void TstMainWindow::scopeTogglesScopeWindow()
 {
-    PlotWin scope(m_window.data());
+    PlotWin scope(*pComDis, m_window.data());
     pPlotWin = &scope;
     QVERIFY(scope.isWindow());
     QVERIFY(scope.isHidden());

@@ -79,7 +79,7 @@ void TstPlotWin::init()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
-    m_win.reset(new PlotWin);
+    m_win.reset(new PlotWin(*pComDis));
     // Rows come from the tests, not from the timer.
     m_win->setRefreshTicks(false);
 }
@@ -379,6 +379,7 @@ void TstPlotWin::chooser()
 {
     DemoDrive demo; // the demo catalogue through the settings dialog, no link
     QVERIFY(demo.loadCatalogue());
+    m_win->setCatalogue(&demo.cfg->catalogue());
     ScopeRightCtrlPanel &panel = m_win->channelPanel();
     CParameter &chooser = panel.chooser();
     panel.channelButton(2)->click();
@@ -421,6 +422,7 @@ void TstPlotWin::chooser()
     startRun();
     QVERIFY(TestDir::logTexts().contains("En CH 2 Group is 1 Index is 5"));
     m_win->startPlot();
+    m_win->setCatalogue(nullptr);
     pSysCfg = nullptr;
 }
 
@@ -688,6 +690,7 @@ void TstPlotWin::legendDescribesRecording()
 {
     DemoDrive demo;
     QVERIFY(demo.loadCatalogue());
+    m_win->setCatalogue(&demo.cfg->catalogue());
     ScopeRightCtrlPanel &panel = m_win->channelPanel();
     panel.ChannelText[0] = QStringLiteral("P7:0 - Output frequency");
     panel.channelButton(0)->click();
@@ -706,6 +709,7 @@ void TstPlotWin::legendDescribesRecording()
     QCOMPARE(m_win->recordingSetup().channels[0].unit, QStringLiteral("Hz"));
     m_win->timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnScale);
     QVERIFY2(m_win->plot()->curve(0)->title().text().endsWith(" Hz]"), qPrintable(m_win->plot()->curve(0)->title().text()));
+    m_win->setCatalogue(nullptr);
     pSysCfg = nullptr;
 }
 

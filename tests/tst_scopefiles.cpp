@@ -90,7 +90,7 @@ void TstScopeFiles::init()
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
     QVERIFY2(m_link.open(), qPrintable(pComDis->LastFailure()));
-    m_win.reset(new PlotWin);
+    m_win.reset(new PlotWin(*pComDis));
     m_win->setRefreshTicks(false);
     m_answers.clear();
     m_asked = 0;
@@ -211,7 +211,7 @@ void TstScopeFiles::saveAndLoadBack()
     QCOMPARE(rowsOf(readAll(m_dir->file("run.scope"))).count('\n'), 300);
 
     // Another window shows something else; loading replaces it whole.
-    PlotWin other;
+    PlotWin other(*pComDis);
     other.setRefreshTicks(false);
     other.setFileNameAsker([this](bool, const QString &, const QString &) { return m_dir->file("run.scope"); });
     other.startPlot();

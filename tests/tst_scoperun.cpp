@@ -54,7 +54,8 @@ void TstScopeRun::modbusRecordsMonitorValues()
 {
     DemoDrive demo;
     QVERIFY(demo.connect({"--monitor", "7"}));
-    PlotWin win;
+    PlotWin win(*pComDis);
+    win.setCatalogue(&demo.cfg->catalogue());
     // Output frequency, current, bus voltage and speed of the monitor group.
     QVERIFY(ChooseParameter(win, 0, "P7:0 - "));
     QVERIFY(ChooseParameter(win, 1, "P7:2 - "));
@@ -91,7 +92,8 @@ void TstScopeRun::simulationAndStopTakesQueuedRows()
 {
     DemoDrive demo;
     QVERIFY(demo.connect());
-    PlotWin win;
+    PlotWin win(*pComDis);
+    win.setCatalogue(&demo.cfg->catalogue());
     win.timePanel().ckSimulation->setChecked(true);
     win.toolButton("START")->click();
     const SampleStore &rec = win.plot()->samples();
@@ -128,7 +130,8 @@ void TstScopeRun::keyBusRecordsDisplay()
     demo.cfg->findChild<QPushButton *>("pBOK")->click();
     QCOMPARE(pComDis->protocol(), int(ComDis::KeyBusProtocol));
 
-    PlotWin win;
+    PlotWin win(*pComDis);
+    win.setCatalogue(&demo.cfg->catalogue());
     // A slower cycle: a loaded machine must not make the listener think the
     // keypad went silent (it reopens the port after 100 silent cycles).
     win.timePanel().cBSampling->setCurrentText("50");
@@ -161,7 +164,7 @@ void TstScopeRun::canStartsNothing()
 {
     TestDir dir;
     pComDis->OpenCan(); // no adapter library here: it says so and the protocol is CAN
-    PlotWin win;
+    PlotWin win(*pComDis);
     win.toolButton("START")->click();
     QVERIFY(!win.isRunning());
     QCOMPARE(win.toolButton("START")->text(), QStringLiteral("START"));
