@@ -83,7 +83,7 @@ private:
     // the receive thread reads replies against it.  Taken for a few
     // instructions only, never across a library call, a log line or a
     // message.
-    mutable std::mutex m_lock;
+    std::mutex m_lock;
     int m_kind = Reading;
     quint8 m_group = 0;
     quint8 m_first = 0;
