@@ -5,16 +5,9 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-
-#include <cmath>
-
 namespace {
 
 using regmap::parameterAddress;
-
-// The simulated signal keeps its phase from one run to the next.
-double g_simulationPhase = 0;
 
 // A port named relative to the working directory (the demo's ttySIM0) by
 // its absolute path; a bare name the system knows stays as it is.
@@ -40,7 +33,7 @@ ComThread::~ComThread()
     m_runEnd.joined();
     std::lock_guard<std::mutex> lock(m_linkLock);
     m_link.free(m_modbus);
-    m_keyBusLink.free(m_keyBus);
+    m_keyBus.close();
 }
 
 void ComThread::connectFailed(const QString &device, const QString &reason, bool overTcp)
@@ -90,12 +83,11 @@ bool ComThread::openModbus(const QString &device, Make make, const QString &unsu
         m_link.free(m_modbus);
         m_modbus = nullptr;
     }
-    // Whatever was in flight belonged to the link just closed.
-    m_state = Idle;
-    m_resultReady = false;
-    m_deliverTo = nullptr;
+    // Whatever was in flight, or held the line, belonged to the link just closed.
+    m_slot.drop();
+    m_keyBusListening = false;
     m_answered = false;
-    m_scopeLinkOk = true;
+    m_sampler.linkReplaced();
     m_modbus = make();
     if (!m_modbus) {
         setFailure(unsupported);
@@ -120,25 +112,19 @@ bool ComThread::InitKeyboardBus(const QString &device, int baud, char parity, in
                                 int reserved)
 {
     std::unique_lock<std::mutex> lock(m_linkLock);
-    if (m_keyBus) {
-        m_keyBusLink.free(m_keyBus);
-        m_keyBus = nullptr;
-    }
-    m_keyBus = m_keyBusLink.new_rtu(absoluteDevice(device), baud, parity, dataBits, stopBits, reserved);
-    if (!m_keyBus) {
-        setFailure(QStringLiteral("port %1: settings not supported (parity '%2')")
-                       .arg(device)
-                       .arg(QLatin1Char(parity ? parity : '?')));
-        return false;
-    }
-    if (m_keyBusLink.connect(m_keyBus) == -1) {
-        const QString reason = m_keyBus->port.serial->errorString();
+    QString reason;
+    if (!m_keyBus.open(absoluteDevice(device), baud, parity, dataBits, stopBits, reserved, &reason)) {
+        if (!m_keyBus.hasBus()) {
+            setFailure(QStringLiteral("port %1: settings not supported (parity '%2')")
+                           .arg(device)
+                           .arg(QLatin1Char(parity ? parity : '?')));
+            return false;
+        }
         setFailure(QStringLiteral("port %1: %2").arg(device, reason));
         lock.unlock();
         connectFailed(device, reason);
         return false;
     }
-    m_keyBusSilence = 0;
     setFailure(QString());
     WriteSysRecord(QStringLiteral("ComThread: InitKeyboardBus %1 Baud is %2 parity is %3 data_bit is %4 stop_bit is %5")
                        .arg(device)
@@ -168,10 +154,7 @@ int ComThread::FastestScopePeriod() const
     std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_linkLock));
     if (!m_modbus)
         return 0;
-    int channels = 0;
-    for (int ch = 0; ch < Channels; ++ch)
-        channels += m_channelOn[ch] ? 1 : 0;
-    return CModbus::fastestScopePeriodMs(m_modbus->port, channels);
+    return m_sampler.fastestPeriod(m_modbus->port);
 }
 
 void ComThread::StartThread()
@@ -212,12 +195,6 @@ bool ComThread::waitUntil(Clock::time_point when, int mode)
     return !m_sleepWake.wait_until(lock, when, [&] { return m_stop.load() || m_loopMode.load() != mode; });
 }
 
-bool ComThread::inFlight() const
-{
-    const int state = m_state.load(std::memory_order_acquire);
-    return state == Requested || state == Awaiting;
-}
-
 // Parameter transactions are worked on as soon as they are admitted and
 // then without pause, the link waiting on the port until the reply is due.
 // Sampling, simulation and listening run on a deadline clock: a cycle
@@ -235,12 +212,12 @@ void ComThread::run()
             next = Clock::now();
         }
         if (mode == ParaLoop) {
-            if (!inFlight()) {
+            if (!m_slot.inFlight()) {
                 // Nothing can change until a request is admitted, the mode
                 // changes or the worker is stopped: each of them wakes it.
                 std::unique_lock<std::mutex> lock(m_sleepLock);
                 m_sleepWake.wait(lock, [this] {
-                    return m_stop.load() || m_state.load() == Requested || m_loopMode.load() != ParaLoop;
+                    return m_stop.load() || m_slot.state() == Requested || m_loopMode.load() != ParaLoop;
                 });
             }
             if (m_stop)
@@ -251,10 +228,10 @@ void ComThread::run()
         }
         // A scope cycle ends when its reply is in (or failed); until then
         // the step goes on at once.
-        if (mode != ScopeLoop || m_state.load() == Idle) {
+        if (mode != ScopeLoop || m_slot.state() == Idle) {
             if (!waitUntil(next, mode))
                 continue;
-            const auto period = std::chrono::milliseconds(m_samplingTime.load());
+            const auto period = std::chrono::milliseconds(m_sampler.period());
             next += period;
             // Fallen behind by more than a period (a time-out, a reopen):
             // start afresh rather than run the missed cycles in a burst.
@@ -281,39 +258,19 @@ void ComThread::run()
     }
 }
 
-bool ComThread::admit()
-{
-    int idle = Idle;
-    return m_state.compare_exchange_strong(idle, Writing);
-}
-
 bool ComThread::IsIdle() const
 {
-    if (m_state.load(std::memory_order_acquire) != Idle)
-        return false;
-    deliver();
-    return true;
+    return !m_keyBusListening && m_slot.isIdle();
 }
 
-void ComThread::deliver() const
+int ComThread::transactionState() const
 {
-    if (!m_deliverTo)
-        return;
-    // Set by the worker before it made the state idle, so the values are
-    // complete; a read that failed or was dropped delivers nothing.
-    if (m_resultReady.exchange(false, std::memory_order_acquire))
-        std::copy(m_readResult, m_readResult + m_deliverCount, m_deliverTo);
-    m_deliverTo = nullptr;
-}
-
-void ComThread::setFailure(const QString &text)
-{
-    m_lastFailure.set(text);
+    return m_keyBusListening ? int(KeyBusListening) : m_slot.state();
 }
 
 QString ComThread::LastFailure() const
 {
-    return m_lastFailure.get();
+    return m_slot.failure();
 }
 
 bool ComThread::refuse(const QString &why)
@@ -324,28 +281,26 @@ bool ComThread::refuse(const QString &why)
 }
 
 template<typename Send>
-bool ComThread::startTransaction(Send send)
+bool ComThread::startTransaction(Send send, quint32 *dest, int count)
 {
     if (!m_modbus)
         return refuse(QStringLiteral("the serial link is not open"));
-    if (!admit())
+    if (m_keyBusListening || !m_slot.admit(dest, count))
         return false;
-    m_resultReady = false;
     m_scopeInFlight = false;
     const int sent = send();
     if (sent == -1) {
         // Nothing was stored: the previous request must not be sent again
         // in this one's name.
-        m_state.store(Idle, std::memory_order_release);
+        m_slot.withdraw();
         return refuse(QStringLiteral("the link cannot send this request"));
     }
-    setFailure(QString());
     // A request the port did not take (sent == WriteFailed) is in flight
     // all the same: it runs into its time-out and is sent again, by which
     // time the link has reopened a port that went away.
     if (sent == CModbus::WriteFailed)
         WriteSysRecord(QStringLiteral("ComThread: write failed, ") + m_modbus->port.serial->errorString());
-    m_state.store(Requested, std::memory_order_release);
+    m_slot.begin();
     wake();
     return true;
 }
@@ -358,13 +313,9 @@ bool ComThread::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
         return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
     if (count < 1 || count > MaxReadValues || !dest)
         return refuse(QStringLiteral("a read of %1 parameters (1..%2 at a time)").arg(count).arg(MaxReadValues));
-    m_deliverTo = dest;
-    m_deliverCount = count;
-    const bool started = startTransaction(
-        [&] { return m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, m_readResult); });
-    if (!started)
-        m_deliverTo = nullptr;
-    return started;
+    return startTransaction(
+        [&] { return m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, m_slot.values()); },
+        dest, count);
 }
 
 bool ComThread::WritePara(quint8 group, quint8 index, quint32 value)
@@ -407,17 +358,6 @@ QString ComThread::portFailure() const
     if (!port.lineFault().isEmpty())
         return QStringLiteral(" (%1 %2 %3)").arg(kind, m_modbus->port.device, port.lineFault());
     return QString();
-}
-
-void ComThread::endTransaction(bool commOk, bool errorFrame, const QString &failure, StepReport &report)
-{
-    setFailure(failure);
-    if (commOk)
-        m_answered = true;
-    m_commOk = commOk;
-    m_errorFrame = errorFrame;
-    m_state.store(Idle, std::memory_order_release);
-    report.transactionEnded = true;
 }
 
 void ComThread::finishStep(StepReport &report)
@@ -465,18 +405,17 @@ void ComThread::DealPara()
 
 void ComThread::paraStepLocked(StepReport &report)
 {
-    const int state = m_state.load(std::memory_order_acquire);
+    const int state = m_slot.state();
     if (state != Requested && state != Awaiting)
         return;
     if (state == Requested) {
-        m_state = Awaiting;
+        m_slot.take();
         m_paraRetries = 0;
-        m_lastException = 0;
         // A scope request still out when sampling stopped ends here too.
         m_scopeInFlight = false;
     }
     if (!m_modbus) {
-        endTransaction(false, false, QStringLiteral("the serial link is not open"), report);
+        report.transactionEnded = m_slot.finishFailed(QStringLiteral("the serial link is not open"));
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
@@ -486,13 +425,13 @@ void ComThread::paraStepLocked(StepReport &report)
     case modbus::ReplyRejected: {
         report.log << QStringLiteral("Error Frame");
         const int code = m_link.lastException();
-        m_lastException = code;
         const QString why = code ? QStringLiteral("station %1 refused the request: %2")
                                        .arg(m_modbus->slave)
                                        .arg(modbus::exceptionText(code))
                                  : QStringLiteral("station %1 answered with a reply that does not fit the request")
                                        .arg(m_modbus->slave);
-        endTransaction(true, true, why, report);
+        m_answered = true;
+        report.transactionEnded = m_slot.finishRefused(code, why);
         return;
     }
     case modbus::ReplyBadCrc:
@@ -501,12 +440,12 @@ void ComThread::paraStepLocked(StepReport &report)
             m_link.resend_request(m_modbus);
         } else {
             m_paraRetries = 0;
-            endTransaction(false, false, failureText(r), report);
+            report.transactionEnded = m_slot.finishFailed(failureText(r));
         }
         return;
     default:
-        m_resultReady.store(true, std::memory_order_relaxed);
-        endTransaction(true, false, QString(), report);
+        m_answered = true;
+        report.transactionEnded = m_slot.finishAnswered();
         return;
     }
 }
@@ -537,41 +476,28 @@ void ComThread::closeModbusLocked()
     WriteSysRecord(QStringLiteral("ComThread: close ") + m_modbus->port.device);
     m_link.free(m_modbus);
     m_modbus = nullptr;
-    if (m_state.load() != KeyBusListening)
-        m_state = Idle;
-    m_resultReady = false;
-    m_deliverTo = nullptr;
+    m_slot.drop();
 }
 
 void ComThread::closeKeyBusLocked()
 {
-    if (!m_keyBus)
+    const QString device = m_keyBus.close();
+    if (device.isEmpty())
         return;
-    WriteSysRecord(QStringLiteral("ComThread: close ") + m_keyBus->port.device);
-    m_keyBusLink.free(m_keyBus);
-    m_keyBus = nullptr;
-    if (m_state.load() == KeyBusListening)
-        m_state = Idle;
-}
-
-void ComThread::setScopeLinkOk(bool ok, StepReport &report)
-{
-    if (m_scopeLinkOk.exchange(ok) != ok)
-        report.scopeLinkChanged = true;
+    WriteSysRecord(QStringLiteral("ComThread: close ") + device);
+    m_keyBusListening = false;
 }
 
 void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
 {
-    ++m_scopeFailures;
-    // A lost sample is a gap; as many in a row as a parameter request may
-    // fail is a lost link, and the windows say so.
-    if (m_scopeFailures > m_modbus->timing.retries && m_scopeLinkOk) {
+    const ScopeSampler::Verdict verdict = m_sampler.failed(m_modbus->timing.retries, m_modbus->port.isOpen());
+    if (verdict.lost) {
         setFailure(why);
-        setScopeLinkOk(false, report);
+        report.scopeLinkChanged = true;
         report.log << QStringLiteral("Scope sampling lost its answers: ") + why;
     }
-    if (m_scopeFailures % ScopeFailuresBeforeReopen != 0 && m_modbus->port.isOpen()) {
-        m_state.store(Idle, std::memory_order_release);
+    if (!verdict.reopen) {
+        m_slot.vacate();
         return;
     }
     // The link stays this step's until the port is open again: a window's
@@ -579,17 +505,13 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
     // closed and opened, or into whatever port got its descriptor meanwhile.
     m_link.close(m_modbus);
     const bool reopened = m_link.connect(m_modbus) == 0;
-    m_state.store(Idle, std::memory_order_release);
+    m_slot.vacate();
     if (reopened) {
         report.log << QStringLiteral("Open Comm Again");
     } else {
-        // Tried again every ReopenIntervalMs: a drive (or adapter) that went
-        // away and comes back is sampled again without a new start.
-        m_scopeHalted = true;
-        m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
-        // A port that cannot be opened is a lost link, however few samples failed.
         setFailure(QStringLiteral("port %1: %2").arg(m_modbus->port.device, m_modbus->port.serial->errorString()));
-        setScopeLinkOk(false, report);
+        if (m_sampler.halt())
+            report.scopeLinkChanged = true;
         report.log << QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
     }
 }
@@ -607,20 +529,18 @@ void ComThread::DealScope()
 
 void ComThread::scopeStepLocked(StepReport &report)
 {
-    const int state = m_state.load(std::memory_order_acquire);
+    const int state = m_slot.state();
     if (state == Idle) {
         // A new cycle: the worker's loop calls this step once per period
         // while no request is out.
-        if (m_scopeHalted && m_modbus && Clock::now() >= m_nextReopen) {
+        if (m_modbus && m_sampler.reopenDue()) {
             m_link.close(m_modbus);
-            if (m_link.connect(m_modbus) == 0) {
-                m_scopeHalted = false;
+            const bool reopened = m_link.connect(m_modbus) == 0;
+            m_sampler.reopened(reopened);
+            if (reopened)
                 report.log << QStringLiteral("Open Comm Again");
-            } else {
-                m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
-            }
         }
-        if (!m_scopeHalted)
+        if (!m_sampler.halted())
             sendScopeRequestLocked();
         return;
     }
@@ -633,10 +553,10 @@ void ComThread::scopeStepLocked(StepReport &report)
         return;
     }
     if (state == Requested)
-        m_state = Awaiting;
+        m_slot.take();
     if (!m_modbus) {
         m_scopeInFlight = false;
-        m_state = Idle;
+        m_slot.vacate();
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
@@ -644,15 +564,13 @@ void ComThread::scopeStepLocked(StepReport &report)
         return;
     m_scopeInFlight = false;
     if (r >= 0) {
-        m_scopeFailures = 0;
         m_answered = true;
-        if (!m_scopeLinkOk) {
+        if (m_sampler.answered()) {
             setFailure(QString());
-            setScopeLinkOk(true, report);
+            report.scopeLinkChanged = true;
             report.log << QStringLiteral("Scope sampling gets its answers again");
         }
-        AppendSample();
-        m_state.store(Idle, std::memory_order_release);
+        m_slot.vacate();
         return;
     }
     scopeFailedLocked(report, failureText(r));
@@ -660,86 +578,37 @@ void ComThread::scopeStepLocked(StepReport &report)
 
 void ComThread::DealKeyBus()
 {
-    if (m_state.load() != KeyBusListening)
+    if (!m_keyBusListening)
         return;
-    std::lock_guard<std::mutex> lock(m_linkLock);
-    if (!m_keyBus) {
-        m_state = Idle;
-        return;
+    StepReport report;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        if (!m_keyBus.hasBus()) {
+            m_keyBusListening = false;
+            return;
+        }
+        double value = 0;
+        if (m_keyBus.listen(&value, report.log))
+            m_sampler.appendValue(value);
     }
-    if (m_keyBusSilence++ > KeyBusSilentCycles) {
-        m_keyBusLink.close(m_keyBus);
-        if (m_keyBusLink.connect(m_keyBus) != 0)
-            WriteSysRecord(QStringLiteral("ReOpen Comm Could not connect serial port!"));
-        m_keyBusSilence = 0;
-        WriteSysRecord(QStringLiteral("Open Comm Again"));
-        return;
-    }
-    if (m_keyBusLink.com_Listen(m_keyBus) > 0) {
-        m_sample[0] = m_keyBusLink.value();
-        m_keyBusSilence = 0;
-        AppendSample();
-    }
-}
-
-bool ComThread::SetScopeChannel(int channel, int group, int index)
-{
-    if (channel < 0 || channel >= Channels)
-        return false;
-    m_channelGroup[channel] = group;
-    m_channelIndex[channel] = index;
-    m_channelOn[channel] = true;
-    return true;
-}
-
-bool ComThread::ClearScopeChannel(int channel)
-{
-    if (channel < 0 || channel >= Channels)
-        return false;
-    m_channelOn[channel] = false;
-    return true;
-}
-
-bool ComThread::SetSamplingTime(int milliseconds)
-{
-    if (milliseconds < MinSamplingTime)
-        return false;
-    m_samplingTime = milliseconds;
-    WriteSysRecord(QStringLiteral("Set SamplingTime is %1\n Set ModOverTimeCount is %2")
-                       .arg(milliseconds)
-                       .arg(10 / milliseconds));
-    return true;
+    finishStep(report);
 }
 
 bool ComThread::StartScope(int mode)
 {
     WriteSysRecord(QStringLiteral("ComThread: StartScope"));
-    int count = 0;
-    for (int ch = 0; ch < Channels; ++ch) {
-        if (m_channelOn[ch])
-            m_channelCodes[count++] = regmap::codeOf(m_channelGroup[ch], m_channelIndex[ch]);
-    }
-    m_channelCount = count;
-    {
-        // Emptied and restarted together: a row the worker appends meanwhile
-        // belongs to the new run, with its time.
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_queue.clear();
-        m_scopeClock.start();
-    }
-    m_scopeHalted = false;
+    m_sampler.start();
     {
         // The worker's own counters, which its scope step keeps under the lock.
         std::lock_guard<std::mutex> lock(m_linkLock);
-        m_scopeFailures = 0;
-        m_nextReopen = Clock::now();
+        m_sampler.resetFailures();
     }
     // The mode goes last: the worker's scope step may send a request as soon
     // as it sees it, and that request must carry the new channels.
     m_loopMode = mode;
     wake();
     if (mode == KeyBusLoop) {
-        m_state = KeyBusListening;
+        m_keyBusListening = true;
         WriteSysRecord(QStringLiteral("Start Comm poll with com_Listen"));
     } else {
         SendScopeRequest();
@@ -749,10 +618,7 @@ bool ComThread::StartScope(int mode)
 
 bool ComThread::StopScope()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_scopeClock.start();
-    }
+    m_sampler.stop();
     m_loopMode = ParaLoop;
     wake();
     return true;
@@ -766,59 +632,9 @@ void ComThread::SendScopeRequest()
 
 void ComThread::sendScopeRequestLocked()
 {
-    if (!m_modbus || !admit())
+    if (!m_modbus || m_keyBusListening || !m_slot.occupy())
         return;
-    int codes[Channels];
-    const int count = m_channelCount.load();
-    for (int k = 0; k < count; ++k)
-        codes[k] = m_channelCodes[k];
-    m_link.request_scope(m_modbus, codes, count, m_sample);
+    m_sampler.request(m_link, m_modbus);
     m_scopeInFlight = true;
-    m_state.store(Requested, std::memory_order_release);
-}
-
-void ComThread::AppendSample()
-{
-    m_busy = true;
-    SampleRow row{};
-    int j = 0;
-    for (int ch = 0; ch < Channels; ++ch)
-        row[ch] = m_channelOn[ch] ? m_sample[j++] : 0.0;
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        row[Channels] = m_scopeClock.isValid() ? double(m_scopeClock.elapsed()) : 0.0;
-        m_queue.push_back(row);
-    }
-    m_busy = false;
-}
-
-void ComThread::Simulate()
-{
-    const double s = std::sin(g_simulationPhase);
-    SampleRow row{s * 10, s * -20, s * 30, s * -40, 0};
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        row[Channels] = m_scopeClock.isValid() ? double(m_scopeClock.elapsed()) : 0.0;
-        m_queue.push_back(row);
-    }
-    g_simulationPhase += 0.01;
-}
-
-bool ComThread::PopSample(double *row)
-{
-    if (m_busy)
-        return false;
-    std::unique_lock<std::mutex> lock(m_queueLock, std::try_to_lock);
-    if (!lock.owns_lock() || m_queue.empty())
-        return false;
-    const SampleRow &front = m_queue.front();
-    std::copy(front.begin(), front.end(), row);
-    m_queue.pop_front();
-    return true;
-}
-
-size_t ComThread::queuedRows() const
-{
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    return m_queue.size();
+    m_slot.post();
 }

@@ -2,26 +2,27 @@
 // The serial worker: keeps the serial link to the drive going.  It works on
 // a parameter transaction from the moment it is admitted, waiting on the port
 // until the reply is due and re-sending it when it is late; it takes scope
-// samples, listens to the keypad bus or simulates on a deadline clock of one
-// sampling period.  Windows never wait on it: they start a transaction, then
-// hear TransactionEnded or poll the flags.
+// samples (ScopeSampler), listens to the keypad bus (KeyBusListener) or
+// simulates on a deadline clock of one sampling period.  Windows never wait
+// on it: they start a transaction, then hear TransactionEnded or poll the
+// flags.  The transaction itself, its outcome and the hand-over of a read's
+// values are its TransactionSlot's; the ParamLink questions are answered
+// from there.
 
 #include "basefun.h"
-#include "ckeybus.h"
 #include "cmodbus.h"
+#include "keybuslistener.h"
 #include "modbusframe.h"
 #include "paramlink.h"
 #include "runend.h"
-#include "threadtext.h"
+#include "scopesampler.h"
+#include "transactionslot.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 
 class ComThread : public QThread, public basefun, public ParamLink
@@ -30,25 +31,26 @@ class ComThread : public QThread, public basefun, public ParamLink
 
 public:
     enum LoopMode { ParaLoop = 0, SimulateLoop = 1, ScopeLoop = 2, KeyBusLoop = 3 };
+    // What transactionState() answers: the slot's state, or the keypad bus
+    // holding the line.
     enum TransactionState {
-        Idle = 0,
-        Requested = 1,
-        Awaiting = 2,
+        Idle = TransactionSlot::Idle,
+        Requested = TransactionSlot::Requested,
+        Awaiting = TransactionSlot::Awaiting,
         // A request is being written: admitted, but not yet for the worker to see.
-        Writing = 3,
+        Writing = TransactionSlot::Admitted,
         KeyBusListening = 6,
     };
-    static constexpr int ScopeFailuresBeforeReopen = 10;
-    // A port that could not be opened again is tried again this often.
-    static constexpr int ReopenIntervalMs = 1000;
-    static constexpr int KeyBusSilentCycles = 100;
-    static constexpr int MinSamplingTime = 10;
+    static constexpr int ScopeFailuresBeforeReopen = ScopeSampler::FailuresBeforeReopen;
+    static constexpr int ReopenIntervalMs = ScopeSampler::ReopenIntervalMs;
+    static constexpr int KeyBusSilentCycles = KeyBusListener::SilentCycles;
+    static constexpr int MinSamplingTime = ScopeSampler::MinSamplingTime;
     static constexpr int StopWaitMs = 500;
-    static constexpr int Channels = 4;
+    static constexpr int Channels = ScopeSampler::Channels;
     // Parameters of one read: each is a register pair.
     static constexpr int MaxReadValues = modbus::MaxReadQuantity / 2;
 
-    using SampleRow = std::array<double, Channels + 1>;
+    using SampleRow = ScopeSampler::Row;
 
     explicit ComThread(QObject *parent = nullptr);
     ~ComThread() override;
@@ -69,7 +71,7 @@ public:
     bool HasAnswered() const { return m_answered.load(); }
     // Sampling gets its answers; false from the moment a sample has failed
     // as often as a parameter request may, until one is answered again.
-    bool IsScopeLinkOk() const { return m_scopeLinkOk.load(); }
+    bool IsScopeLinkOk() const { return m_sampler.linkOk(); }
     // The shortest sampling period the open link can carry for the scope's
     // channels as set now; 0 without a Modbus-RTU link.
     int FastestScopePeriod() const;
@@ -92,40 +94,41 @@ public:
     // finished and reported like a parameter write.
     bool WriteTable(int address, const qint32 *values, int count) override;
     static constexpr int MaxTableValues = 24;
+    // False also while the keypad bus is listened to.
     bool IsIdle() const override;
-    bool IsCommOk() const override { return m_commOk.load(); }
-    bool IsErrorFrame() const override { return m_errorFrame.load(); }
-    void ClearErrorFrame() override { m_errorFrame = false; }
+    bool IsCommOk() const override { return m_slot.commOk(); }
+    bool IsErrorFrame() const override { return m_slot.errorFrame(); }
+    void ClearErrorFrame() override { m_slot.clearErrorFrame(); }
     QObject *endNotifier() override { return this; }
     // The drive's exception code when the last transaction ended in a refusal
     // (IsErrorFrame); 0 when it ended otherwise or the refusal carried none.
-    int LastException() const override { return m_lastException.load(); }
+    int LastException() const override { return m_slot.lastException(); }
     int GetLoopCount() const { return m_loopCount.load(); }
     // Why the last transaction failed or the link could not be opened, in
     // words; empty after a success.
     QString LastFailure() const override;
 
-    // Scope acquisition.
-    bool SetScopeChannel(int channel, int group, int index);
-    bool ClearScopeChannel(int channel);
-    bool SetSamplingTime(int milliseconds);
+    // Scope acquisition: the sampler's, run from this worker's loop.
+    bool SetScopeChannel(int channel, int group, int index) { return m_sampler.setChannel(channel, group, index); }
+    bool ClearScopeChannel(int channel) { return m_sampler.clearChannel(channel); }
+    bool SetSamplingTime(int milliseconds) { return m_sampler.setPeriod(milliseconds); }
     bool StartScope(int mode);
     bool StopScope();
     // Never waits: false when nothing is queued or the worker is appending.
-    bool PopSample(double *row);
+    bool PopSample(double *row) { return m_sampler.pop(row); }
 
     // Worker steps; public so tests can run a step without the thread.
     void DealPara();
     void DealScope();
     void DealKeyBus();
-    void Simulate();
+    void Simulate() { m_sampler.simulate(); }
     void SendScopeRequest();
-    void AppendSample();
+    void AppendSample() { m_sampler.append(); }
 
-    int samplingTime() const { return m_samplingTime.load(); }
+    int samplingTime() const { return m_sampler.period(); }
     int loopMode() const { return m_loopMode.load(); }
-    int transactionState() const { return m_state.load(); }
-    size_t queuedRows() const;
+    int transactionState() const;
+    size_t queuedRows() const { return m_sampler.queuedRows(); }
     bool isStopping() const { return m_stop.load(); }
 
 signals:
@@ -144,24 +147,20 @@ protected:
 
 private:
     using Clock = std::chrono::steady_clock;
-    bool admit();
     // Wakes the worker from its wait between cycles.
     void wake();
     // False when the wait was cut short: stop, or a change of loop mode.
     bool waitUntil(Clock::time_point when, int mode);
-    bool inFlight() const;
     void connectFailed(const QString &device, const QString &reason, bool overTcp = false);
     // Replaces the Modbus link with the one `make` returns and opens it.
     template<typename Make>
     bool openModbus(const QString &device, Make make, const QString &unsupported, const QString &opened);
-    // Starts a parameter transaction whose request `send` writes; false and
-    // idle when the link refuses it.
+    // Starts a parameter transaction whose request `send` writes, its read
+    // values for dest[0..count); false and idle when the link refuses it.
     template<typename Send>
-    bool startTransaction(Send send);
+    bool startTransaction(Send send, quint32 *dest = nullptr, int count = 0);
     bool refuse(const QString &why);
-    void setFailure(const QString &text);
-    // Ends the parameter transaction on the worker thread.
-    void deliver() const;
+    void setFailure(const QString &text) { m_slot.setFailure(text); }
     // What a step decided under the link lock and says after releasing it:
     // the run log and the signals never run while a window may wait for
     // the lock.
@@ -171,11 +170,9 @@ private:
         bool transactionEnded = false;
         bool scopeLinkChanged = false;
     };
-    void endTransaction(bool commOk, bool errorFrame, const QString &failure, StepReport &report);
     void paraStepLocked(StepReport &report);
     void finishStep(StepReport &report);
     void scopeFailedLocked(StepReport &report, const QString &why);
-    void setScopeLinkOk(bool ok, StepReport &report);
     QString failureText(int result) const;
     void scopeStepLocked(StepReport &report);
     void sendScopeRequestLocked();
@@ -183,17 +180,17 @@ private:
     void closeModbusLocked();
     void closeKeyBusLocked();
 
-    // Written by the scope reply decoder (worker) or the KeyBus step (worker);
-    // read by AppendSample (worker).
-    double m_sample[Channels] = {1.234, 2.534, 3.634, 4.734};
-
     std::atomic<int> m_loopCount{0};       // worker writes
     std::atomic<bool> m_stop{true};        // GUI writes
-    std::atomic<bool> m_commOk{true};      // worker writes
-    std::atomic<bool> m_errorFrame{false}; // worker writes, GUI clears
-    std::atomic<int> m_lastException{0};   // worker writes
     std::atomic<int> m_loopMode{ParaLoop}; // GUI writes
-    std::atomic<int> m_state{Idle};        // admission by compare-and-set from either side
+
+    // The parameter transaction, and the line's admission: a scope request
+    // takes the slot as the worker's own (occupy).
+    TransactionSlot m_slot{MaxReadValues};
+    // The keypad bus is listened to: the line is taken, no request is
+    // admitted.  Set by StartScope, cleared with the bus (or a new Modbus
+    // link).
+    std::atomic<bool> m_keyBusListening{false};
 
     // Held by a worker step while it uses a link context, and by the GUI
     // while InitModbus / InitKeyboardBus replace one.
@@ -201,48 +198,15 @@ private:
     ModbusCtx *m_modbus = nullptr;
     CModbus m_link;
     quint16 m_writeBuffer[2] = {};
-    // Decoded by the worker while a read is in flight; read by the caller's
-    // thread only after the worker has published the end (m_state idle with
-    // m_resultReady).
-    quint32 m_readResult[MaxReadValues] = {};
-    mutable std::atomic<bool> m_resultReady{false}; // worker sets, caller's thread clears
-    // Where the caller wants the values of the read in flight; the caller's
-    // thread alone touches these.
-    mutable quint32 *m_deliverTo = nullptr;
-    mutable int m_deliverCount = 0;
-    ThreadText m_lastFailure; // either thread writes
     quint16 m_tableBuffer[2 * MaxTableValues] = {};
-    KeyBusCtx *m_keyBus = nullptr;
-    CKeyBus m_keyBusLink;
-    int m_keyBusSilence = 0; // worker; cleared by InitKeyboardBus under the link lock
+    KeyBusListener m_keyBus; // under m_linkLock
 
-    std::atomic<int> m_samplingTime{100}; // GUI writes
-
-    // Channel selection: GUI writes, worker reads when it builds a request.
-    std::atomic<bool> m_channelOn[Channels] = {};
-    std::atomic<int> m_channelGroup[Channels] = {};
-    std::atomic<int> m_channelIndex[Channels] = {};
-    std::atomic<int> m_channelCodes[Channels] = {};
-    std::atomic<int> m_channelCount{0};
-
-    // The sample queue: rows of equal length by construction.  The lock is
-    // held for one append, one pop or the emptying; the GUI never waits on it.
-    mutable std::mutex m_queueLock;
-    std::deque<SampleRow> m_queue;
-    QElapsedTimer m_scopeClock; // under m_queueLock
-    std::atomic<bool> m_busy{false};
-
+    ScopeSampler m_sampler;
     // The request in flight is a scope sample's, not a window's.  Set by
     // whoever sends it (the worker, or StartScope on the GUI thread) before
-    // the state shows the request.
+    // the slot shows the request.
     std::atomic<bool> m_scopeInFlight{false};
     int m_paraRetries = 0;    // worker
-    int m_scopeFailures = 0;  // worker
-    // Set by the worker when the port could not be reopened for sampling;
-    // the worker tries again every ReopenIntervalMs, and StartScope at once.
-    std::atomic<bool> m_scopeHalted{false};
-    Clock::time_point m_nextReopen; // worker
-    std::atomic<bool> m_scopeLinkOk{true};
     std::atomic<bool> m_answered{false};
     LinkTiming m_timing; // under m_linkLock
 

@@ -5,7 +5,10 @@
 // time: a request is refused while one is in flight; its end is announced
 // by the link's TransactionEnded signal (on the link's own thread; connect
 // it queued) and by IsIdle.  Values of a read reach the caller's `dest` on
-// the caller's thread once IsIdle has seen the end.
+// the caller's thread once IsIdle has seen the end.  Both links keep their
+// transaction in a TransactionSlot and answer the questions below from it
+// (each forwards: the serial worker also counts the keypad bus holding the
+// line as not idle, the CAN link falls back on the adapter's own failure).
 
 #include <QString>
 #include <QtGlobal>

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests of the shared core (serial worker, dispatcher, scope queue, KeyBus
-# listener, CAN link, message service, run log, catalogue loading on a
-# thread of its own, the monitor's capture ring) with ThreadSanitizer and
-# runs them.  Fails on any report that scripts/tsan.supp does not suppress.
+# listener, CAN link, the links' transaction slot, message service, run log,
+# catalogue loading on a thread of its own, the monitor's capture ring) with
+# ThreadSanitizer and runs them.  Fails on any report that scripts/tsan.supp
+# does not suppress.
 #   scripts/tsan.sh            builds into build-tsan/ (TSAN_BUILD_DIR)
 #   TSAN_NO_ASLR=1 scripts/tsan.sh   runs the tests without address
 #                              randomisation even where it is not needed
@@ -11,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(realpath -m "${TSAN_BUILD_DIR:-$root/build-tsan}")
-tests=(tst_comthread tst_scope tst_keybus tst_canlink tst_comdis tst_notice tst_runlog tst_catalogueload tst_framelog)
+tests=(tst_comthread tst_scope tst_keybus tst_canlink tst_comdis tst_transactionslot tst_notice tst_runlog tst_catalogueload tst_framelog)
 
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DKT_SANITIZE_THREAD=ON >/dev/null

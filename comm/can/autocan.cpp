@@ -2,8 +2,6 @@
 #include "framelog.h"
 #include "notice.h"
 
-#include <algorithm>
-
 namespace {
 
 quint8 byteOf(quint32 word, int n)
@@ -35,8 +33,7 @@ void AutoCan::Close()
 {
     canthread::Close();
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_transaction != NoTransaction)
-        finishLocked(false, false, 0, QStringLiteral("the CAN adapter was closed"));
+    m_slot.finishFailed(QStringLiteral("the CAN adapter was closed"));
 }
 
 VCI_CAN_OBJ AutoCan::requestFrame(quint8 command, quint8 group, quint8 index, quint32 value)
@@ -65,49 +62,42 @@ bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int cou
     if (!IsIdle())
         return false;
     if (count < 1 || count > MaxValues || index + count - 1 > 255 || !destination) {
-        setLinkFailure(QStringLiteral("a CAN read of %1 parameters from index %2").arg(count).arg(index));
+        m_slot.setFailure(QStringLiteral("a CAN read of %1 parameters from index %2").arg(count).arg(index));
         return false;
     }
-    m_deliverTo = destination;
-    m_deliverCount = count;
-    if (start(Reading, group, index, count, 0))
-        return true;
-    m_deliverTo = nullptr;
-    return false;
+    return start(Reading, group, index, 0, destination, count);
 }
 
 bool AutoCan::WritePara(quint8 group, quint8 index, quint32 value)
 {
-    return IsIdle() && start(Writing, group, index, 1, value);
+    return IsIdle() && start(Writing, group, index, value);
 }
 
-bool AutoCan::start(Transaction kind, quint8 group, quint8 index, int count, quint32 value)
+bool AutoCan::start(Transaction kind, quint8 group, quint8 index, quint32 value, quint32 *destination, int count)
 {
     const VCI_CAN_OBJ frame = requestFrame(kind == Reading ? ReadCommand : WriteCommand, group, index, value);
+    if (!m_slot.admit(destination, count))
+        return false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_transaction != NoTransaction)
-            return false;
         // In flight before the frame leaves: the drive may answer before
         // Transmit returns, and that reply must find the request in place.
-        m_transaction = kind;
+        m_kind = kind;
         m_group = group;
         m_first = index;
         m_count = count;
         m_done = 0;
-        m_resultReady = false;
         m_request = requestWord(frame);
         m_deadline = Clock::now() + std::chrono::milliseconds(ReadTimeOutMs);
+        m_slot.begin();
     }
-    m_lastException = 0;
-    m_failure.set(QString());
     setLinkFailure(QString());
     if (send(frame))
         return true;
-    m_failure.set(LinkFailure());
     std::lock_guard<std::mutex> lock(m_lock);
     // Refused at once: the caller is told by the answer, not by a report.
-    m_transaction = NoTransaction;
+    m_slot.setFailure(LinkFailure());
+    m_slot.withdraw();
     return false;
 }
 
@@ -122,39 +112,17 @@ bool AutoCan::send(const VCI_CAN_OBJ &frame)
     return sent;
 }
 
-bool AutoCan::IsIdle() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_transaction != NoTransaction)
-        return false;
-    if (m_deliverTo) {
-        if (m_resultReady)
-            std::copy(m_values, m_values + m_deliverCount, m_deliverTo);
-        m_deliverTo = nullptr;
-    }
-    return true;
-}
-
 bool AutoCan::WriteTable(int, const qint32 *, int)
 {
-    m_failure.set(QStringLiteral("the table goes to the drive over Modbus-RTU only"));
+    m_slot.setFailure(QStringLiteral("the table goes to the drive over Modbus-RTU only"));
     return false;
 }
 
 QString AutoCan::LastFailure() const
 {
-    const QString failure = m_failure.get();
+    const QString failure = m_slot.failure();
     // Else the adapter's own: not opened, or an error it reported.
     return failure.isEmpty() ? LinkFailure() : failure;
-}
-
-void AutoCan::finishLocked(bool commOk, bool errorFrame, int code, const QString &failure)
-{
-    m_transaction = NoTransaction;
-    m_failure.set(failure);
-    m_commOk = commOk;
-    m_errorFrame = errorFrame;
-    m_lastException = code;
 }
 
 void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
@@ -167,12 +135,11 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
         {
             std::lock_guard<std::mutex> lock(m_lock);
             // A late reply to an earlier request must not land in this read.
-            if (m_transaction != Reading || !canframe::answers(reply, m_request))
+            if (!m_slot.inFlight() || m_kind != Reading || !canframe::answers(reply, m_request))
                 return;
-            m_values[m_done++] = reply.value;
+            m_slot.values()[m_done++] = reply.value;
             if (m_done == m_count) {
-                m_resultReady = true;
-                finishLocked(true, false, 0, QString());
+                m_slot.finishAnswered();
                 break;
             }
             next = requestFrame(ReadCommand, m_group, quint8(m_first + m_done), 0);
@@ -183,9 +150,9 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
             return;
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (m_transaction != Reading || m_request != requestWord(next))
+            if (!m_slot.inFlight() || m_kind != Reading || m_request != requestWord(next))
                 return;
-            finishLocked(false, false, 0, LinkFailure());
+            m_slot.finishFailed(LinkFailure());
         }
         break;
     }
@@ -195,13 +162,11 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
         {
             std::lock_guard<std::mutex> lock(m_lock);
             request = m_request;
-            pending = m_transaction != NoTransaction;
-            if (pending)
-                finishLocked(true, true, reply.code,
-                             QStringLiteral("the drive refused group %1 index %2 with error code %3")
-                                 .arg(byteOf(request, 3))
-                                 .arg(byteOf(request, 2))
-                                 .arg(reply.code));
+            pending = m_slot.finishRefused(reply.code,
+                                           QStringLiteral("the drive refused group %1 index %2 with error code %3")
+                                               .arg(byteOf(request, 3))
+                                               .arg(byteOf(request, 2))
+                                               .arg(reply.code));
         }
         const QString text = QStringLiteral("Error Code is ") + QString::number(reply.code) + QLatin1Char(' ')
                              + QStringLiteral("Group is ") + QString::number(byteOf(request, 3)) + QLatin1Char(' ')
@@ -219,8 +184,8 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
         {
             std::lock_guard<std::mutex> lock(m_lock);
             // The acknowledgement of our write settles it without a box.
-            if (m_transaction == Writing && canframe::answers(reply, m_request)) {
-                finishLocked(true, false, 0, QString());
+            if (m_slot.inFlight() && m_kind == Writing && canframe::answers(reply, m_request)) {
+                m_slot.finishAnswered();
                 break;
             }
         }
@@ -235,8 +200,7 @@ void AutoCan::DealFrame(const VCI_CAN_OBJ &frame)
 
 bool AutoCan::AwaitsFrames() const
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_transaction != NoTransaction;
+    return m_slot.inFlight();
 }
 
 void AutoCan::AfterReceive()
@@ -245,15 +209,14 @@ void AutoCan::AfterReceive()
     const QString adapter = LinkFailure();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_transaction == NoTransaction || Clock::now() < m_deadline)
+        if (!m_slot.inFlight() || Clock::now() < m_deadline)
             return;
         request = m_request;
-        finishLocked(false, false, 0,
-                     QStringLiteral("no answer from the drive over CAN to group %1 index %2 within %3 ms")
-                         .arg(byteOf(request, 3))
-                         .arg(byteOf(request, 2))
-                         .arg(ReadTimeOutMs)
-                         + (adapter.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(adapter)));
+        m_slot.finishFailed(QStringLiteral("no answer from the drive over CAN to group %1 index %2 within %3 ms")
+                                .arg(byteOf(request, 3))
+                                .arg(byteOf(request, 2))
+                                .arg(ReadTimeOutMs)
+                            + (adapter.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(adapter)));
     }
     FrameLog::instance().count(FrameLog::TimeOuts);
     WriteSysRecord(QStringLiteral("CAN read time-out: Group is %1 Index is %2")

@@ -2,11 +2,14 @@
 // The drive's request/reply protocol on the CAN link: one transaction at a
 // time, a read of several parameters being one request per parameter, each
 // sent as soon as the previous reply is in.  The receive thread settles the
-// requests; the values are handed over on the caller's thread.
+// requests; the transaction, its outcome and the hand-over of the values on
+// the caller's thread are its TransactionSlot's, which answers the
+// ParamLink questions.
 
 #include "canframe.h"
 #include "canthread.h"
 #include "paramlink.h"
+#include "transactionslot.h"
 
 #include <chrono>
 #include <mutex>
@@ -46,13 +49,13 @@ public:
     QObject *endNotifier() override { return this; }
     // No transaction in flight.  The first call that finds a read over
     // copies its values to the caller's destination.
-    bool IsIdle() const override;
-    bool IsCommOk() const override { return m_commOk.load(); }
-    bool IsErrorFrame() const override { return m_errorFrame.load(); }
-    void ClearErrorFrame() override { m_errorFrame = false; }
+    bool IsIdle() const override { return m_slot.isIdle(); }
+    bool IsCommOk() const override { return m_slot.commOk(); }
+    bool IsErrorFrame() const override { return m_slot.errorFrame(); }
+    void ClearErrorFrame() override { m_slot.clearErrorFrame(); }
     // The drive's error code of the last error report that ended a
     // transaction; 0 when none.
-    int LastException() const override { return m_lastException.load(); }
+    int LastException() const override { return m_slot.lastException(); }
     QString LastFailure() const override;
 
 signals:
@@ -66,37 +69,28 @@ protected:
     bool AwaitsFrames() const override;
 
 private:
-    enum Transaction { NoTransaction = 0, Reading = 1, Writing = 2 };
+    enum Transaction { Reading = 1, Writing = 2 };
     using Clock = std::chrono::steady_clock;
 
     static VCI_CAN_OBJ requestFrame(quint8 command, quint8 group, quint8 index, quint32 value);
-    bool start(Transaction kind, quint8 group, quint8 index, int count, quint32 value);
+    bool start(Transaction kind, quint8 group, quint8 index, quint32 value, quint32 *destination = nullptr,
+               int count = 1);
     bool send(const VCI_CAN_OBJ &frame);
-    // Ends the transaction; called with m_lock held, raises nothing.
-    void finishLocked(bool commOk, bool errorFrame, int code, const QString &failure);
 
-    // Guards the transaction below.  Taken for a few instructions only,
-    // never across a library call, a log line or a message.
-    mutable std::mutex m_lock;
-    int m_transaction = NoTransaction;
+    TransactionSlot m_slot{MaxValues};
+
+    // Guards the request in flight below (whether one is, is the slot's):
+    // the receive thread reads replies against it.  Taken for a few
+    // instructions only, never across a library call, a log line or a
+    // message.
+    std::mutex m_lock;
+    int m_kind = Reading;
     quint8 m_group = 0;
     quint8 m_first = 0;
     int m_count = 0;
     int m_done = 0;
-    quint32 m_values[MaxValues] = {};
-    bool m_resultReady = false;
     // Data bytes 0-3 of the request in flight, byte 0 in the low byte;
     // replies and error reports are read against it.
     quint32 m_request = 0;
     Clock::time_point m_deadline;
-
-    ThreadText m_failure; // either thread writes; empty while a transaction runs
-    std::atomic<bool> m_commOk{true};
-    std::atomic<bool> m_errorFrame{false};
-    std::atomic<int> m_lastException{0};
-
-    // The caller's destination of the read in flight: the caller's thread
-    // alone touches these.
-    mutable quint32 *m_deliverTo = nullptr;
-    mutable int m_deliverCount = 0;
 };

@@ -1,0 +1,184 @@
+#include "scopesampler.h"
+#include "cmodbus.h"
+#include "registermap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The simulated signal keeps its phase from one run to the next.
+double g_simulationPhase = 0;
+
+} // namespace
+
+bool ScopeSampler::setChannel(int channel, int group, int index)
+{
+    if (channel < 0 || channel >= Channels)
+        return false;
+    m_channelGroup[channel] = group;
+    m_channelIndex[channel] = index;
+    m_channelOn[channel] = true;
+    return true;
+}
+
+bool ScopeSampler::clearChannel(int channel)
+{
+    if (channel < 0 || channel >= Channels)
+        return false;
+    m_channelOn[channel] = false;
+    return true;
+}
+
+bool ScopeSampler::setPeriod(int milliseconds)
+{
+    if (milliseconds < MinSamplingTime)
+        return false;
+    m_period = milliseconds;
+    WriteSysRecord(QStringLiteral("Set SamplingTime is %1\n Set ModOverTimeCount is %2")
+                       .arg(milliseconds)
+                       .arg(10 / milliseconds));
+    return true;
+}
+
+int ScopeSampler::fastestPeriod(const RtuPort &port) const
+{
+    int channels = 0;
+    for (int ch = 0; ch < Channels; ++ch)
+        channels += m_channelOn[ch] ? 1 : 0;
+    return CModbus::fastestScopePeriodMs(port, channels);
+}
+
+void ScopeSampler::start()
+{
+    int count = 0;
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (m_channelOn[ch])
+            m_channelCodes[count++] = regmap::codeOf(m_channelGroup[ch], m_channelIndex[ch]);
+    }
+    m_channelCount = count;
+    {
+        // Emptied and restarted together: a row the worker appends meanwhile
+        // belongs to the new run, with its time.
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queue.clear();
+        m_clock.start();
+    }
+    m_halted = false;
+}
+
+void ScopeSampler::stop()
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_clock.start();
+}
+
+void ScopeSampler::resetFailures()
+{
+    m_failures = 0;
+    m_nextReopen = Clock::now();
+}
+
+int ScopeSampler::request(CModbus &link, ModbusCtx *ctx)
+{
+    int codes[Channels];
+    const int count = m_channelCount.load();
+    for (int k = 0; k < count; ++k)
+        codes[k] = m_channelCodes[k];
+    return link.request_scope(ctx, codes, count, m_sample);
+}
+
+bool ScopeSampler::answered()
+{
+    m_failures = 0;
+    const bool regained = !m_linkOk.exchange(true);
+    append();
+    return regained;
+}
+
+ScopeSampler::Verdict ScopeSampler::failed(int retries, bool portOpen)
+{
+    Verdict verdict;
+    ++m_failures;
+    // A lost sample is a gap; as many in a row as a parameter request may
+    // fail is a lost link, and the windows say so.
+    if (m_failures > retries && m_linkOk) {
+        m_linkOk = false;
+        verdict.lost = true;
+    }
+    verdict.reopen = m_failures % FailuresBeforeReopen == 0 || !portOpen;
+    return verdict;
+}
+
+bool ScopeSampler::halt()
+{
+    // Tried again every ReopenIntervalMs: a drive (or adapter) that went
+    // away and comes back is sampled again without a new start.
+    m_halted = true;
+    m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+    // A port that cannot be opened is a lost link, however few samples failed.
+    return m_linkOk.exchange(false);
+}
+
+bool ScopeSampler::reopenDue() const
+{
+    return m_halted && Clock::now() >= m_nextReopen;
+}
+
+void ScopeSampler::reopened(bool ok)
+{
+    if (ok)
+        m_halted = false;
+    else
+        m_nextReopen = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+}
+
+void ScopeSampler::append()
+{
+    m_busy = true;
+    Row row{};
+    int j = 0;
+    for (int ch = 0; ch < Channels; ++ch)
+        row[ch] = m_channelOn[ch] ? m_sample[j++] : 0.0;
+    push(row);
+    m_busy = false;
+}
+
+void ScopeSampler::appendValue(double value)
+{
+    m_sample[0] = value;
+    append();
+}
+
+void ScopeSampler::simulate()
+{
+    const double s = std::sin(g_simulationPhase);
+    push(Row{s * 10, s * -20, s * 30, s * -40, 0});
+    g_simulationPhase += 0.01;
+}
+
+void ScopeSampler::push(Row row)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    row[Channels] = m_clock.isValid() ? double(m_clock.elapsed()) : 0.0;
+    m_queue.push_back(row);
+}
+
+bool ScopeSampler::pop(double *row)
+{
+    if (m_busy)
+        return false;
+    std::unique_lock<std::mutex> lock(m_queueLock, std::try_to_lock);
+    if (!lock.owns_lock() || m_queue.empty())
+        return false;
+    const Row &front = m_queue.front();
+    std::copy(front.begin(), front.end(), row);
+    m_queue.pop_front();
+    return true;
+}
+
+size_t ScopeSampler::queuedRows() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queue.size();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// The scope's acquisition over the Modbus link: which drive values are
+// sampled and how often, the sample request and the row its answer makes,
+// the queue of rows the scope window takes, and whether sampling gets its
+// answers.  It holds no port: the serial worker owns the link, its lock and
+// its loop, and calls the worker-side steps below under its link lock.
+//
+// Threads.  The GUI sets channels and the period (atomics) and starts and
+// stops a run; the worker builds requests, appends rows and counts
+// failures.  The queue is under its own std::mutex, held for one append,
+// one pop or the emptying; PopSample never waits for it.
+
+#include "basefun.h"
+
+#include <QElapsedTimer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+
+class CModbus;
+struct ModbusCtx;
+struct RtuPort;
+
+class ScopeSampler : public basefun
+{
+public:
+    static constexpr int Channels = 4;
+    static constexpr int MinSamplingTime = 10;
+    static constexpr int DefaultSamplingTime = 100;
+    // Every this many failed samples in a row the port is opened again.
+    static constexpr int FailuresBeforeReopen = 10;
+    // A port that could not be opened again is tried again this often.
+    static constexpr int ReopenIntervalMs = 1000;
+
+    // The channels' values, then the time in ms since the run started.
+    using Row = std::array<double, Channels + 1>;
+    using Clock = std::chrono::steady_clock;
+
+    // GUI thread.
+    bool setChannel(int channel, int group, int index);
+    bool clearChannel(int channel);
+    bool setPeriod(int milliseconds);
+    int period() const { return m_period.load(); }
+    // The shortest period `port` carries for the channels as set now.
+    int fastestPeriod(const RtuPort &port) const;
+    // A new run: the channels as set now, an empty queue and a clock from
+    // zero, the port not halted.  The failure count is the worker's: see
+    // resetFailures.
+    void start();
+    // The run's clock starts again; what is queued stays for the window.
+    void stop();
+    // Never waits: false when nothing is queued or the worker is appending.
+    bool pop(double *row);
+    size_t queuedRows() const;
+    // Sampling gets its answers; false from the moment a sample has failed
+    // as often as a parameter request may, until one is answered again.
+    bool linkOk() const { return m_linkOk.load(); }
+
+    // Under the worker's link lock (from the GUI thread too).
+    // A new link: nothing is known about its answers yet.
+    void linkReplaced() { m_linkOk = true; }
+    void resetFailures();
+    // Writes the next sample's request on `link`: what request_scope returns.
+    int request(CModbus &link, ModbusCtx *ctx);
+
+    // Worker thread, under its link lock.
+    // The sample's answer is in (decoded into this sampler): the failures
+    // are forgotten and its row is queued.  True when sampling had lost its
+    // answers and has them again.
+    bool answered();
+    // What the worker does after a failed sample.
+    struct Verdict
+    {
+        // Sampling has just lost its answers (linkOk went false).
+        bool lost = false;
+        // Open the port again before the next request.
+        bool reopen = false;
+    };
+    Verdict failed(int retries, bool portOpen);
+    // The port could not be opened again: no requests until reopenDue.
+    // True when this is what loses sampling its answers.
+    bool halt();
+    // Halted, and the time to try the port again has come.
+    bool reopenDue() const;
+    bool halted() const { return m_halted.load(); }
+    // After a try at reopenDue: sampled again, or tried again later.
+    void reopened(bool ok);
+
+    // Worker thread.
+    // Queues a row of the channels' last decoded values, at the run's time.
+    void append();
+    // Queues a row whose first value is `value` (the keypad's reading).
+    void appendValue(double value);
+    // Queues a row of a simulated signal.
+    void simulate();
+
+private:
+    void push(Row row);
+
+    // Written by the scope reply decoder or appendValue (worker), read by
+    // append (worker).
+    double m_sample[Channels] = {1.234, 2.534, 3.634, 4.734};
+
+    std::atomic<int> m_period{DefaultSamplingTime}; // GUI writes
+
+    // Channel selection: GUI writes, worker reads when it builds a request.
+    std::atomic<bool> m_channelOn[Channels] = {};
+    std::atomic<int> m_channelGroup[Channels] = {};
+    std::atomic<int> m_channelIndex[Channels] = {};
+    std::atomic<int> m_channelCodes[Channels] = {};
+    std::atomic<int> m_channelCount{0};
+
+    mutable std::mutex m_queueLock;
+    std::deque<Row> m_queue;
+    QElapsedTimer m_clock; // under m_queueLock
+    std::atomic<bool> m_busy{false};
+
+    int m_failures = 0; // under the worker's link lock
+    // Set when the port could not be opened again; the worker tries again
+    // every ReopenIntervalMs, and a new run at once.
+    std::atomic<bool> m_halted{false};
+    Clock::time_point m_nextReopen; // under the worker's link lock
+    std::atomic<bool> m_linkOk{true};
+};
