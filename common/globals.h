@@ -1,19 +1,12 @@
 #pragma once
-// The long-lived objects, made once by main in a fixed order and never
-// destroyed while the program runs.  Later objects find earlier ones here.
+// The two objects the scope window (scope/) still finds here, published by
+// the program's owner (Application) for as long as it lives: the dispatcher
+// and the settings dialog, whose catalogue() the scope's parameter chooser
+// reads and whose "communication settings" button shows it.  Every other
+// window is given what it uses when it is made.
 
 class ComDis;
-class MainWindow;
-class MDIPara;
-class flycutwin;
 class SysCfg;
-class PlotWin;
-class CDownTable;
 
 extern ComDis *pComDis;
-extern MainWindow *pMainWindow;
-extern MDIPara *pMDIPara;
-extern flycutwin *pFlycutWin;
 extern SysCfg *pSysCfg;
-extern PlotWin *pPlotWin;
-extern CDownTable *pDownTable;
