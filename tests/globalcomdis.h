@@ -1,6 +1,7 @@
 #pragma once
-// The dispatcher the windows reach through pComDis, alive as long as the
-// test object that holds it (declare it before members that need it).
+// The dispatcher the scope window reaches through pComDis, alive as long as
+// the test object that holds it (declare it before members that need it).
+// Every other window is given its dispatcher.
 
 #include "comdis.h"
 #include "globals.h"
