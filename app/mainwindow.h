@@ -35,9 +35,6 @@ public:
     // the scope and the table download.  A window not given (null) is not
     // shown.
     void SetWindows(SysCfg *settings, PlotWin *scope, CDownTable *table);
-    // The settings dialog asks the parameter window before it loads another
-    // series.
-    void WatchSeriesChanges(SysCfg *settings);
 
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     QMdiArea *mdiArea() const { return m_mdiArea; }
@@ -61,6 +58,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The settings dialog asks the parameter window before it loads another
+    // series.
+    void WatchSeriesChanges(SysCfg *settings);
     void InitToolBar();
     // The windows the designed toolbar has no button for.
     void InitMenu();

@@ -15,6 +15,7 @@ public:
         delete pComDis;
         pComDis = nullptr;
     }
+    ComDis &get() { return *pComDis; }
     GlobalComDis(const GlobalComDis &) = delete;
     GlobalComDis &operator=(const GlobalComDis &) = delete;
 };
