@@ -3,6 +3,7 @@
 // scripts/scope-screenshots.sh runs it on a virtual 1366 x 768 display.
 //   scopetour OUTDIR
 
+#include "application.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
 #include "globals.h"
@@ -22,12 +23,14 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
@@ -68,7 +71,17 @@ bool connectAs(int item)
 {
     pSysCfg->findChild<QComboBox *>("cBProtocal")->setCurrentIndex(item);
     pSysCfg->show();
+    // OK reads the catalogue in the background, then opens the link.
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(pSysCfg, &SysCfg::applied, &loop, [&](bool) {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     pSysCfg->findChild<QPushButton *>("pBOK")->click();
+    if (!ended)
+        loop.exec();
     return pSysCfg->isHidden();
 }
 
@@ -95,18 +108,17 @@ int main(int argc, char *argv[])
     QFile::link(QStringLiteral(KT_DEMO_DIR "/qrc"), work.filePath("qrc"));
     QDir::setCurrent(work.path());
 
-    pComDis = new ComDis;
-    pMainWindow = new MainWindow;
-    pSysCfg = new SysCfg(pMainWindow);
-    pPlotWin = new PlotWin(pMainWindow);
-    pMainWindow->show();
-    PlotWin &win = *pPlotWin;
+    // The program's owner makes the windows and publishes the dispatcher
+    // and the settings dialog the scope window finds through the globals.
+    Application program;
+    program.mainWindow().show();
+    PlotWin &win = program.scopeWindow();
 
     // Modbus-RTU: four live monitor values of the drive.
     auto drive = startDrive({"--pace", "--baud", "19200"}, "drivesim: slave");
     if (!drive || !connectAs(SysCfg::ModbusRtuItem))
         return 1;
-    pMainWindow->ShowWave();
+    program.mainWindow().ShowWave();
     for (int c = 0; c < 4; ++c)
         ChooseParameter(win, c, QStringLiteral("P7:%1 - ").arg(c == 0 ? 0 : c + 1));
     // The speed in tens of rpm, so it shares the axis with the others.
