@@ -126,7 +126,8 @@ void TstScopeRun::keyBusRecordsDisplay()
     demo.cfg->findChild<QComboBox *>("cBProtocal")->setCurrentIndex(SysCfg::KeyBusItem);
     demo.cfg->show();
     demo.cfg->findChild<QPushButton *>("pBOK")->click();
-    QCOMPARE(pComDis->protocol(), int(ComDis::KeyBusProtocol));
+    // OK reads the catalogue in the background before it opens the link.
+    QTRY_COMPARE_WITH_TIMEOUT(pComDis->protocol(), int(ComDis::KeyBusProtocol), 10000);
 
     PlotWin win;
     // A slower cycle: a loaded machine must not make the listener think the
