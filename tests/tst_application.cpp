@@ -30,15 +30,29 @@ class TstApplication : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void ownsAndTakesDownInOrder();
     void exitWhileTheCatalogueLoads();
+
+private:
+    QScopedPointer<TestDir> m_dir; // the demo's settings and catalogue
 };
+
+void TstApplication::init()
+{
+    m_dir.reset(new TestDir);
+    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, name));
+}
+
+void TstApplication::cleanup()
+{
+    m_dir.reset();
+}
 
 void TstApplication::ownsAndTakesDownInOrder()
 {
-    TestDir dir;
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, name));
     Notice::Recorder notices;
     PtyPair line;
     const QByteArray name = line.slaveName().toLocal8Bit();
@@ -99,9 +113,6 @@ void TstApplication::ownsAndTakesDownInOrder()
 // waits for the reader, and nothing is told to a dialog that is gone.
 void TstApplication::exitWhileTheCatalogueLoads()
 {
-    TestDir dir;
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, name));
     Notice::Recorder notices;
     {
         Application program;

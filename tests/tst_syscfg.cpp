@@ -371,6 +371,8 @@ void TstSysCfg::dialogStaysAliveButLockedWhileLoading()
     QVERIFY(!child<QComboBox>(dialog, "cBSerias")->isEnabled());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting - loading SIMTEST.cfg"));
     QCOMPARE(cat().GetTotalFunc(), 0);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-loading.png");
     QVERIFY(QMetaObject::invokeMethod(&dialog, "on_pBOK_clicked"));
     QVERIFY(applied.wait(10000));
     QCOMPARE(applied.size(), 1);
@@ -384,6 +386,8 @@ void TstSysCfg::dialogStaysAliveButLockedWhileLoading()
     QVERIFY(child<QComboBox>(dialog, "cBSerias")->isEnabled());
     QCOMPARE(TestDir::logTexts().filter("ComThread: InitModbus ").size(), 1);
     QCOMPARE(cat().GetTotalFunc(), 14);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-loaded.png");
 }
 
 void TstSysCfg::busyPortIsReported()
