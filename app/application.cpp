@@ -3,29 +3,24 @@
 #include "basefun.h"
 #include "cdowntable.h"
 #include "comdis.h"
-#include "globals.h"
 #include "mainwindow.h"
 #include "plotwin.h"
+#include "seriescatalogue.h"
 #include "syscfg.h"
 
 #include <QCoreApplication>
 
 Application::Application()
 {
-    // The order is fixed: later objects find the earlier ones through the globals.
-    m_dispatcher = pComDis = new ComDis;
-    m_mainWindow = pMainWindow = new MainWindow;
-    pSysCfg = new SysCfg(m_mainWindow);
-    m_mainWindow->WatchSeriesChanges(pSysCfg);
-    pPlotWin = new PlotWin(*m_dispatcher, m_mainWindow);
-    pPlotWin->setCatalogue(&pSysCfg->catalogue());
-    connect(pPlotWin, &PlotWin::settingsWanted, pSysCfg, [] {
-        if (pSysCfg->isHidden())
-            pSysCfg->show();
-        else
-            pSysCfg->activateWindow();
-    });
-    pDownTable = new CDownTable(m_mainWindow);
+    // The order is fixed: each object is given the ones made before it.
+    m_dispatcher = new ComDis;
+    m_catalogue = new SeriesCatalogue;
+    m_mainWindow = new MainWindow(*m_dispatcher, *m_catalogue);
+    m_settings = new SysCfg(*m_dispatcher, *m_catalogue, m_mainWindow);
+    m_scope = new PlotWin(*m_dispatcher, m_mainWindow);
+    m_scope->setCatalogue(&m_catalogue->catalogue());
+    m_table = new CDownTable(*m_dispatcher, m_mainWindow);
+    m_mainWindow->SetWindows(m_settings, m_scope, m_table);
     // Every exit goes this way: the scope and the workers stop, every port
     // gets its saved settings back and the CAN adapter is closed.
     if (QCoreApplication::instance())
@@ -35,23 +30,24 @@ Application::Application()
 Application::~Application()
 {
     // The windows go first (they ask the dispatcher on their way out), then
-    // the dispatcher.
+    // the catalogue they read (a load still running is waited for), then the
+    // dispatcher.
     delete m_mainWindow;
-    pMainWindow = nullptr;
-    pSysCfg = nullptr;
-    pPlotWin = nullptr;
-    pDownTable = nullptr;
-    pMDIPara = nullptr;
-    pFlycutWin = nullptr;
+    m_mainWindow = nullptr;
+    m_settings = nullptr;
+    m_scope = nullptr;
+    m_table = nullptr;
+    delete m_catalogue;
+    m_catalogue = nullptr;
     delete m_dispatcher;
-    pComDis = nullptr;
+    m_dispatcher = nullptr;
 }
 
 void Application::show()
 {
     m_mainWindow->show();
     // At every start the user first sees the settings dialog over the main window.
-    pSysCfg->show();
+    m_settings->show();
 }
 
 void Application::shutdown()

@@ -1,14 +1,10 @@
 #include "application.h"
 #include "basefun.h"
-#include "cdowntable.h"
-#include "comdis.h"
-#include "globals.h"
 #include "iconfile.h"
 #include "language.h"
 #include "mainwindow.h"
 #include "mdipara.h"
 #include "noticebox.h"
-#include "plotwin.h"
 #include "syscfg.h"
 #include "workdir.h"
 
@@ -142,15 +138,21 @@ void announce(const QString &state)
 // Connected to the drive through the settings dialog's OK, as a user would:
 // the main window alone; then the parameter window after an upload of every
 // group; then the scope window as well, stopped.
-bool walkToIdleState(const QString &state)
+bool walkToIdleState(Application &program, const QString &state)
 {
     if (state != QLatin1String("main") && state != QLatin1String("parameters") && state != QLatin1String("scope")) {
         std::fprintf(stderr, "--bench-idle: main, parameters or scope\n");
         return false;
     }
-    QTimer::singleShot(0, [state] {
-        pSysCfg->findChild<QPushButton *>(QStringLiteral("pBOK"))->click();
-        if (pSysCfg->isVisible()) {
+    SysCfg &settings = program.settings();
+    MainWindow &window = program.mainWindow();
+    MDIPara *para = window.paraWindow();
+    // OK reads the catalogue in the background and opens the link after it:
+    // the walk goes on once OK's work has ended.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(&settings, &SysCfg::applied, para, [state, &window, para, once](bool open) {
+        QObject::disconnect(*once);
+        if (!open) {
             std::fprintf(stderr, "--bench-idle: the link did not open\n");
             QCoreApplication::exit(1);
             return;
@@ -159,20 +161,21 @@ bool walkToIdleState(const QString &state)
             announce(state);
             return;
         }
-        QObject::connect(pMDIPara->transfer(), &ParaTransfer::finished, pMDIPara,
-                         [state](const ParaTransfer::Outcome &outcome) {
+        QObject::connect(para->transfer(), &ParaTransfer::finished, para,
+                         [state, &window](const ParaTransfer::Outcome &outcome) {
                              if (!outcome.completed || !outcome.unread.isEmpty()) {
                                  std::fprintf(stderr, "--bench-idle: the upload did not complete\n");
                                  QCoreApplication::exit(1);
                                  return;
                              }
                              if (state == QLatin1String("scope"))
-                                 pMainWindow->ShowWave();
+                                 window.ShowWave();
                              announce(state);
                          });
-        pMainWindow->ShowMdiPara();
-        pMDIPara->toolButton(QStringLiteral("pbReadAll"))->click();
+        window.ShowMdiPara();
+        para->toolButton(QStringLiteral("pbReadAll"))->click();
     });
+    QTimer::singleShot(0, &settings, [&settings] { settings.findChild<QPushButton *>(QStringLiteral("pBOK"))->click(); });
     return true;
 }
 
@@ -229,7 +232,7 @@ int main(int argc, char *argv[])
     // the log and the start-up benchmark.
     QTimer::singleShot(0, [] { basefun().WriteSysRecord(QStringLiteral("Start-up done, settings dialog shown")); });
     const QString idleState = parser.value(idleStateOption());
-    if (!idleState.isEmpty() && !walkToIdleState(idleState))
+    if (!idleState.isEmpty() && !walkToIdleState(program, idleState))
         return 2;
     const int code = app.exec();
     basefun().WriteSysRecord(QStringLiteral("Exit, code %1").arg(code));

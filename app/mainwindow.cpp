@@ -4,7 +4,6 @@
 #include "comdis.h"
 #include "commonitor.h"
 #include "flycutwin.h"
-#include "globals.h"
 #include "iconfile.h"
 #include "mdipara.h"
 #include "plotwin.h"
@@ -47,8 +46,9 @@ void showOrRaise(QWidget *w)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     : QMainWindow(parent)
+    , m_dis(dispatcher)
 {
     // Without a window manager (a bare X server, a kiosk) maximising is only a
     // hint; starting at the screen's size makes the window fill it either way.
@@ -58,10 +58,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Kt Smart"));
     setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
-    pMDIPara = new MDIPara(this);
-    if (pSysCfg)
-        WatchSeriesChanges(pSysCfg);
-    pFlycutWin = new flycutwin(*pComDis, this);
+    m_para = new MDIPara(m_dis, series, this);
+    m_flycut = new flycutwin(m_dis, this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));
     InitToolBar();
@@ -75,14 +73,13 @@ MainWindow::MainWindow(QWidget *parent)
     m_linkLabel = new QLabel(m_statusBar);
     m_linkLabel->setObjectName(QStringLiteral("lbLinkState"));
     m_statusBar->addPermanentWidget(m_linkLabel, 1);
-    if (pComDis)
-        connect(pComDis, &ComDis::LinkStateChanged, this, &MainWindow::ShowLinkState);
+    connect(&m_dis, &ComDis::LinkStateChanged, this, &MainWindow::ShowLinkState);
     ShowLinkState();
 }
 
 void MainWindow::ShowLinkState()
 {
-    m_linkLabel->setText(pComDis ? pComDis->LinkStatusText() : tr("not connected"));
+    m_linkLabel->setText(m_dis.LinkStatusText());
 }
 
 void MainWindow::InitToolBar()
@@ -137,13 +134,13 @@ void MainWindow::CreateSubWin()
 {
     m_mdiArea = new QMdiArea(this);
     setCentralWidget(m_mdiArea);
-    m_paraSubWin = m_mdiArea->addSubWindow(pMDIPara, Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowTitleHint);
+    m_paraSubWin = m_mdiArea->addSubWindow(m_para, Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowTitleHint);
     m_paraSubWin->hide();
 }
 
 void MainWindow::ShowComConfigure()
 {
-    showOrRaise(pSysCfg);
+    showOrRaise(m_settings);
 }
 
 void MainWindow::ShowMdiPara()
@@ -152,16 +149,16 @@ void MainWindow::ShowMdiPara()
         m_paraSubWin->hide();
         return;
     }
-    pMDIPara->InitUI();
+    m_para->InitUI();
     m_paraSubWin->setGeometry(0, 0, m_mdiArea->width(), m_mdiArea->height());
     m_paraSubWin->show();
 }
 
 void MainWindow::ShowWave()
 {
-    if (!pPlotWin)
+    if (!m_scope)
         return;
-    pPlotWin->setVisible(pPlotWin->isHidden());
+    m_scope->setVisible(m_scope->isHidden());
 }
 
 void MainWindow::ShowAboutWin()
@@ -171,22 +168,35 @@ void MainWindow::ShowAboutWin()
 
 void MainWindow::ShowTableDown()
 {
-    showOrRaise(pDownTable);
+    showOrRaise(m_table);
+}
+
+void MainWindow::SetWindows(SysCfg *settings, PlotWin *scope, CDownTable *table)
+{
+    m_settings = settings;
+    m_scope = scope;
+    m_table = table;
+    if (settings)
+        WatchSeriesChanges(settings);
+    // The scope's "Setting" shows the settings dialog as the toolbar does.
+    if (scope)
+        connect(scope, &PlotWin::settingsWanted, this, &MainWindow::ShowComConfigure, Qt::UniqueConnection);
 }
 
 void MainWindow::WatchSeriesChanges(SysCfg *settings)
 {
     // Unwritten rows belong to the series loaded now: another one is loaded
     // only once the user has decided about them.
-    settings->beforeSeriesChange = [] {
-        return !pMDIPara || pMDIPara->confirmDiscard(MDIPara::tr("Loading another series drops them."));
+    MDIPara *para = m_para;
+    settings->beforeSeriesChange = [para] {
+        return para->confirmDiscard(MDIPara::tr("Loading another series drops them."));
     };
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Unwritten rows are never dropped without a word.
-    if (pMDIPara && !pMDIPara->confirmDiscard(MDIPara::tr("Closing the program drops them."))) {
+    if (!m_para->confirmDiscard(MDIPara::tr("Closing the program drops them."))) {
         event->ignore();
         return;
     }

@@ -7,10 +7,9 @@
 #include "bigcatalogue.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
-#include "globals.h"
 #include "mdipara.h"
 #include "notice.h"
-#include "syscfg.h"
+#include "seriescatalogue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -81,22 +80,20 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
     // The run log would otherwise measure the disk, not the window.
     Notice::Recorder notices;
-    if (!WriteBigCatalogue(QStringLiteral("BIG.cfg"), groups, perGroup) ||
-        !WriteSettingsFor(QStringLiteral(KT_DEMO_DIR "/SysCfg.cfg"), QStringLiteral("BIG"))) {
+    if (!WriteBigCatalogue(QStringLiteral("BIG.cfg"), groups, perGroup)) {
         std::fprintf(stderr, "cannot write the catalogue in %s\n", qPrintable(dir.path()));
         return 1;
     }
     std::printf("catalogue: %d groups x %d parameters = %d rows; line %d 8N1, paced drive\n", groups, perGroup, rows,
                 baud);
 
-    pComDis = new ComDis;
-    SysCfg cfg;
-    pSysCfg = &cfg;
+    ComDis dispatcher;
+    SeriesCatalogue series;
     // From here on what grows is the catalogue's and the window's.
     const long rssStart = residentKiB();
     QElapsedTimer timer;
     timer.start();
-    if (!cfg.LoadCfgFile()) {
+    if (!series.loadNow(QStringLiteral("BIG"))) {
         std::fprintf(stderr, "the catalogue was refused\n");
         return 1;
     }
@@ -104,7 +101,7 @@ int main(int argc, char **argv)
     const long rssCatalogue = residentKiB();
 
     timer.restart();
-    MDIPara window;
+    MDIPara window(dispatcher, series);
     window.resize(1000, 700);
     window.InitUI();
     window.show();
@@ -129,12 +126,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "drivesim did not start: %s\n", qPrintable(drive.errors()));
         return 1;
     }
-    if (!pComDis->SetProtocal(DriveLink, baud, 'N', 8, 1, SlaveAddress, ComDis::ModbusRtuProtocol, 5)) {
+    if (!dispatcher.SetProtocal(DriveLink, baud, 'N', 8, 1, SlaveAddress, ComDis::ModbusRtuProtocol, 5)) {
         std::fprintf(stderr, "cannot open %s\n", DriveLink);
         return 1;
     }
     // The scope window sets this period at start-up in the program.
-    pComDis->serialWorker().SetSamplingTime(ComThread::MinSamplingTime);
+    dispatcher.serialWorker().SetSamplingTime(ComThread::MinSamplingTime);
 
     double modelChars = 0;
     int requests = 0;
@@ -186,6 +183,5 @@ int main(int argc, char **argv)
                              .arg(window.store().size() * ParaStore::BytesPerSlot)
                              .arg(ParaStore::BytesPerSlot));
     window.close();
-    pSysCfg = nullptr;
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "resident.h"
 #include "comdis.h"
-#include "globals.h"
+#include "comdis.h"
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
@@ -108,10 +108,13 @@ struct Result {
     size_t drawn;    // rows drawn per channel
 };
 
+// The scope window's dispatcher, made by main; nothing is ever opened.
+ComDis *g_dispatcher = nullptr;
+
 // One recording of `rows` rows, then Ticks timed ticks.
 Result run(size_t rows, double div, bool reduced, Signal signal, double *bytesPerSample, double *rssPerSample)
 {
-    PlotWin win(*pComDis);
+    PlotWin win(*g_dispatcher);
     win.show();
     QCoreApplication::processEvents();
     const QSize grow = Canvas - win.plot()->canvas()->size();
@@ -172,7 +175,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir; // the run log goes here
     QDir::setCurrent(dir.path());
     Notice::setPresenter([](QWidget *, const Notice::Message &) { return int(Notice::Ok); });
-    pComDis = new ComDis;
+    ComDis dispatcher;
+    g_dispatcher = &dispatcher;
 
     if (argc > 1) {
         const size_t rows = std::strtoull(argv[1], nullptr, 10);

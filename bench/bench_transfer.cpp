@@ -11,10 +11,9 @@
 
 #include "comdis.h"
 #include "drivesimprocess.h"
-#include "globals.h"
 #include "mdipara.h"
 #include "notice.h"
-#include "syscfg.h"
+#include "seriescatalogue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -93,11 +92,7 @@ bool writeFixture()
     cfg += QStringLiteral("[OrgValue]\n") + list(total, [](int r) { return QString::number(1000 + r); });
     cfg += QStringLiteral("[FuncCodeName]\n") + list(total, [](int r) { return QStringLiteral("P%1").arg(r); });
     cfg += QStringLiteral("[GroupName]\n") + list(Groups, [](int g) { return QStringLiteral("F%1 Group").arg(g); });
-    const QString settings = QStringLiteral("[ComMode]\n{RS485}\n[INV_Series]\n{BENCH}\n[Rs485BandRate]\n"
-                                            "{9600,19200,38400,115200}\n[CanBandRate]\n{250K}\n"
-                                            "[Rs485DataFormate]\n{8N1-8-1-N,8E1-8-1-E}\n[Rs485Port]\n{%1,%1}\n")
-                                 .arg(QLatin1String(Link));
-    return writeText(QStringLiteral("BENCH.cfg"), cfg) && writeText(QStringLiteral("SysCfg.cfg"), settings);
+    return writeText(QStringLiteral("BENCH.cfg"), cfg);
 }
 
 // Runs the window's sequence behind `button` to its end; seconds, or -1
@@ -130,18 +125,18 @@ double runSequence(MDIPara &window, const char *button, const QString &expected)
 // The reads of an upload as bare dispatcher calls, each started as soon as
 // the previous one has ended (TransactionEnded): what the window adds on top
 // shows beside it.  Seconds, or -1 on a failure.
-double dispatcherUpload()
+double dispatcherUpload(ComDis &dispatcher)
 {
     quint32 values[5];
     QElapsedTimer timer;
     timer.start();
     for (int g = 0; g < Groups; ++g) {
         for (int i = 0; i < PerGroup; i += 5) {
-            if (!pComDis->ReadPara(quint8(g), quint8(i), values, 5))
+            if (!dispatcher.ReadPara(quint8(g), quint8(i), values, 5))
                 return -1;
-            while (!pComDis->IsIdle())
+            while (!dispatcher.IsIdle())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!pComDis->IsCommOk() || values[0] != quint32(1000 + g * PerGroup + i))
+            if (!dispatcher.IsCommOk() || values[0] != quint32(1000 + g * PerGroup + i))
                 return -1;
         }
     }
@@ -149,22 +144,22 @@ double dispatcherUpload()
 }
 
 // A download's writes and read-back as bare dispatcher calls.
-double dispatcherDownload()
+double dispatcherDownload(ComDis &dispatcher)
 {
-    auto wait = [] {
-        while (!pComDis->IsIdle())
+    auto wait = [&dispatcher] {
+        while (!dispatcher.IsIdle())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return pComDis->IsCommOk() && !pComDis->IsErrorFrame();
+        return dispatcher.IsCommOk() && !dispatcher.IsErrorFrame();
     };
     quint32 values[5];
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < PerGroup; ++i) {
-        if (!pComDis->WritePara(0, quint8(i), quint32(1000 + i)) || !wait())
+        if (!dispatcher.WritePara(0, quint8(i), quint32(1000 + i)) || !wait())
             return -1;
     }
     for (int i = 0; i < PerGroup; i += 5) {
-        if (!pComDis->ReadPara(0, quint8(i), values, 5) || !wait())
+        if (!dispatcher.ReadPara(0, quint8(i), values, 5) || !wait())
             return -1;
     }
     return timer.nsecsElapsed() / 1e9;
@@ -256,14 +251,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     Notice::Recorder notices(Notice::Yes);
-    pComDis = new ComDis;
-    SysCfg cfg;
-    pSysCfg = &cfg;
-    if (!cfg.LoadCfgFile()) {
+    ComDis dispatcher;
+    SeriesCatalogue series;
+    if (!series.loadNow(QStringLiteral("BENCH"))) {
         std::fprintf(stderr, "the benchmark catalogue does not load\n");
         return 1;
     }
-    MDIPara window;
+    MDIPara window(dispatcher, series);
     window.InitUI();
 
     std::printf("%d parameters in %d groups of %d, %s, drivesim --pace; median of %d run(s)\n", Groups * PerGroup,
@@ -283,20 +277,20 @@ int main(int argc, char *argv[])
         }
         QVector<double> up, down, direct, directDown, masterUp, masterDown;
         for (int run = 0; run < runs; ++run) {
-            if (!pComDis->SetProtocal(Link, baud, f.parity, f.dataBits, f.stopBits, Slave,
+            if (!dispatcher.SetProtocal(Link, baud, f.parity, f.dataBits, f.stopBits, Slave,
                                       ComDis::ModbusRtuProtocol, 5)) {
-                std::fprintf(stderr, "cannot open %s: %s\n", Link, qPrintable(pComDis->LastFailure()));
+                std::fprintf(stderr, "cannot open %s: %s\n", Link, qPrintable(dispatcher.LastFailure()));
                 return 1;
             }
             window.ShowGroupPara(0);
             up << runSequence(window, "pbReadAll", QStringLiteral("Upload OK"));
             window.ShowGroupPara(0);
             down << runSequence(window, "PbDownLoad", QStringLiteral("Download OK"));
-            direct << dispatcherUpload();
-            directDown << dispatcherDownload();
+            direct << dispatcherUpload(dispatcher);
+            directDown << dispatcherDownload(dispatcher);
             // The port is the master's now.
-            pComDis->serialWorker().StopThread();
-            pComDis->serialWorker().CloseLinks();
+            dispatcher.serialWorker().StopThread();
+            dispatcher.serialWorker().CloseLinks();
             masterUp << libmodbusRun(baud, f, false);
             masterDown << libmodbusRun(baud, f, true);
         }
@@ -308,8 +302,5 @@ int main(int argc, char *argv[])
                  writeModel(PerGroup, baud, f) + readModel(PerGroup / 5, 10, baud, f));
         std::fflush(stdout);
     }
-    pSysCfg = nullptr;
-    delete pComDis;
-    pComDis = nullptr;
     return 0;
 }

@@ -1,37 +1,38 @@
 #include "background.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
-#include <atomic>
-#include <thread>
 
-void RunWhileResponsive(const std::function<void()> &work)
+BackgroundJob::BackgroundJob(QObject *parent)
+    : QObject(parent)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        work();
-        return;
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
     }
-    // The loop looks at a flag instead of being told from the worker: a call
-    // queued from the worker would be freed by whichever thread is last, in
-    // Qt's library where ThreadSanitizer cannot see the order.  A few
-    // milliseconds more on a long load do not matter.
-    std::atomic<bool> done{false};
-    std::thread worker([&work, &done] {
-        work();
-        done.store(true, std::memory_order_release);
-    });
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&done, &loop] {
-        if (done.load(std::memory_order_acquire))
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    // A quit of the whole program also ends this loop; the work is finished
-    // all the same.
-    worker.join();
+}
+
+bool BackgroundJob::start(std::function<void()> work)
+{
+    if (m_thread)
+        return false;
+    m_thread = QThread::create(std::move(work));
+    // Queued to this object's thread: the slot runs after the worker's last
+    // step, never on it.
+    connect(m_thread, &QThread::finished, this, &BackgroundJob::ended, Qt::QueuedConnection);
+    m_thread->start();
+    return true;
+}
+
+void BackgroundJob::ended()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    emit finished();
 }

@@ -1,11 +1,36 @@
 #pragma once
 // Long work (reading a big file) off the GUI thread while its windows go on
-// painting and answering.
+// painting and answering, without an event loop of its own: the work runs on
+// a thread and its end is a signal on the owner's thread.
 
+#include <QObject>
 #include <functional>
 
-// Runs `work` on a thread of its own and handles the calling thread's events
-// until it is done, then returns.  Callers disable whatever could start the
-// same work again meanwhile.  Off the GUI thread, or without an application
-// object, the work simply runs on the calling thread.
-void RunWhileResponsive(const std::function<void()> &work);
+class QThread;
+
+class BackgroundJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BackgroundJob(QObject *parent = nullptr);
+    // Waits for work still running; finished() is not emitted then.
+    ~BackgroundJob() override;
+
+    bool isRunning() const { return m_thread != nullptr; }
+
+    // Runs `work` on a thread of its own.  Refused (false, nothing started)
+    // while earlier work runs.  What `work` fills is the owner's to read once
+    // finished() has come.
+    bool start(std::function<void()> work);
+
+signals:
+    // On the thread that owns the job, once the worker thread is gone, so a
+    // slot may start the next work at once.
+    void finished();
+
+private:
+    void ended();
+
+    QThread *m_thread = nullptr;
+};

@@ -1,5 +1,4 @@
 #include "catalogue.h"
-#include "background.h"
 #include "notice.h"
 
 #include <QCoreApplication>
@@ -38,31 +37,44 @@ Catalogue::Catalogue(QWidget *noticeParent)
 
 bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
 {
+    QString text;
+    if (!ReadCfgText(series, &text, noticeParent))
+        return false;
+    Catalogue fresh(m_noticeParent);
+    const bool accepted = fresh.ParseCfgText(text);
+    return Adopt(series, fresh, accepted, noticeParent);
+}
+
+bool Catalogue::ReadCfgText(const QString &series, QString *text, QWidget *noticeParent) const
+{
     QWidget *parent = noticeParent ? noticeParent : m_noticeParent;
     const QString fileName = series + QStringLiteral(".cfg");
-    QString text;
     QString problem;
-    const ConfigRead read = ReadConfigText(fileName, text, &problem);
-    if (read != ConfigRead::Ok) {
-        WriteSysRecord(QStringLiteral("Can not load ") + problem);
-        Notice::information(parent, QCoreApplication::translate("Catalogue", "NO"),
-                            read == ConfigRead::Missing
-                                ? QCoreApplication::translate("Catalogue", "Can not find file ") + fileName
-                                : fileName + QCoreApplication::translate("Catalogue", " file is error!\n") + problem);
-        return false;
-    }
-    // Read on a thread of its own into a fresh catalogue, so the window keeps
-    // painting while a big file is parsed; the current catalogue answers
-    // unchanged until the new one replaces it here, on the caller's thread.
-    Catalogue fresh(m_noticeParent);
-    bool accepted = false;
-    RunWhileResponsive([&fresh, &text, &accepted] {
-        QTextStream in(&text, QIODevice::ReadOnly);
-        accepted = fresh.readTables(in);
-    });
+    const ConfigRead read = ReadConfigText(fileName, *text, &problem);
+    if (read == ConfigRead::Ok)
+        return true;
+    WriteSysRecord(QStringLiteral("Can not load ") + problem);
+    Notice::information(parent, QCoreApplication::translate("Catalogue", "NO"),
+                        read == ConfigRead::Missing
+                            ? QCoreApplication::translate("Catalogue", "Can not find file ") + fileName
+                            : fileName + QCoreApplication::translate("Catalogue", " file is error!\n") + problem);
+    return false;
+}
+
+bool Catalogue::ParseCfgText(const QString &text)
+{
+    QString source = text; // shared, not copied
+    QTextStream in(&source, QIODevice::ReadOnly);
+    return readTables(in);
+}
+
+bool Catalogue::Adopt(const QString &series, Catalogue &fresh, bool accepted, QWidget *noticeParent)
+{
+    const QString fileName = series + QStringLiteral(".cfg");
     if (!accepted) {
         WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
-        Notice::information(parent, QCoreApplication::translate("Catalogue", "NO"),
+        Notice::information(noticeParent ? noticeParent : m_noticeParent,
+                            QCoreApplication::translate("Catalogue", "NO"),
                             fileName + QCoreApplication::translate("Catalogue", " file is error!"));
         return false;
     }

@@ -34,7 +34,18 @@ public:
     // Opens "<series>.cfg" in the working directory and parses it.  A file that
     // cannot be opened or is refused leaves the current catalogue as it was.
     // The boxes go to noticeParent, or to the stored parent when it is null.
+    // Parses on the calling thread; SeriesCatalogue::load parses on a thread
+    // of its own with the three steps below.
     bool LoadCfgFile(const QString &series, QWidget *noticeParent = nullptr);
+    // "<series>.cfg" as text; false, logged and told in a box, when it is
+    // missing, unreadable or too big.
+    bool ReadCfgText(const QString &series, QString *text, QWidget *noticeParent = nullptr) const;
+    // Reads a file's text into this fresh catalogue (any thread; nobody else
+    // may use this object meanwhile); true when it is accepted.
+    bool ParseCfgText(const QString &text);
+    // Takes the tables of `fresh` when `accepted` and names `series` as
+    // loaded; otherwise logs and tells the refusal and keeps the tables.
+    bool Adopt(const QString &series, Catalogue &fresh, bool accepted, QWidget *noticeParent = nullptr);
     // Reads all seven sections from `in` into a fresh catalogue; only when the
     // file is accepted does that catalogue replace this one.
     bool ParseCfgFile(QTextStream &in);

@@ -4,9 +4,9 @@
 #include "comdis.h"
 #include "finddrives.h"
 #include "tcpport.h"
-#include "globals.h"
 #include "notice.h"
 #include "portlist.h"
+#include "seriescatalogue.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -19,10 +19,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-SysCfg::SysCfg(QWidget *parent)
+SysCfg::SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SysCfg)
-    , m_catalogue(this)
+    , m_dis(dispatcher)
+    , m_series(series)
 {
     ui->setupUi(this);
     // The form leaves these boxes without a current item, so the first item a
@@ -52,7 +53,13 @@ SysCfg::SysCfg(QWidget *parent)
 
 SysCfg::~SysCfg()
 {
+    m_series.forgetNoticeParent(this);
     delete ui;
+}
+
+const Catalogue &SysCfg::catalogue() const
+{
+    return m_series.catalogue();
 }
 
 bool SysCfg::LoadSysCfg()
@@ -220,8 +227,8 @@ void SysCfg::findDrives()
     }
     // The line is the sweep's alone: a link of ours on it is closed (OK
     // opens the one chosen).
-    if (pComDis && pComDis->linkState() != ComDis::LinkClosed && pComDis->protocol() != ComDis::CanProtocol)
-        pComDis->Shutdown();
+    if (m_dis.linkState() != ComDis::LinkClosed && m_dis.protocol() != ComDis::CanProtocol)
+        m_dis.Shutdown();
     FindDrives dialog(port, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -280,7 +287,7 @@ void SysCfg::UpdateOkButton()
                        (!tcp || !m_host->text().trimmed().isEmpty());
     m_findDrives->setVisible(protocol == ModbusRtuItem);
     m_findDrives->setEnabled(!ui->cBPortName->currentText().isEmpty());
-    ui->pBOK->setEnabled(ready && !m_applying);
+    ui->pBOK->setEnabled(ready && !m_series.isLoading());
 }
 
 void SysCfg::on_cBProtocal_currentIndexChanged(int index)
@@ -316,46 +323,65 @@ void SysCfg::on_cBProtocal_currentIndexChanged(int index)
     UpdateOkButton();
 }
 
-bool SysCfg::LoadCfgFile()
+QString SysCfg::ChosenSeries()
 {
     const QString series = ui->cBSerias->currentText();
-    if (series.isEmpty()) {
+    if (series.isEmpty())
         Notice::information(this, tr("NO"), tr("No drive series is chosen."));
-        return false;
-    }
-    return m_catalogue.LoadCfgFile(series, this);
+    return series;
+}
+
+bool SysCfg::LoadCfgFile()
+{
+    const QString series = ChosenSeries();
+    return !series.isEmpty() && m_series.loadNow(series, this);
 }
 
 void SysCfg::on_pBOK_clicked()
 {
-    // The catalogue is read while the dialog keeps painting; nothing in it
-    // may start a second apply meanwhile.
-    if (m_applying)
+    // OK is disabled while the catalogue is read; a press that gets through
+    // anyway starts nothing.
+    if (m_series.isLoading())
         return;
     const QString series = ui->cBSerias->currentText();
-    if (!m_catalogue.series().isEmpty() && series != m_catalogue.series() && beforeSeriesChange &&
-        !beforeSeriesChange())
-        return;
-    m_applying = true;
-    ui->groupBox->setEnabled(false);
-    ui->pBOK->setEnabled(false);
-    ui->pBCancel->setEnabled(false);
-    setWindowTitle(tr("Setting - loading %1.cfg").arg(ui->cBSerias->currentText()));
-    const bool loaded = LoadCfgFile();
-    setWindowTitle(tr("Setting"));
-    ui->groupBox->setEnabled(true);
-    ui->pBCancel->setEnabled(true);
-    m_applying = false;
-    UpdateOkButton();
-    if (!loaded) {
-        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+    if (!m_series.series().isEmpty() && series != m_series.series() && beforeSeriesChange &&
+        !beforeSeriesChange()) {
+        emit applied(false);
         return;
     }
-    pComDis->SetTableAddress(m_catalogue.TableAddress());
-    // The link has told the user why it did not open; the dialog stays.
-    if (!SetComm())
+    if (ChosenSeries().isEmpty() || !m_series.load(series, this)) {
+        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+        emit applied(false);
         return;
-    hide();
+    }
+    ShowLoading(true);
+    // Only the load this press started goes on to open the link.
+    m_loadDone = connect(&m_series, &SeriesCatalogue::loadFinished, this, &SysCfg::SeriesLoaded);
+}
+
+void SysCfg::ShowLoading(bool loading)
+{
+    ui->groupBox->setEnabled(!loading);
+    ui->pBCancel->setEnabled(!loading);
+    setWindowTitle(loading ? tr("Setting - loading %1.cfg").arg(ui->cBSerias->currentText()) : tr("Setting"));
+    UpdateOkButton();
+}
+
+void SysCfg::SeriesLoaded(bool accepted)
+{
+    disconnect(m_loadDone);
+    ShowLoading(false);
+    if (!accepted) {
+        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+        emit applied(false);
+        return;
+    }
+    m_dis.SetTableAddress(m_series.catalogue().TableAddress());
+    // The link has told the user why it did not open; the dialog stays.
+    const bool open = SetComm();
+    if (open)
+        hide();
+    emit applied(open);
 }
 
 void SysCfg::on_pBCancel_clicked()
@@ -367,15 +393,15 @@ bool SysCfg::SetComm()
 {
     const int protocol = ui->cBProtocal->currentIndex();
     if (protocol == AutoCanItem)
-        return pComDis->OpenCan();
-    pComDis->SetLinkTiming(linkTiming());
+        return m_dis.OpenCan();
+    m_dis.SetLinkTiming(linkTiming());
     if (protocol == ModbusTcpItem) {
         const QString host = m_host->text().trimmed();
         // An IPv6 address goes in brackets before the port.
         const QString address = QString::fromLatin1(host.contains(QLatin1Char(':')) ? "[%1]:%2" : "%1:%2")
                                     .arg(host)
                                     .arg(m_tcpPort->value());
-        return pComDis->SetProtocal(address.toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
+        return m_dis.SetProtocal(address.toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
                                     ComDis::ModbusTcpProtocol, 5);
     }
     const QStringList fields = ui->cBComFormat->currentText().split(QLatin1Char('-'));
@@ -387,5 +413,5 @@ bool SysCfg::SetComm()
     const int slave = ui->sBNodeId->value();
     const int baud = ui->cBBandRate->currentText().toInt();
     const QString port = ui->cBPortName->currentText();
-    return pComDis->SetProtocal(port.toLocal8Bit(), baud, parity, dataBits, stopBits, slave, protocol + 2, 5);
+    return m_dis.SetProtocal(port.toLocal8Bit(), baud, parity, dataBits, stopBits, slave, protocol + 2, 5);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The communication settings dialog.  It offers the choices of SysCfg.cfg,
-// and on OK loads the chosen series' catalogue and opens the chosen link
-// through the dispatcher.  It also holds the parameter catalogue that every
-// window reads; the catalogue queries below forward to it.
+// and on OK loads the chosen series into the program's catalogue (in the
+// background, the dialog painting and its controls disabled meanwhile) and
+// then opens the chosen link through the dispatcher.
 
 #include "basefun.h"
 #include "catalogue.h"
@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QStringList>
 
+class ComDis;
+class SeriesCatalogue;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -28,38 +30,29 @@ class SysCfg : public QDialog, public basefun
 public:
     enum ProtocolItem { ModbusRtuItem = 0, AutoCanItem = 1, KeyBusItem = 2, ModbusTcpItem = 3 };
 
-    explicit SysCfg(QWidget *parent = nullptr);
+    // The dispatcher the link opens through and the catalogue OK loads; both
+    // outlive the dialog.
+    SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent = nullptr);
     ~SysCfg() override;
 
     bool LoadSysCfg();
+    // Loads the chosen series now, on this thread (OK loads it in the
+    // background); false when none is chosen or the file is refused.
     bool LoadCfgFile();
     bool SetComm();
 
-    // Catalogue queries.
-    int GetGroupOffset(int group) const { return m_catalogue.GetGroupOffset(group); }
-    int GetGroupFuncNum(int group) const { return m_catalogue.GetGroupFuncNum(group); }
-    int GetParaRow(int group, int index) const { return m_catalogue.GetParaRow(group, index); }
-    int GetTotalFunc() const { return m_catalogue.GetTotalFunc(); }
-    bool IsGroupDisplayed(int group) const { return m_catalogue.IsGroupDisplayed(group); }
-    QStringList GetDisGroupNames() const { return m_catalogue.GetDisGroupNames(); }
-    QString GetParaName(int group, int index) const { return m_catalogue.GetParaName(group, index); }
-    QString GetParaUnit(int group, int index) const { return m_catalogue.GetParaUnit(group, index); }
-    int GetParaDecimals(int group, int index) const { return m_catalogue.GetParaDecimals(group, index); }
-    QStringList GetOptionList(int group, int index, int k) const { return m_catalogue.GetOptionList(group, index, k); }
-    QString GetOrgValueText(int group, int index) const { return m_catalogue.GetOrgValueText(group, index); }
-    QString GetFormTypeByRow(int row) const { return m_catalogue.GetFormTypeByRow(row); }
-    QString GetFormType(int group, int index) const { return m_catalogue.GetFormType(group, index); }
-    QString FormatValue(int row, double value) const { return m_catalogue.FormatValue(row, value); }
-    QString FormatDecList(int row, quint32 value) const { return m_catalogue.FormatDecList(row, value); }
-    QString FormatBitList(int row, quint32 value) const { return m_catalogue.FormatBitList(row, value); }
-    QString FormatHexList(int row, quint32 value) const { return m_catalogue.FormatHexList(row, value); }
-
-    const Catalogue &catalogue() const { return m_catalogue; }
+    const Catalogue &catalogue() const;
 
     // Asked on OK before another series replaces the loaded one; false keeps
     // the dialog open and the loaded series.  The main window lets the
     // parameter window ask about its unwritten rows here.
     std::function<bool()> beforeSeriesChange;
+
+signals:
+    // OK's work has ended: true once the series is loaded and the link
+    // open (the dialog hides), false when it stopped on the way (the user
+    // has been told, or declined to drop unwritten rows).
+    void applied(bool ok);
 
 private slots:
     void on_cBProtocal_currentIndexChanged(int index);
@@ -90,6 +83,12 @@ private:
 
     // OK is offered only with a series and, for the serial protocols, a port.
     void UpdateOkButton();
+    // The series chosen; empty (and the user told) when none is.
+    QString ChosenSeries();
+    // While OK's load runs: the controls disabled, the title says so.
+    void ShowLoading(bool loading);
+    // OK goes on once the catalogue is loaded: the link opens.
+    void SeriesLoaded(bool accepted);
     void createAdvanced();
     // "timeout=500", "retries=2", "gap=0"; problems named in `problems`.
     void readLinkTiming(const QStringList &items, QStringList &problems);
@@ -103,7 +102,8 @@ private:
     QStringList m_rs485BandRate;
     QStringList m_rs485DataFormate;
     QStringList m_canBandRate;
-    Catalogue m_catalogue;
+    ComDis &m_dis;
+    SeriesCatalogue &m_series;
+    QMetaObject::Connection m_loadDone; // while OK's load runs
     bool m_settingsRead = false;   // SysCfg.cfg could be read at all
-    bool m_applying = false;       // OK is loading the catalogue
 };

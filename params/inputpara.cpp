@@ -1,7 +1,6 @@
 #include "inputpara.h"
-#include "globals.h"
+#include "catalogue.h"
 #include "parafile.h"
-#include "syscfg.h"
 #include "ui_inputpara.h"
 
 #include <QAbstractItemView>
@@ -23,8 +22,9 @@ QString itemKey(const QString &item)
 
 } // namespace
 
-InputPara::InputPara(QWidget *parent)
+InputPara::InputPara(const Catalogue &catalogue, QWidget *parent)
     : QDialog(parent)
+    , m_catalogue(catalogue)
     , ui(new Ui::InputPara)
 {
     ui->setupUi(this);
@@ -72,7 +72,7 @@ QPoint InputPara::FormOrigin() const
 
 int InputPara::Decimals() const
 {
-    const int code = pSysCfg->GetParaDecimals(int(m_group), int(m_index));
+    const int code = m_catalogue.GetParaDecimals(int(m_group), int(m_index));
     return code >= 1 && code <= 3 ? code : 0;
 }
 
@@ -123,24 +123,24 @@ void InputPara::ShowPara(uint group, uint index, double value)
     m_index = index;
     const int g = int(group);
     const int i = int(index);
-    ui->lEFuncName->setText(pSysCfg->GetParaName(g, i));
+    ui->lEFuncName->setText(m_catalogue.GetParaName(g, i));
     ui->lbCode->setText(QStringLiteral("%1:%2").arg(g, 2, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0')));
-    const QString deflt = ParaFile::OneLine(pSysCfg->GetOrgValueText(g, i));
+    const QString deflt = ParaFile::OneLine(m_catalogue.GetOrgValueText(g, i));
     // A long default (every bit of a bit field named) wraps onto more lines
     // instead of being cut; the form starts below it.
     ui->lbDefault->setWordWrap(true);
-    ui->lbDefault->setText((tr("Default: ") + deflt + QLatin1Char(' ') + pSysCfg->GetParaUnit(g, i)).trimmed());
+    ui->lbDefault->setText((tr("Default: ") + deflt + QLatin1Char(' ') + m_catalogue.GetParaUnit(g, i)).trimmed());
     const int labelWidth = ButtonsX - 10 - ui->lbDefault->x();
     ui->lbDefault->resize(labelWidth, qMax(18, ui->lbDefault->heightForWidth(labelWidth)));
     const quint32 u = quint32(qint64(std::llround(value)));
-    const QString form = pSysCfg->GetFormType(g, i);
+    const QString form = m_catalogue.GetFormType(g, i);
 
     if (form == QLatin1String("HEX")) {
         for (int d = 0; d < HexDigits; ++d)
-            FillDigitBox(digitBox(d), pSysCfg->GetOptionList(g, i, d), QString::number((u >> (4 * d)) & 0xF, 16));
+            FillDigitBox(digitBox(d), m_catalogue.GetOptionList(g, i, d), QString::number((u >> (4 * d)) & 0xF, 16));
         ShowChoicePanel(false);
     } else if (form == QLatin1String("DEC")) {
-        FillDigitBox(ui->comboBox_1, pSysCfg->GetOptionList(g, i, 1), QString::number(u));
+        FillDigitBox(ui->comboBox_1, m_catalogue.GetOptionList(g, i, 1), QString::number(u));
         for (int d = 1; d < HexDigits; ++d) {
             digitBox(d)->clear();
             digitBox(d)->setEnabled(false);
@@ -148,7 +148,7 @@ void InputPara::ShowPara(uint group, uint index, double value)
         ShowChoicePanel(true);
     } else if (form == QLatin1String("BIT")) {
         for (int bit = 0; bit < Bits; ++bit) {
-            const QStringList items = pSysCfg->GetOptionList(g, i, bit + 1);
+            const QStringList items = m_catalogue.GetOptionList(g, i, bit + 1);
             const QSignalBlocker blockYes(BitYes[bit]);
             const QSignalBlocker blockNo(BitNo[bit]);
             const bool usable = items.size() >= 2;
@@ -169,7 +169,7 @@ void InputPara::ShowPara(uint group, uint index, double value)
         PlaceButtons(qMax(ButtonsX, panel.x() + panel.width() + 10));
         setFixedHeight(panel.y() + panel.height() + 20);
     } else if (form == QLatin1String("DEC_VALUE")) {
-        ui->lbUnit->setText(pSysCfg->GetParaUnit(g, i));
+        ui->lbUnit->setText(m_catalogue.GetParaUnit(g, i));
         ui->widgetDec->setGeometry(QRect(FormOrigin(), ui->widgetHex->size()));
         ui->widgetDec->show();
         ui->widgetHex->hide();
@@ -195,7 +195,7 @@ uint InputPara::GetParaValue()
 {
     const int g = int(m_group);
     const int i = int(m_index);
-    const QString form = pSysCfg->GetFormType(g, i);
+    const QString form = m_catalogue.GetFormType(g, i);
     if (form == QLatin1String("HEX")) {
         uint value = 0;
         for (int d = 0; d < HexDigits; ++d) {
@@ -266,7 +266,7 @@ void InputPara::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
-        if (pSysCfg && pSysCfg->GetFormType(int(m_group), int(m_index)) == QLatin1String("DEC"))
+        if (m_catalogue.GetFormType(int(m_group), int(m_index)) == QLatin1String("DEC"))
             ui->label_3->setText(tr("Choice:"));
     }
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+class Catalogue;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,7 +28,8 @@ public:
     // Where the OK and Close buttons stand unless a wide form pushes them.
     static constexpr int ButtonsX = 450;
 
-    explicit InputPara(QWidget *parent = nullptr);
+    // `catalogue`: the entries the forms come from; it outlives the dialog.
+    explicit InputPara(const Catalogue &catalogue, QWidget *parent = nullptr);
     ~InputPara() override;
 
     void ShowPara(uint group, uint index, double value);
@@ -65,6 +67,7 @@ private:
     // Keeps a bit row's two boxes opposite when `changed` was toggled.
     void MirrorBit(QCheckBox *const *changed, QCheckBox *const *other, bool checked);
 
+    const Catalogue &m_catalogue;
     Ui::InputPara *ui;
     uint m_group = 0;
     uint m_index = 0;

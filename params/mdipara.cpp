@@ -1,11 +1,11 @@
 #include "mdipara.h"
 #include "toolbox.h"
 #include "comdis.h"
-#include "globals.h"
+#include "paramreply.h"
+#include "seriescatalogue.h"
 #include "inputpara.h"
 #include "notice.h"
 #include "paracompare.h"
-#include "syscfg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -72,13 +72,14 @@ QString originWords(ParaStore::Origin origin)
 
 } // namespace
 
-MDIPara::MDIPara(QWidget *parent)
+MDIPara::MDIPara(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     : QMainWindow(parent)
+    , m_dis(dispatcher)
+    , m_series(series)
     , m_unwrittenMark(unwrittenMark())
     , m_watchMark(watchMark())
 {
-    // The dispatcher is made before any window.
-    m_transfer = new ParaTransfer(*pComDis, store(), this);
+    m_transfer = new ParaTransfer(m_dis, store(), this);
     connect(m_transfer, &ParaTransfer::progress, this, &MDIPara::ShowProgress);
     connect(m_transfer, &ParaTransfer::message, this, &MDIPara::ShowStatus);
     connect(m_transfer, &ParaTransfer::finished, this, &MDIPara::TransferEnded);
@@ -137,7 +138,7 @@ MDIPara::MDIPara(QWidget *parent)
     InitToolBox();
     InitWatch();
 
-    m_input = new InputPara;
+    m_input = new InputPara(m_series.catalogue());
     connect(m_input, &InputPara::info, this, &MDIPara::getInputData);
     m_compare = new ParaCompare(this);
 
@@ -149,9 +150,10 @@ MDIPara::MDIPara(QWidget *parent)
     RefreshTimer = new QTimer(this);
     RefreshTimer->setInterval(RefreshMs);
     connect(RefreshTimer, &QTimer::timeout, this, &MDIPara::RefUI);
-    // OK in the settings dialog loads a series and then opens the link
-    // anew: the window takes the series then.
-    connect(pComDis, &ComDis::LinkReplaced, this, &MDIPara::RefUI);
+    // The window takes another series when it is loaded; a run that holds
+    // the store then takes it once the link is opened anew.
+    connect(&m_series, &SeriesCatalogue::changed, this, &MDIPara::RefUI);
+    connect(&m_dis, &ComDis::LinkReplaced, this, &MDIPara::RefUI);
 
     m_askFileName = [this](bool save, const QString &proposed) {
         // The reports are overwritten without asking: saving again is the
@@ -210,7 +212,7 @@ int MDIPara::GroupOfName(const QString &name)
 bool MDIPara::SyncStore()
 {
     // A run fills the store it started with.
-    if (!pSysCfg || m_transfer->running() || !m_document.sync(pSysCfg->catalogue()))
+    if (m_transfer->running() || !m_document.sync(cat()))
         return false;
     // The watched rows belonged to the other catalogue; a read in flight
     // answers for them, not for these.
@@ -219,14 +221,14 @@ bool MDIPara::SyncStore()
     m_watchRead.row = -1;
     UpdateWatchTimer(isVisible());
     // The tree names the new series' groups at once.
-    InitGroupParaUI(pSysCfg->GetDisGroupNames());
+    InitGroupParaUI(cat().GetDisGroupNames());
     return true;
 }
 
 void MDIPara::InitUI()
 {
     SyncStore();
-    InitGroupParaUI(pSysCfg ? pSysCfg->GetDisGroupNames() : QStringList());
+    InitGroupParaUI(cat().GetDisGroupNames());
     ShowGroupPara(1);
 }
 
@@ -249,13 +251,11 @@ void MDIPara::on_GroupTreeDis_itemClicked(QTreeWidgetItem *item, int)
 
 bool MDIPara::ShowGroupPara(int group)
 {
-    if (!pSysCfg)
-        return false;
     SyncStore();
-    const int n = pSysCfg->GetGroupFuncNum(group);
+    const int n = cat().GetGroupFuncNum(group);
     if (n == -1 || n > ParaFile::MaxGroupSize)
         return false;
-    const Catalogue &cat = pSysCfg->catalogue();
+    const Catalogue &cat = this->cat();
     MdiPara->setRowCount(n);
     for (int index = 0; index < n; ++index) {
         const ParaFile::RowTexts texts = ParaFile::Texts(cat, store(), group, index);
@@ -305,13 +305,13 @@ int MDIPara::RowOf(int tableRow, int *group, int *index) const
     const QTableWidgetItem *code = MdiPara->item(tableRow, ColCode);
     int g = 0;
     int i = 0;
-    if (!code || !pSysCfg || !ParaFile::ParseCode(code->text(), &g, &i))
+    if (!code || !ParaFile::ParseCode(code->text(), &g, &i))
         return -1;
     if (group)
         *group = g;
     if (index)
         *index = i;
-    return pSysCfg->catalogue().FindParaRow(g, i);
+    return cat().FindParaRow(g, i);
 }
 
 void MDIPara::updateUI(bool updateData)
@@ -336,7 +336,7 @@ void MDIPara::updateUI(bool updateData)
         };
         QTableWidgetItem *memory = cellAt(ColMemory);
         if (updateData && store().has(catalogueRow))
-            memory->setText(ParaFile::MemoryText(pSysCfg->catalogue(), store(), catalogueRow));
+            memory->setText(ParaFile::MemoryText(cat(), store(), catalogueRow));
         QTableWidgetItem *deflt = cellAt(ColDefault);
         QTableWidgetItem *name = MdiPara->item(row, ColName);
         QTableWidgetItem *unit = MdiPara->item(row, ColUnit);
@@ -368,7 +368,7 @@ void MDIPara::updateUI(bool updateData)
             if (unwritten && store().driveKnown(catalogueRow))
                 tip += QLatin1Char('\n') +
                        tr("The drive holds %1")
-                           .arg(ParaFile::OneLine(pSysCfg->catalogue().FormatValue(
+                           .arg(ParaFile::OneLine(cat().FormatValue(
                                catalogueRow, double(store().driveValue(catalogueRow)))));
         }
         if (memory->toolTip() != tip)
@@ -400,10 +400,10 @@ void MDIPara::getInputData(uint group, uint index, uint data)
     ShowStatus(tr("Get Input data is") + tr(" Group is ") + QString::number(group) + tr(" Index is ") +
                QString::number(index) + tr(" Data is ") + QString::number(data) + tr(" 0X") +
                QString::number(data, 16));
-    if (!pSysCfg || !EditAllowed())
+    if (!EditAllowed())
         return;
     SyncStore();
-    if (m_document.edit(pSysCfg->catalogue(), int(group), int(index), qint32(data)))
+    if (m_document.edit(cat(), int(group), int(index), qint32(data)))
         updateUI(true);
 }
 
@@ -418,7 +418,7 @@ void MDIPara::on_MdiPara_cellClicked(int row, int)
     // fresh from the factory holds.
     const qint32 value = store().known(catalogueRow)
                              ? store().value(catalogueRow)
-                             : qint32(pSysCfg->catalogue().VOrgValue.value(catalogueRow));
+                             : qint32(cat().VOrgValue.value(catalogueRow));
     m_input->ShowPara(uint(group), uint(index), double(value));
 }
 
@@ -435,9 +435,14 @@ void MDIPara::ShowProgress(int maximum, int value)
     m_progress->show();
 }
 
+const Catalogue &MDIPara::cat() const
+{
+    return m_series.catalogue();
+}
+
 QString MDIPara::GroupName(int group) const
 {
-    const Catalogue &cat = pSysCfg->catalogue();
+    const Catalogue &cat = this->cat();
     const int position = cat.GetGroupOffset(group);
     return position >= 0 && position < cat.LGroupName.size() ? cat.LGroupName.at(position)
                                                               : QStringLiteral("group %1").arg(group);
@@ -449,9 +454,7 @@ QString MDIPara::GroupName(int group) const
 
 bool MDIPara::LinkServesParameters(bool write)
 {
-    if (!pComDis || !pSysCfg)
-        return false;
-    if (pComDis->protocol() != ComDis::KeyBusProtocol)
+    if (m_dis.protocol() != ComDis::KeyBusProtocol)
         return true;
     ShowStatus(tr(KeyBusRefusal));
     WriteSysRecord((write ? QStringLiteral("Download: ") : QStringLiteral("Upload: ")) + QLatin1String(KeyBusRefusal));
@@ -477,7 +480,7 @@ void MDIPara::on_pbReadAll_clicked()
         return;
     SyncStore();
     // Only what the upload reads can be replaced: the groups of the tree.
-    const int waiting = m_document.unwrittenIn(pSysCfg->catalogue(), TreeGroups());
+    const int waiting = m_document.unwrittenIn(cat(), TreeGroups());
     if (waiting > 0) {
         const int answer = Notice::question(
             this, tr("Upload parameters"),
@@ -498,7 +501,7 @@ void MDIPara::on_pbReadAll_clicked()
         const QString name = GroupTreeDis->topLevelItem(i)->text(0);
         groups.append({GroupOfName(name), name});
     }
-    m_transfer->upload(pSysCfg->catalogue(), groups);
+    m_transfer->upload(cat(), groups);
 }
 
 void MDIPara::on_PbDownLoad_clicked()
@@ -506,7 +509,7 @@ void MDIPara::on_PbDownLoad_clicked()
     if (m_transfer->running() || !LinkServesParameters(true))
         return;
     SyncStore();
-    if (m_document.knownIn(pSysCfg->catalogue(), m_shownGroup) == 0) {
+    if (m_document.knownIn(cat(), m_shownGroup) == 0) {
         // Nothing the drive, a person or a file gave: writing would only
         // put values on the drive that nobody chose.
         ShowStatus(tr(NothingToDownload));
@@ -517,7 +520,7 @@ void MDIPara::on_PbDownLoad_clicked()
     }
     // The group the user sees now is the one written, whatever is shown
     // while the download runs.
-    m_transfer->download(pSysCfg->catalogue(), m_shownGroup);
+    m_transfer->download(cat(), m_shownGroup);
 }
 
 void MDIPara::on_PbDownLoadAll_clicked()
@@ -525,14 +528,14 @@ void MDIPara::on_PbDownLoadAll_clicked()
     if (m_transfer->running() || !LinkServesParameters(true))
         return;
     SyncStore();
-    const QVector<ParaRow> rows = m_document.unwrittenRows(pSysCfg->catalogue());
+    const QVector<ParaRow> rows = m_document.unwrittenRows(cat());
     if (rows.isEmpty()) {
         const QString text = tr("No row waits for a download");
         ShowStatus(text);
         Notice::information(this, tr("NO"), text);
         return;
     }
-    m_transfer->downloadAll(pSysCfg->catalogue(), rows);
+    m_transfer->downloadAll(cat(), rows);
 }
 
 void MDIPara::TransferEnded(const ParaTransfer::Outcome &outcome)
@@ -583,9 +586,7 @@ void MDIPara::TransferEnded(const ParaTransfer::Outcome &outcome)
 
 void MDIPara::MarkPendingGroups()
 {
-    if (!pSysCfg)
-        return;
-    const Catalogue &cat = pSysCfg->catalogue();
+    const Catalogue &cat = this->cat();
     for (int i = 0; i < GroupTreeDis->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = GroupTreeDis->topLevelItem(i);
         const int group = GroupOfName(item->text(0));
@@ -618,7 +619,7 @@ void MDIPara::on_PbSavetoData_clicked()
 
 QString MDIPara::ProposedName(ParaFile::Layout layout) const
 {
-    return ParaDocument::proposedName(pSysCfg ? pSysCfg->catalogue().series() : QString(), layout);
+    return ParaDocument::proposedName(cat().series(), layout);
 }
 
 bool MDIPara::confirmDiscard(const QString &reason)
@@ -671,11 +672,9 @@ bool MDIPara::SaveReportAs(ParaFile::Layout layout, const QString &proposed)
 
 bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
 {
-    if (!pSysCfg)
-        return false;
     SyncStore();
     QString error;
-    if (m_document.save(pSysCfg->catalogue(), layout, fileName, &error))
+    if (m_document.save(cat(), layout, fileName, &error))
         return true;
     Notice::information(nullptr, tr("NO"), tr("Can not save %1:\n%2").arg(fileName, error));
     return false;
@@ -695,7 +694,7 @@ void MDIPara::on_PbOpenFile_clicked()
 
 void MDIPara::on_PbCompare_clicked()
 {
-    if (!ReportsAllowed() || !pSysCfg)
+    if (!ReportsAllowed())
         return;
     const QString fileName = m_askFileName(false, QString());
     if (fileName.isEmpty())
@@ -703,7 +702,7 @@ void MDIPara::on_PbCompare_clicked()
     SyncStore();
     ParaDocument::Comparison comparison;
     QString error;
-    if (!m_document.compare(pSysCfg->catalogue(), fileName, &comparison, &error)) {
+    if (!m_document.compare(cat(), fileName, &comparison, &error)) {
         Notice::information(nullptr, tr("NO"),
                             tr("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
         return;
@@ -715,11 +714,9 @@ void MDIPara::on_PbCompare_clicked()
 
 int MDIPara::LoadReport(const QString &fileName)
 {
-    if (!pSysCfg)
-        return -1;
     SyncStore();
     QString error;
-    const int taken = m_document.load(pSysCfg->catalogue(), fileName, &error);
+    const int taken = m_document.load(cat(), fileName, &error);
     if (taken < 0) {
         Notice::information(nullptr, tr("NO"),
                             tr("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);
@@ -763,8 +760,6 @@ void MDIPara::InitWatch()
     m_watchTimer = new QTimer(this);
     m_watchTimer->setInterval(WatchMs);
     connect(m_watchTimer, &QTimer::timeout, this, &MDIPara::WatchTick);
-    if (pComDis)
-        connect(pComDis, &ComDis::TransactionEnded, this, &MDIPara::WatchEnded, Qt::QueuedConnection);
 }
 
 void MDIPara::WatchSelected(bool on)
@@ -784,10 +779,8 @@ void MDIPara::WatchSelected(bool on)
 
 void MDIPara::setWatched(int group, int index, bool on)
 {
-    if (!pSysCfg)
-        return;
     SyncStore();
-    const int row = pSysCfg->catalogue().FindParaRow(group, index);
+    const int row = cat().FindParaRow(group, index);
     if (!store().has(row) || watched(row) == on)
         return;
     if (on)
@@ -859,7 +852,7 @@ void MDIPara::UpdateWatchTimer(bool visible)
 void MDIPara::WatchTick()
 {
     // A pass still under way (a slow drive) is not doubled.
-    if (m_watchRead.active || !m_watchQueue.isEmpty())
+    if (m_watchRead.reply || !m_watchQueue.isEmpty())
         return;
     m_watchQueue = m_watched.keys().toVector();
     WatchNext();
@@ -869,8 +862,8 @@ void MDIPara::WatchNext()
 {
     // Transfers own the link and the store while they run; so does any
     // other window's transaction.  The tick is skipped.
-    if (m_watchQueue.isEmpty() || m_transfer->running() || !pComDis || !pComDis->IsIdle() ||
-        pComDis->protocol() == ComDis::KeyBusProtocol) {
+    if (m_watchQueue.isEmpty() || m_transfer->running() || !m_dis.IsIdle() ||
+        m_dis.protocol() == ComDis::KeyBusProtocol) {
         m_watchQueue.clear();
         return;
     }
@@ -882,39 +875,33 @@ void MDIPara::WatchNext()
            m_watched.value(first + count).group == at.group && m_watched.value(first + count).index == at.index + count)
         ++count;
     m_watchQueue.remove(0, count);
-    if (!pComDis->ReadPara(quint8(at.group), quint8(at.index), m_watchBuffer, count)) {
-        m_watchQueue.clear();
-        return;
-    }
-    m_watchRead = {true, first, count};
+    ParamReply *reply = m_dis.read(quint8(at.group), quint8(at.index), count);
+    // Ours until it has been answered; gone with the window.
+    reply->setParent(this);
+    m_watchRead = {reply, first, count};
+    connect(reply, &ParamReply::finished, this, &MDIPara::WatchEnded);
 }
 
 void MDIPara::WatchEnded()
 {
-    if (!m_watchRead.active)
+    auto *reply = qobject_cast<ParamReply *>(sender());
+    if (!reply || reply != m_watchRead.reply)
         return;
     const WatchRead read = m_watchRead;
     m_watchRead = WatchRead();
-    // Another request already holds the link: what ended cannot be told
-    // apart from it, so this answer is not used.
-    if (!pComDis->IsIdle()) {
+    reply->deleteLater();
+    // A transfer started meanwhile owns the store; a read the link could not
+    // take or that went unanswered ends the pass.
+    if (m_transfer->running() || reply->error() == ParamReply::NotSent || reply->error() == ParamReply::NoAnswer) {
         m_watchQueue.clear();
         return;
     }
-    if (m_transfer->running()) {
-        m_watchQueue.clear();
-        return;
-    }
-    if (!pComDis->IsCommOk()) {
-        m_watchQueue.clear();
-        return;
-    }
-    if (pComDis->IsErrorFrame()) {
-        // A row the drive will not read out is left as it is.
-        pComDis->ClearErrorFrame();
-    } else if (read.row >= 0) {
-        for (int k = 0; k < read.count; ++k)
-            store().takeDriveValue(read.row + k, qint32(m_watchBuffer[k]));
+    // A row the drive will not read out is left as it is.
+    if (reply->error() == ParamReply::Refused && m_dis.IsIdle())
+        m_dis.ClearErrorFrame();
+    if (reply->ok() && read.row >= 0) {
+        for (int k = 0; k < read.count && k < reply->values().size(); ++k)
+            store().takeDriveValue(read.row + k, qint32(reply->values().at(k)));
         updateUI(true);
     }
     WatchNext();

@@ -18,8 +18,11 @@
 #include <QVector>
 #include <functional>
 
+class ComDis;
 class InputPara;
+class ParamReply;
 class ParaCompare;
+class SeriesCatalogue;
 
 class QAction;
 class QLabel;
@@ -54,7 +57,9 @@ public:
     // install their own so that no dialog blocks.
     using FileNameAsker = std::function<QString(bool save, const QString &proposed)>;
 
-    explicit MDIPara(QWidget *parent = nullptr);
+    // The dispatcher it reads and writes through and the catalogue it
+    // shows; both outlive the window.
+    MDIPara(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent = nullptr);
     ~MDIPara() override;
 
     void InitUI();
@@ -171,7 +176,10 @@ private:
     // meanwhile); the user is told.
     bool EditAllowed();
     QString GroupName(int group) const;
+    const Catalogue &cat() const;
 
+    ComDis &m_dis;
+    SeriesCatalogue &m_series;
     ParaDocument m_document;
     ParaTransfer *m_transfer = nullptr;
 
@@ -195,15 +203,14 @@ private:
     QMap<int, Watched> m_watched;
     // The rows this pass has still to read, in catalogue order.
     QVector<int> m_watchQueue;
-    // The read in flight: its first row (-1 when its answer no longer
-    // belongs to these rows) and its count.
+    // The read in flight: its reply, its first row (-1 when its answer no
+    // longer belongs to these rows) and its count.
     struct WatchRead {
-        bool active = false;
+        ParamReply *reply = nullptr;
         int row = -1;
         int count = 0;
     };
     WatchRead m_watchRead;
-    quint32 m_watchBuffer[ChunkSize] = {};
     QTimer *m_watchTimer = nullptr;
     QAction *m_watchOn = nullptr;
     QAction *m_watchOff = nullptr;

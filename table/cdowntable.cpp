@@ -2,7 +2,6 @@
 #include "toolbox.h"
 #include "background.h"
 #include "comdis.h"
-#include "globals.h"
 #include "notice.h"
 #include "texteditor.h"
 
@@ -32,16 +31,18 @@ QString gText(double value)
 }
 
 // The box keeps its own text; the link's cause goes beneath it.
-QString withCause(const QString &text)
+QString withCause(const ComDis &dis, const QString &text)
 {
-    const QString cause = pComDis ? pComDis->LastFailure() : QString();
+    const QString cause = dis.LastFailure();
     return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
 }
 
 } // namespace
 
-CDownTable::CDownTable(QWidget *parent)
+CDownTable::CDownTable(ComDis &dispatcher, QWidget *parent)
     : QMainWindow(parent)
+    , m_dis(dispatcher)
+    , m_loadJob(new BackgroundJob(this))
 {
     setObjectName(QStringLiteral("CDownTable"));
     setWindowTitle(tr("Table Download"));
@@ -58,8 +59,8 @@ CDownTable::CDownTable(QWidget *parent)
     connect(DownTimer, &QTimer::timeout, this, &CDownTable::DealComm);
     // The end of the download is reported as soon as it comes; the timer
     // stays as the fallback.
-    if (pComDis)
-        connect(pComDis, &ComDis::TransactionEnded, this, &CDownTable::DealComm, Qt::QueuedConnection);
+    connect(&m_dis, &ComDis::TransactionEnded, this, &CDownTable::DealComm, Qt::QueuedConnection);
+    connect(m_loadJob, &BackgroundJob::finished, this, &CDownTable::TableParsed);
 
     WriteSysRecord(QStringLiteral("Init Down Table "));
 }
@@ -168,40 +169,49 @@ bool CDownTable::ParseTableText(const QString &text, QStringList &x, QStringList
     return whole;
 }
 
-bool CDownTable::LoadTableFile(bool keepResponsive)
+bool CDownTable::ReadTableText(QString *text)
 {
     const QString fileName = QString::fromLatin1(TableFileName);
-    QString text;
     QString problem;
-    const ConfigRead read = ReadConfigText(fileName, text, &problem);
-    if (read != ConfigRead::Ok) {
-        WriteSysRecord(QStringLiteral("Table file not loaded, the table stays as it was: ") + problem);
-        Notice::information(this, tr("NO"),
-                            (read == ConfigRead::Missing ? tr("Can not find TableData.txt!\n")
-                                                         : tr("Can not read TableData.txt!\n"))
-                                + problem);
-        return false;
-    }
+    const ConfigRead read = ReadConfigText(fileName, *text, &problem);
+    if (read == ConfigRead::Ok)
+        return true;
+    WriteSysRecord(QStringLiteral("Table file not loaded, the table stays as it was: ") + problem);
+    Notice::information(this, tr("NO"),
+                        (read == ConfigRead::Missing ? tr("Can not find TableData.txt!\n")
+                                                     : tr("Can not read TableData.txt!\n"))
+                            + problem);
+    return false;
+}
 
+bool CDownTable::LoadTableFile()
+{
+    TableParse parse;
+    if (!ReadTableText(&parse.text))
+        return false;
+    parse.run();
+    return TakeTable(parse);
+}
+
+void CDownTable::TableParse::run()
+{
+    whole = ParseTableText(text, x, y, &problems);
+}
+
+bool CDownTable::TakeTable(const TableParse &parse)
+{
     // Both columns or neither: a table with the new X beside the old Y could
     // be downloaded as if it were one.
-    QStringList x, y, problems;
-    bool whole = false;
-    const auto parse = [&] { whole = ParseTableText(text, x, y, &problems); };
-    if (keepResponsive)
-        RunWhileResponsive(parse);
-    else
-        parse();
-    if (!whole) {
+    if (!parse.whole) {
         WriteSysRecord(QStringLiteral("Table file refused, the table stays as it was: ")
-                       + problems.join(QLatin1Char(' ')));
+                       + parse.problems.join(QLatin1Char(' ')));
         Notice::information(this, tr("NO"),
-                            problems.join(QLatin1Char('\n'))
+                            parse.problems.join(QLatin1Char('\n'))
                                 + tr("\nTableData.txt is not taken; the table stays as it was."));
         return false;
     }
-    XList = x;
-    YList = y;
+    XList = parse.x;
+    YList = parse.y;
     {
         const QSignalBlocker block(TableData);
         for (int row = 0; row < Rows; ++row) {
@@ -210,7 +220,7 @@ bool CDownTable::LoadTableFile(bool keepResponsive)
         }
     }
     WriteSysRecord(QStringLiteral("Loaded %1: %2 X/Y pairs")
-                       .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()))
+                       .arg(QDir::toNativeSeparators(QFileInfo(QString::fromLatin1(TableFileName)).absoluteFilePath()))
                        .arg(Rows));
     return true;
 }
@@ -298,16 +308,29 @@ void CDownTable::on_PbDownLoad_clicked()
 
 void CDownTable::on_PbLoadDataCfg_clicked()
 {
-    if (m_loading)
+    // The button is disabled while a parse runs; a press that gets through
+    // anyway starts nothing.
+    if (m_loadJob->isRunning())
         return;
-    m_loading = true;
-    QToolButton *button = toolButton(QStringLiteral("PbLoadDataCfg"));
-    if (button)
+    auto parse = std::make_unique<TableParse>();
+    if (!ReadTableText(&parse->text)) {
+        emit tableLoaded(false);
+        return;
+    }
+    TableParse *work = parse.get();
+    m_parse = std::move(parse);
+    if (QToolButton *button = toolButton(QStringLiteral("PbLoadDataCfg")))
         button->setEnabled(false);
-    LoadTableFile(true);
-    if (button)
+    m_loadJob->start([work] { work->run(); });
+}
+
+void CDownTable::TableParsed()
+{
+    const std::unique_ptr<TableParse> parse = std::move(m_parse);
+    if (QToolButton *button = toolButton(QStringLiteral("PbLoadDataCfg")))
         button->setEnabled(true);
-    m_loading = false;
+    if (parse)
+        emit tableLoaded(TakeTable(*parse));
 }
 
 void CDownTable::CellEdited(QTableWidgetItem *item)
@@ -372,7 +395,7 @@ void CDownTable::DealComm()
     // end signal, which then find nothing to do.
     switch (DownState) {
     case DownSend: {
-        if (!pComDis->IsIdle())
+        if (!m_dis.IsIdle())
             return;
         QString badCell;
         if (!ConvertTable(&badCell)) {
@@ -384,35 +407,35 @@ void CDownTable::DealComm()
         }
         // An error frame left over from an earlier request is not this
         // download's answer.
-        pComDis->ClearErrorFrame();
-        if (pComDis->DownloadTable(XValues, 2 * Rows)) {
+        m_dis.ClearErrorFrame();
+        if (m_dis.DownloadTable(XValues, 2 * Rows)) {
             DownState = DownWait;
             return;
         }
-        WriteSysRecord(QStringLiteral("Table download failed: ") + pComDis->LastFailure());
+        WriteSysRecord(QStringLiteral("Table download failed: ") + m_dis.LastFailure());
         StopDownload();
-        Notice::critical(this, tr("Error"), withCause(tr("通讯协议错误")));
+        Notice::critical(this, tr("Error"), withCause(m_dis, tr("通讯协议错误")));
         return;
     }
     case DownWait:
-        if (!pComDis->IsIdle())
+        if (!m_dis.IsIdle())
             return;
         StopDownload();
-        if (!pComDis->IsCommOk()) {
-            const QString cause = pComDis->LastFailure();
+        if (!m_dis.IsCommOk()) {
+            const QString cause = m_dis.LastFailure();
             WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer") +
                            (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
-            Notice::critical(this, tr("ERROR"), withCause(tr("Connect fail")));
-        } else if (pComDis->IsErrorFrame()) {
+            Notice::critical(this, tr("ERROR"), withCause(m_dis, tr("Connect fail")));
+        } else if (m_dis.IsErrorFrame()) {
             // Cleared once reported: the worker never clears it, and a flag
             // left standing would fail every later download as well.
-            const int exception = pComDis->LastException();
-            pComDis->ClearErrorFrame();
+            const int exception = m_dis.LastException();
+            m_dis.ClearErrorFrame();
             WriteSysRecord(QStringLiteral("Table download failed: the drive refused it")
                            + (exception ? QStringLiteral(", ") + ComDis::ExceptionText(exception) : QString()));
             Notice::critical(this, tr("ERROR"), tr("Response Error"));
         } else {
-            pComDis->ClearErrorFrame();
+            m_dis.ClearErrorFrame();
             // Logged before the box, which waits for the user.
             WriteSysRecord(QStringLiteral("Table download OK, the drive took ") + ValuesText());
             Notice::information(this, tr("OK"), tr("Download OK"));

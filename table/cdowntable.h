@@ -7,7 +7,10 @@
 #include "texteditor.h"
 
 #include <QMainWindow>
+#include <memory>
 
+class BackgroundJob;
+class ComDis;
 class QTableWidget;
 class QTableWidgetItem;
 class QTimer;
@@ -27,15 +30,17 @@ public:
 
     static const char *const TableFileName;
 
-    explicit CDownTable(QWidget *parent = nullptr);
+    // `dispatcher`: the link the table goes to; it outlives the window.
+    explicit CDownTable(ComDis &dispatcher, QWidget *parent = nullptr);
     // An editor still open on the table file is ended (and logged).
     ~CDownTable() override;
 
     // Reads TableData.txt into the X and Y columns, both or neither: a
     // missing file or a section without exactly 12 items leaves the whole
-    // table as it was.  keepResponsive reads on a thread of its own while
-    // the window goes on painting.
-    bool LoadTableFile(bool keepResponsive = false);
+    // table as it was (the user is told).  "Load Data Cfg" does the same
+    // with the parse on a thread of its own, the window painting meanwhile,
+    // and tells its end by tableLoaded().
+    bool LoadTableFile();
     // The two sections of a table file's text; true when both hold exactly
     // 12 items that the drive can take.  Otherwise *problems says what is
     // wrong, one line each.
@@ -59,10 +64,17 @@ public slots:
     void on_PbLoadDataCfg_clicked();
     void DealComm();
 
+signals:
+    // "Load Data Cfg" has ended: the file's table was taken, or it was
+    // refused and the table stays as it was.
+    void tableLoaded(bool taken);
+
 private slots:
     void CellEdited(QTableWidgetItem *item);
     // "Data Cfg" ended: the button comes back, a problem is told.
     void EditorEnded(const TextEditor::Result &result);
+    // The background parse of "Load Data Cfg" has ended.
+    void TableParsed();
 
 private:
     void InitToolBox();
@@ -74,6 +86,20 @@ private:
     // The 24 values in units of 0.1, for the run log.
     QString ValuesText() const;
 
+    // One parse of the table file's text: filled on whichever thread runs
+    // it, read on the window's thread afterwards.
+    struct TableParse {
+        QString text;
+        QStringList x;
+        QStringList y;
+        QStringList problems;
+        bool whole = false;
+        void run();
+    };
+    bool ReadTableText(QString *text);
+    // Takes a whole parse into the table, or tells why it is refused.
+    bool TakeTable(const TableParse &parse);
+
     QTableWidget *TableData = nullptr;
     QTimer *DownTimer = nullptr;
     QStringList XList;
@@ -84,5 +110,7 @@ private:
     qint32 *const YValues = XValues + Rows;
     // The editor open on the table file, while it runs.
     EditorRun *m_editor = nullptr;
-    bool m_loading = false;
+    ComDis &m_dis;
+    BackgroundJob *m_loadJob = nullptr;
+    std::unique_ptr<TableParse> m_parse;
 };

@@ -1,26 +1,44 @@
 #pragma once
 // The demo working directory against a running simulated drive: the demo
 // settings and catalogue are copied into a fresh directory, drivesim serves
-// the catalogue there, and OK in the settings dialog loads it and opens the
-// link through pComDis.
+// the catalogue there, and OK in the settings dialog loads it into the
+// catalogue here and opens the link through the dispatcher given.
 
 #include "bigcatalogue.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
-#include "globals.h"
+#include "seriescatalogue.h"
 #include "syscfg.h"
 #include "testdir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QVector>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QVector>
 #include <memory>
 
 class DemoDrive
 {
 public:
+    // The settings dialog opens the link through `dis` and loads `series`;
+    // both outlive this object.
+    DemoDrive(ComDis &dis, SeriesCatalogue &series)
+        : m_dis(dis)
+        , m_series(series)
+    {
+    }
+    // With a catalogue of its own.
+    explicit DemoDrive(ComDis &dis)
+        : m_dis(dis)
+        , m_ownSeries(new SeriesCatalogue)
+        , m_series(*m_ownSeries)
+    {
+    }
+
+    SeriesCatalogue &series() { return m_series; }
+
     // Settings dialog and catalogue of the demo directory, link not opened.
     bool loadCatalogue()
     {
@@ -28,23 +46,18 @@ public:
             if (!QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)))
                 return false;
         }
-        cfg.reset(new SysCfg);
-        pSysCfg = cfg.get();
-        return cfg->LoadCfgFile();
+        return makeDialog();
     }
 
     // The demo settings offering only `series`, whose catalogue the test has
     // put in the directory; link not opened.
     bool loadSeries(const QString &series)
     {
-        if (!WriteSettingsFor(QStringLiteral(KT_DEMO_DIR "/SysCfg.cfg"), series))
-            return false;
-        cfg.reset(new SysCfg);
-        pSysCfg = cfg.get();
-        return cfg->LoadCfgFile();
+        return WriteSettingsFor(QStringLiteral(KT_DEMO_DIR "/SysCfg.cfg"), series) && makeDialog();
     }
 
-    // Starts drivesim (with `extra` arguments such as faults) and presses OK.
+    // Starts drivesim (with `extra` arguments such as faults) and presses OK;
+    // true once the catalogue is loaded and the link open.
     // The drive may play a catalogue of its own (one that lacks parameters
     // the program's catalogue has, say).
     bool connect(const QStringList &extra = {}, const QString &driveCatalogue = QStringLiteral("KT100.cfg"))
@@ -55,42 +68,54 @@ public:
         if (!drive->start())
             return false;
         cfg->show();
+        QSignalSpy applied(cfg.get(), &SysCfg::applied);
         cfg->findChild<QPushButton *>(QStringLiteral("pBOK"))->click();
-        return !cfg->isVisible();
+        if (applied.isEmpty() && !applied.wait(10000))
+            return false;
+        return applied.first().first().toBool() && !cfg->isVisible();
     }
 
     // What the drive holds for `count` parameters of `group` from index 0,
     // read through the dispatcher, past any window.  Empty when the drive did
     // not answer every request.
-    static QVector<quint32> driveValues(int group, int count)
+    static QVector<quint32> driveValues(ComDis &dis, int group, int count)
     {
         QVector<quint32> held(count, 0xDEADBEEF);
         for (int index = 0; index < count; index += 5) {
-            if (!waitIdle() || !pComDis->ReadPara(quint8(group), quint8(index), held.data() + index,
-                                                  qMin(5, count - index)))
+            if (!waitIdle(dis) || !dis.ReadPara(quint8(group), quint8(index), held.data() + index, qMin(5, count - index)))
                 return {};
-            if (!waitIdle() || !pComDis->IsCommOk() || pComDis->IsErrorFrame())
+            if (!waitIdle(dis) || !dis.IsCommOk() || dis.IsErrorFrame())
                 return {};
         }
         return held;
     }
-    static bool waitIdle()
+    static bool waitIdle(const ComDis &dis)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!pComDis->IsIdle() && timer.elapsed() < 10000)
+        while (!dis.IsIdle() && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return pComDis->IsIdle();
+        return dis.IsIdle();
     }
 
     ~DemoDrive()
     {
         drive.reset();
-        if (pSysCfg == cfg.get())
-            pSysCfg = nullptr;
+        cfg.reset();
     }
 
     TestDir dir;
     std::unique_ptr<SysCfg> cfg;
     std::unique_ptr<DriveSimProcess> drive;
+
+private:
+    bool makeDialog()
+    {
+        cfg.reset(new SysCfg(m_dis, m_series));
+        return cfg->LoadCfgFile();
+    }
+
+    ComDis &m_dis;
+    std::unique_ptr<SeriesCatalogue> m_ownSeries;
+    SeriesCatalogue &m_series;
 };

@@ -5,7 +5,6 @@
 // Runs offscreen (QT_QPA_PLATFORM=offscreen) or on a display.
 
 #include "demodrive.h"
-#include "globals.h"
 #include "inputpara.h"
 #include "language.h"
 #include "mdipara.h"
@@ -44,11 +43,11 @@ bool waitIdle(MDIPara &window)
 }
 
 // The first parameter of the displayed groups edited in `form`.
-bool firstOfForm(const QString &form, int *group, int *index)
+bool firstOfForm(const Catalogue &cat, const QString &form, int *group, int *index)
 {
     for (int g = 0; g <= 7; ++g) {
-        for (int i = 0; i < pSysCfg->GetGroupFuncNum(g); ++i) {
-            if (pSysCfg->GetFormType(g, i) == form) {
+        for (int i = 0; i < cat.GetGroupFuncNum(g); ++i) {
+            if (cat.GetFormType(g, i) == form) {
                 *group = g;
                 *index = i;
                 return true;
@@ -84,14 +83,16 @@ int main(int argc, char *argv[])
     Language::Install(language, Language::TranslationsDir());
 
     // Everything the tour writes goes into the demo's own directory.
-    DemoDrive demo;
-    pComDis = new ComDis;
+    ComDis dispatcher;
+    SeriesCatalogue series;
+    DemoDrive demo(dispatcher, series);
+    const Catalogue &cat = series.catalogue();
     if (!demo.connect()) {
         std::fprintf(stderr, "the demo directory does not connect to drivesim\n");
         return 1;
     }
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(dispatcher, series);
     window.resize(1100, 640);
     window.InitUI();
     window.show();
@@ -107,9 +108,9 @@ int main(int argc, char *argv[])
         const char *name;
     } forms[] = {{"BIT", "edit-bits"}, {"DEC", "edit-choice"}, {"HEX", "edit-digits"}, {"DEC_VALUE", "edit-number"}};
     for (const auto &f : forms) {
-        if (!firstOfForm(QLatin1String(f.form), &group, &index))
+        if (!firstOfForm(cat, QLatin1String(f.form), &group, &index))
             continue;
-        window.inputDialog()->ShowPara(uint(group), uint(index), double(qint32(pSysCfg->catalogue().VOrgValue.value(pSysCfg->GetParaRow(group, index)))));
+        window.inputDialog()->ShowPara(uint(group), uint(index), double(qint32(cat.VOrgValue.value(cat.GetParaRow(group, index)))));
         save(window.inputDialog(), QLatin1String(f.name));
         window.inputDialog()->hide();
     }
@@ -119,7 +120,7 @@ int main(int argc, char *argv[])
     window.setFileNameAsker([&report](bool, const QString &) { return report; });
     window.toolButton(QStringLiteral("PbSavetoData"))->click();
     window.getInputData(0, 3, 500);
-    if (firstOfForm(QStringLiteral("BIT"), &group, &index))
+    if (firstOfForm(cat, QStringLiteral("BIT"), &group, &index))
         window.getInputData(uint(group), uint(index), 5);
     save(&window, QStringLiteral("parameters-unwritten"));
     window.toolButton(QStringLiteral("PbCompare"))->click();

@@ -3,9 +3,9 @@
 // scripts/scope-screenshots.sh runs it on a virtual 1366 x 768 display.
 //   scopetour OUTDIR
 
+#include "application.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
-#include "globals.h"
 #include "mainwindow.h"
 #include "notice.h"
 #include "plot.h"
@@ -22,12 +22,14 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
@@ -64,12 +66,22 @@ std::unique_ptr<DriveSimProcess> startDrive(const QStringList &extra, const QStr
     return drive;
 }
 
-bool connectAs(int item)
+bool connectAs(SysCfg &settings, int item)
 {
-    pSysCfg->findChild<QComboBox *>("cBProtocal")->setCurrentIndex(item);
-    pSysCfg->show();
-    pSysCfg->findChild<QPushButton *>("pBOK")->click();
-    return pSysCfg->isHidden();
+    settings.findChild<QComboBox *>("cBProtocal")->setCurrentIndex(item);
+    settings.show();
+    // OK reads the catalogue in the background, then opens the link.
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(&settings, &SysCfg::applied, &loop, [&](bool) {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    settings.findChild<QPushButton *>("pBOK")->click();
+    if (!ended)
+        loop.exec();
+    return settings.isHidden();
 }
 
 } // namespace
@@ -95,19 +107,16 @@ int main(int argc, char *argv[])
     QFile::link(QStringLiteral(KT_DEMO_DIR "/qrc"), work.filePath("qrc"));
     QDir::setCurrent(work.path());
 
-    pComDis = new ComDis;
-    pMainWindow = new MainWindow;
-    pSysCfg = new SysCfg(pMainWindow);
-    pPlotWin = new PlotWin(*pComDis, pMainWindow);
-    pPlotWin->setCatalogue(&pSysCfg->catalogue());
-    pMainWindow->show();
-    PlotWin &win = *pPlotWin;
+    // The program's owner makes the windows and gives each what it uses.
+    Application program;
+    program.mainWindow().show();
+    PlotWin &win = program.scopeWindow();
 
     // Modbus-RTU: four live monitor values of the drive.
     auto drive = startDrive({"--pace", "--baud", "19200"}, "drivesim: slave");
-    if (!drive || !connectAs(SysCfg::ModbusRtuItem))
+    if (!drive || !connectAs(program.settings(), SysCfg::ModbusRtuItem))
         return 1;
-    pMainWindow->ShowWave();
+    program.mainWindow().ShowWave();
     for (int c = 0; c < 4; ++c)
         ChooseParameter(win, c, QStringLiteral("P7:%1 - ").arg(c == 0 ? 0 : c + 1));
     // The speed in tens of rpm, so it shares the axis with the others.
@@ -131,7 +140,7 @@ int main(int argc, char *argv[])
     // ramp with the new run.
     drive.reset();
     drive = startDrive({"--pace", "--baud", "19200"}, "drivesim: slave");
-    if (!drive || !connectAs(SysCfg::ModbusRtuItem))
+    if (!drive || !connectAs(program.settings(), SysCfg::ModbusRtuItem))
         return 1;
     win.triggerMode()->setCurrentIndex(Trigger::Single);
     win.triggerSource()->setCurrentIndex(0);
@@ -168,7 +177,7 @@ int main(int argc, char *argv[])
     // KeyBus: the keypad display of a drive feeding its keypad.
     drive.reset();
     drive = startDrive({"--keybus", "--keybus-period", "50"}, "drivesim: keypad");
-    if (!drive || !connectAs(SysCfg::KeyBusItem))
+    if (!drive || !connectAs(program.settings(), SysCfg::KeyBusItem))
         return 1;
     win.timePanel().dSBYMin->setValue(-10);
     win.timePanel().dSBTimeDiv->setValue(1.0);

@@ -5,7 +5,8 @@
 // verified; a download the drive stops answering says how far it got.
 
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "mdipara.h"
 #include "modbuspeer.h"
 #include "notice.h"
@@ -34,18 +35,19 @@ private:
     static int address(int group, int index) { return parameterAddress(group, index); }
     // Every stored value of the displayed groups as the drive holds it,
     // read with libmodbus; empty when a read failed.
-    static QMap<QString, qint32> driveHolds();
+    QMap<QString, qint32> driveHolds() const;
     static bool writeDrive(int group, int index, qint32 value);
     static bool live(int group, int index) { return group == 7 && index < 5; }
 
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
 };
 
-QMap<QString, qint32> TstBackup::driveHolds()
+QMap<QString, qint32> TstBackup::driveHolds() const
 {
     QMap<QString, qint32> held;
     for (int group = 0; group <= 7; ++group) {
-        const int n = pSysCfg->GetGroupFuncNum(group);
+        const int n = m_series.catalogue().GetGroupFuncNum(group);
         const QVector<qint32> values = readDriveValues("ttySIM0", address(group, 0), n);
         if (values.size() != n)
             return {};
@@ -73,10 +75,10 @@ void TstBackup::reportRestoresEveryValue_data()
 void TstBackup::reportRestoresEveryValue()
 {
     QFETCH(QString, button);
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     const QString name = QDir::current().filePath("backup.txt");
     window.setFileNameAsker([&name](bool, const QString &) { return name; });
@@ -85,7 +87,7 @@ void TstBackup::reportRestoresEveryValue()
     QVERIFY(writeDrive(4, 11, 0));
     QVERIFY(writeDrive(7, 12, 0));
     QVERIFY(writeDrive(0, 6, -30));
-    QCOMPARE(pSysCfg->FormatValue(pSysCfg->GetParaRow(4, 11), 0), QString());
+    QCOMPARE(m_series.catalogue().FormatValue(m_series.catalogue().GetParaRow(4, 11), 0), QString());
     const QMap<QString, qint32> saved = driveHolds();
     QVERIFY(!saved.isEmpty());
 
@@ -131,20 +133,20 @@ void TstBackup::reportRestoresEveryValue()
     for (const QString &line : report.split('\n').filter(" refused: "))
         QVERIFY2(line.startsWith("07:0") && line.at(4) < '5', qPrintable(line));
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-        QVERIFY(!window.store().unwritten(pSysCfg->GetParaRow(it.key().left(2).toInt(), it.key().mid(3).toInt())));
+        QVERIFY(!window.store().unwritten(m_series.catalogue().GetParaRow(it.key().left(2).toInt(), it.key().mid(3).toInt())));
     for (int i = 0; i + 1 < tree->topLevelItemCount(); ++i)
         QVERIFY2(tree->topLevelItem(i)->icon(0).isNull(), qPrintable(tree->topLevelItem(i)->text(0)));
 }
 
 void TstBackup::interruptedDownloadSaysHowFar()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     // A slow drive, so that the download is under way when it goes.
     QVERIFY(demo.connect({"--fault", "delay:40"}));
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
-    const int n = pSysCfg->GetGroupFuncNum(0);
+    const int n = m_series.catalogue().GetGroupFuncNum(0);
     for (int index = 0; index < n; ++index)
         window.getInputData(0, uint(index), uint(index + 1));
     QCOMPARE(window.store().unwrittenCount(), n);
@@ -160,7 +162,7 @@ void TstBackup::interruptedDownloadSaysHowFar()
     QVERIFY2(written >= 3 && written < n, qPrintable(QString::number(written)));
     QStringList notWritten;
     for (int index = 0; index < n; ++index) {
-        if (window.store().unwritten(pSysCfg->GetParaRow(0, index)))
+        if (window.store().unwritten(m_series.catalogue().GetParaRow(0, index)))
             notWritten << QStringLiteral("00:%1").arg(index, 2, 10, QLatin1Char('0'));
     }
     QCOMPARE(notWritten.size(), n - written);
@@ -188,14 +190,14 @@ void TstBackup::fileEditedWithoutDrive_data()
 void TstBackup::fileEditedWithoutDrive()
 {
     QFETCH(bool, linkFails);
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     if (linkFails) {
         QVERIFY(demo.connect());
         QCOMPARE(demo.drive->stop(), 0);
     } else {
         QVERIFY(demo.loadCatalogue());
     }
-    const Catalogue &cat = pSysCfg->catalogue();
+    const Catalogue &cat = m_series.catalogue();
     // The prepared file: the defaults, with a frequency and a bit field
     // changed.
     ParaStore prepared;
@@ -212,7 +214,7 @@ void TstBackup::fileEditedWithoutDrive()
              qPrintable(writeError));
 
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     QString answer = QDir::current().filePath("prepared.txt");
     window.setFileNameAsker([&answer](bool, const QString &) { return answer; });

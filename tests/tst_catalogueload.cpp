@@ -1,11 +1,13 @@
 #include "catalogue.h"
 #include "notice.h"
+#include "seriescatalogue.h"
 #include "testdir.h"
 
 #include <QtTest>
 
 // Loading a series file: the run-log lines, a second load replacing the first,
-// files that cannot be opened or are refused, and the two encodings.
+// files that cannot be opened or are refused, the two encodings, and the
+// catalogue in use loaded in the background.
 class TstCatalogueLoad : public QObject
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ private slots:
     void sectionsInAnyOrderAndCrLf();
     void utf8AndGbkGiveTheSameNames();
     void largeCatalogue();
+    void loadInTheBackground();
 
 private:
     static QString fixture(const QString &name);
@@ -326,6 +329,71 @@ void TstCatalogueLoad::largeCatalogue()
     QCOMPARE(cat.GetFormType(23, 59), QStringLiteral("DEC"));
     QCOMPARE(cat.GetDisGroupNames().size(), groups);
     QCOMPARE(cat.GetDisGroupNames().last(), QStringLiteral("F23 Group"));
+}
+
+// The catalogue in use read on a thread of its own: the tables answer
+// unchanged until the new ones replace them on this thread, one load at a
+// time; a refused file leaves them as they were with the same boxes as a
+// load on this thread; a file that cannot be read starts nothing.
+void TstCatalogueLoad::loadInTheBackground()
+{
+    writeFile(QStringLiteral("broken.cfg"), "[NumGroup]\n{0,1}\n");
+    Notice::Recorder notices;
+    Catalogue direct;
+    QVERIFY(!direct.LoadCfgFile(QStringLiteral("broken"), dialog));
+    const auto refusal = notices.messages();
+    QVERIFY(!refusal.isEmpty());
+    notices.clear();
+
+    SeriesCatalogue series;
+    QSignalSpy changed(&series, &SeriesCatalogue::changed);
+    QSignalSpy finished(&series, &SeriesCatalogue::loadFinished);
+    QVERIFY(series.loadNow(QStringLiteral("second")));
+    QCOMPARE(changed.size(), 1);
+    const int secondRows = series.catalogue().GetTotalFunc();
+    QVERIFY(secondRows != 35);
+    const quint64 generation = series.catalogue().generation();
+
+    QVERIFY(series.load(QStringLiteral("example"), dialog));
+    QVERIFY(series.isLoading());
+    QVERIFY(!series.load(QStringLiteral("second")));
+    QVERIFY(!series.loadNow(QStringLiteral("second")));
+    QCOMPARE(series.series(), QStringLiteral("second"));
+    QCOMPARE(series.catalogue().GetTotalFunc(), secondRows);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.takeFirst().first().toBool(), true);
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(!series.isLoading());
+    QCOMPARE(series.series(), QStringLiteral("example"));
+    QCOMPARE(series.catalogue().GetTotalFunc(), 35);
+    QVERIFY(series.catalogue().generation() != generation);
+    QVERIFY(notices.messages().isEmpty());
+
+    QVERIFY(series.load(QStringLiteral("broken"), dialog));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst().first().toBool(), false);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(series.series(), QStringLiteral("example"));
+    QCOMPARE(series.catalogue().GetTotalFunc(), 35);
+    const auto messages = notices.messages();
+    QCOMPARE(messages.size(), refusal.size());
+    for (int i = 0; i < messages.size(); ++i)
+        QCOMPARE(messages[i].text, refusal[i].text);
+
+    notices.clear();
+    QVERIFY(!series.load(QStringLiteral("NOSUCH"), dialog));
+    QVERIFY(!series.isLoading());
+    QCOMPARE(notices.messages().size(), 1);
+    QCOMPARE(notices.messages().at(0).text, QStringLiteral("Can not find file NOSUCH.cfg"));
+    QVERIFY(!finished.wait(100));
+
+    // Gone while its load runs: it waits for the worker, and nothing is told.
+    {
+        SeriesCatalogue leaving;
+        QVERIFY(leaving.load(QStringLiteral("example"), dialog));
+    }
+    QCoreApplication::processEvents();
 }
 
 QTEST_GUILESS_MAIN(TstCatalogueLoad)

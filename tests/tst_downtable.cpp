@@ -4,7 +4,7 @@
 
 #include "cdowntable.h"
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "comdis.h"
 #include "modbuspeer.h"
 #include "notice.h"
 #include "testdir.h"
@@ -128,7 +128,12 @@ private:
     // "Data Cfg" is pressable again: the editor it started has ended.
     bool waitEditorEnded();
 
-    GlobalComDis m_comDis;
+    // Presses "Load Data Cfg" and waits for the end of its load; true when
+    // it ended in time, the file's table taken or not as `taken` says.
+    bool loadDataCfg(bool taken);
+
+    ComDis m_dis;
+    SeriesCatalogue m_series;
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<Notice::Recorder> m_notices;
     std::unique_ptr<CDownTable> m_window;
@@ -169,6 +174,15 @@ bool TstDownTable::waitEditorEnded()
     return QTest::qWaitFor([this] { return m_window->toolButton(QStringLiteral("PbDataCfg"))->isEnabled(); }, 20000);
 }
 
+bool TstDownTable::loadDataCfg(bool taken)
+{
+    QSignalSpy loaded(m_window.get(), &CDownTable::tableLoaded);
+    m_window->toolButton(QStringLiteral("PbLoadDataCfg"))->click();
+    if (loaded.isEmpty() && !loaded.wait(10000))
+        return false;
+    return loaded.size() == 1 && loaded.first().first().toBool() == taken;
+}
+
 bool TstDownTable::download()
 {
     m_window->toolButton(QStringLiteral("PbDownLoad"))->click();
@@ -178,7 +192,7 @@ bool TstDownTable::download()
 
 void TstDownTable::initialTableWithoutFile()
 {
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     QCOMPARE(column(CDownTable::ColId), QString("0 1 2 3 4 5 6 7 8 9 10 11").split(' '));
     QCOMPARE(column(CDownTable::ColX), items(DefaultX));
     QCOMPARE(column(CDownTable::ColY), items(DefaultY));
@@ -195,7 +209,7 @@ void TstDownTable::initialTableWithoutFile()
 void TstDownTable::windowLayout()
 {
     writeFile("TableData.txt", tableFile(GoodX, GoodY));
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     QVERIFY(m_notices->messages().isEmpty());
     QCOMPARE(m_window->size(), QSize(553, 480));
     QCOMPARE(m_window->baseSize(), QSize(800, 600));
@@ -281,7 +295,7 @@ void TstDownTable::loadTableFile()
     QFETCH(QString, y);
     QFETCH(QStringList, messages);
     writeFile("TableData.txt", content);
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     QCOMPARE(column(CDownTable::ColX), items(x));
     QCOMPARE(column(CDownTable::ColY), items(y));
     QCOMPARE(column(CDownTable::ColId).join(' '), QStringLiteral("0 1 2 3 4 5 6 7 8 9 10 11"));
@@ -298,13 +312,13 @@ void TstDownTable::loadTableFile()
 void TstDownTable::loadButtonReadsAgain()
 {
     writeFile("TableData.txt", tableFile(DefaultX, DefaultY));
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     QVERIFY(m_notices->messages().isEmpty());
     m_window->table()->item(2, CDownTable::ColX)->setText("7.5");
     m_window->table()->item(2, CDownTable::ColId)->setText("edited");
 
     writeFile("TableData.txt", tableFile(GoodX, "1, 2"));
-    m_window->toolButton("PbLoadDataCfg")->click();
+    QVERIFY(loadDataCfg(false));
     QStringList x = items(DefaultX);
     x[2] = "7.5";
     QStringList y = items(DefaultY);
@@ -314,20 +328,32 @@ void TstDownTable::loadButtonReadsAgain()
     QCOMPARE(m_notices->messages().size(), 1);
     QVERIFY(m_notices->messages().at(0).text.contains("Can not find YData Or YData size error!"));
 
+    // The file is parsed in the background: the button is disabled and the
+    // table shows what it showed until the parse has ended; a press that
+    // gets through anyway starts nothing.
     m_notices->clear();
     writeFile("TableData.txt", tableFile(GoodX, GoodY));
-    m_window->toolButton("PbLoadDataCfg")->click();
+    QSignalSpy loaded(m_window.get(), &CDownTable::tableLoaded);
+    QToolButton *load = m_window->toolButton("PbLoadDataCfg");
+    load->click();
+    QVERIFY(!load->isEnabled());
+    QCOMPARE(column(CDownTable::ColX), x);
+    m_window->on_PbLoadDataCfg_clicked();
+    QVERIFY(loaded.wait(10000));
+    QVERIFY(!loaded.wait(200));
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(loaded.first().first().toBool(), true);
     QCOMPARE(column(CDownTable::ColX), items(GoodX));
     QCOMPARE(column(CDownTable::ColY), items(GoodY));
     QVERIFY(m_notices->messages().isEmpty());
-    QVERIFY(m_window->toolButton("PbLoadDataCfg")->isEnabled());
+    QVERIFY(load->isEnabled());
     QVERIFY(TestDir::logTexts().contains("Loaded " + QDir::toNativeSeparators(m_dir->file("TableData.txt"))
                                          + ": 12 X/Y pairs"));
 
     QVERIFY(QFile::remove("TableData.txt"));
     m_window->table()->item(4, CDownTable::ColY)->setText("9");
     QVERIFY(TestDir::logTexts().contains("Table row 4 Y edited: 9"));
-    m_window->toolButton("PbLoadDataCfg")->click();
+    QVERIFY(loadDataCfg(false));
     y = items(GoodY);
     y[4] = "9";
     QCOMPARE(column(CDownTable::ColX), items(GoodX));
@@ -413,14 +439,14 @@ void TstDownTable::downloadToDrive()
     QFETCH(QStringList, edits);
     QFETCH(QString, values);
 
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     if (file == "demo")
         QVERIFY(QFile::copy(KT_DEMO_DIR "/TableData.txt", "TableData.txt"));
     else if (!file.isEmpty())
         writeFile("TableData.txt", file);
     QVERIFY(demo.connect());
     m_notices->clear();
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     m_notices->clear(); // a missing file's reports are another test's matter
     for (const QString &edit : edits) {
         const QStringList e = edit.split(',');
@@ -456,9 +482,9 @@ void TstDownTable::downloadToDrive()
 // Cells the drive cannot take are all named, and nothing is sent.
 void TstDownTable::badCellsAreRefused()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     m_notices->clear();
     m_window->table()->item(3, CDownTable::ColY)->setText("abc");
     m_window->table()->item(5, CDownTable::ColX)->setText("0.25");
@@ -503,7 +529,7 @@ void TstDownTable::downloadFailures()
     QFETCH(QString, text);
     QFETCH(QString, logged);
 
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.loadCatalogue());
     if (setup == "notable") {
         QFile f("KT100.cfg");
@@ -515,8 +541,8 @@ void TstDownTable::downloadFailures()
     }
     QVERIFY(demo.connect(setup.contains(':') ? QStringList{"--fault", setup} : QStringList{}));
     if (setup == "can")
-        pComDis->OpenCan(); // no adapter library here: the serial worker only stops
-    m_window.reset(new CDownTable);
+        m_dis.OpenCan(); // no adapter library here: the serial worker only stops
+    m_window.reset(new CDownTable(m_dis));
     m_notices->clear();
     TestDir::clearLog();
 
@@ -527,16 +553,16 @@ void TstDownTable::downloadFailures()
     // One line for the outcome, none per row.
     QCOMPARE(log.filter(QStringLiteral("Table download")).size(), 1);
     QVERIFY(!demo.drive->output().contains("table X:"));
-    QVERIFY(!pComDis->IsErrorFrame());
+    QVERIFY(!m_dis.IsErrorFrame());
 }
 
 // The worker never clears an error frame itself: one left standing would fail
 // the next, answered, download too.
 void TstDownTable::errorFrameDoesNotSpoilNextDownload()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect({"--fault", "exception:2"}));
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     m_notices->clear();
 
     QStringList results;
@@ -552,9 +578,9 @@ void TstDownTable::errorFrameDoesNotSpoilNextDownload()
 // Sent as it is, such a cell would reach the drive as an arbitrary value.
 void TstDownTable::valueBeyond32BitsIsRefused()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     m_notices->clear();
     m_window->table()->item(3, CDownTable::ColY)->setText("3e9");
     TestDir::clearLog();
@@ -591,9 +617,9 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
     });
     // Not Modbus: every request is refused at once.  (No adapter library
     // here: opening it fails with a box of its own.)
-    pComDis->OpenCan();
+    m_dis.OpenCan();
     shown.clear();
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     m_window->toolButton("PbDownLoad")->click();
     QTest::qWait(400);
     Notice::setPresenter(previous);
@@ -609,7 +635,7 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
 void TstDownTable::editorRoundTrip()
 {
     writeFile("TableData.txt", tableFile(DefaultX, DefaultY));
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     QVERIFY(QDir().mkdir("my editor"));
     const QString script = m_dir->file("my editor/edit it.sh");
     writeScript(script, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n"
@@ -630,7 +656,7 @@ void TstDownTable::editorRoundTrip()
     QVERIFY(m_window->toolButton("PbDataCfg")->isEnabled());
     QCOMPARE(column(CDownTable::ColX), items(DefaultX));
 
-    m_window->toolButton("PbLoadDataCfg")->click();
+    QVERIFY(loadDataCfg(true));
     QCOMPARE(column(CDownTable::ColX), items(GoodX));
     QCOMPARE(column(CDownTable::ColY), items(GoodY));
     QVERIFY(m_notices->messages().isEmpty());
@@ -668,7 +694,7 @@ void TstDownTable::editorProblems()
     QFETCH(QString, ran);
 
     writeFile("TableData.txt", tableFile(DefaultX, DefaultY));
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     for (const char *name : {"a", "b"})
         writeScript(m_dir->file(name), QByteArray("printf ") + name + " >> ran.txt\n");
     writeScript(m_dir->file("fail"), "printf fail >> ran.txt\nexit 3\n");
@@ -712,7 +738,7 @@ void TstDownTable::editorProblems()
 void TstDownTable::editorWaitKeepsEventsRunning()
 {
     writeFile("TableData.txt", tableFile(DefaultX, DefaultY));
-    m_window.reset(new CDownTable);
+    m_window.reset(new CDownTable(m_dis));
     const QString script = m_dir->file("slow");
     writeScript(script, "printf x >> runs.txt\nsleep 1\n");
     EnvGuard env;

@@ -1,9 +1,8 @@
 // The edit dialog for each value form, on a catalogue of one group.
 
-#include "globals.h"
+#include "catalogue.h"
 #include "inputpara.h"
 #include "notice.h"
-#include "syscfg.h"
 #include "testdir.h"
 
 #include <QCheckBox>
@@ -42,7 +41,7 @@ private:
     uint m_sent = 0;
     std::unique_ptr<TestDir> m_dir;
     std::unique_ptr<Notice::Recorder> m_notices;
-    std::unique_ptr<SysCfg> m_cfg;
+    Catalogue m_catalogue;
     std::unique_ptr<InputPara> m_dialog;
 };
 
@@ -50,11 +49,6 @@ void TstInputPara::initTestCase()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
-    QFile settings("SysCfg.cfg");
-    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Text));
-    settings.write("[ComMode]\n{RS485}\n[INV_Series]\n{EDIT}\n[Rs485BandRate]\n{19200}\n[CanBandRate]\n{250K}\n"
-                   "[Rs485DataFormate]\n{8N1-8-1-N}\n[Rs485Port]\n{COM1}\n");
-    settings.close();
     QFile catalogue("EDIT.cfg");
     QVERIFY(catalogue.open(QIODevice::WriteOnly | QIODevice::Text));
     // Group 2: 0 HEX, 1 DEC, 2 BIT, 3 DEC_VALUE with 1 decimal, 4 with 2 (Hz),
@@ -71,19 +65,15 @@ void TstInputPara::initTestCase()
                     "<DI5 active high;DI5 active low;><DI6 active high;DI6 active low;>"
                     "<DI7 active high;DI7 active low;><DI8 active high;DI8 active low;>\n}\n[GroupName]\n{F02 Edit}\n");
     catalogue.close();
-    m_cfg.reset(new SysCfg);
-    pSysCfg = m_cfg.get();
-    QVERIFY(m_cfg->LoadCfgFile());
-    QCOMPARE(m_cfg->GetFormType(2, 0), QStringLiteral("HEX"));
-    QCOMPARE(m_cfg->GetFormType(2, 2), QStringLiteral("BIT"));
-    m_dialog.reset(new InputPara);
+    QVERIFY(m_catalogue.LoadCfgFile(QStringLiteral("EDIT")));
+    QCOMPARE(m_catalogue.GetFormType(2, 0), QStringLiteral("HEX"));
+    QCOMPARE(m_catalogue.GetFormType(2, 2), QStringLiteral("BIT"));
+    m_dialog.reset(new InputPara(m_catalogue));
 }
 
 void TstInputPara::cleanupTestCase()
 {
     m_dialog.reset();
-    pSysCfg = nullptr;
-    m_cfg.reset();
     m_notices.reset();
     m_dir.reset();
 }

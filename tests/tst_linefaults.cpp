@@ -8,7 +8,8 @@
 #include "comthread.h"
 #include "demodrive.h"
 #include "drivesimprocess.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "mdipara.h"
 #include "modbuspeer.h"
 #include "notice.h"
@@ -28,7 +29,8 @@ private slots:
     void scopeSamplesKeepTheirPlace();
 
 private:
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
 };
 
 void TstLineFaults::uploadAndDownloadKeepEveryValueInPlace_data()
@@ -53,11 +55,11 @@ void TstLineFaults::uploadAndDownloadKeepEveryValueInPlace()
         timing.timeoutMs = timeoutMs;
         timing.retries = 5;
     }
-    pComDis->SetLinkTiming(timing);
-    DemoDrive demo;
+    m_dis.SetLinkTiming(timing);
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect({"--fault", fault}));
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
 
     window.toolButton("pbReadAll")->click();
@@ -65,13 +67,13 @@ void TstLineFaults::uploadAndDownloadKeepEveryValueInPlace()
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Upload OK"));
     int compared = 0;
     for (int group = 0; group <= 7; ++group) {
-        const int n = pSysCfg->GetGroupFuncNum(group);
+        const int n = m_series.catalogue().GetGroupFuncNum(group);
         const QVector<qint32> held = readDriveValues("ttySIM0", 0x8000 + group * 0x100, n);
         QCOMPARE(held.size(), n);
         for (int index = 0; index < n; ++index) {
             if (group == 7 && index < 5)
                 continue; // live motor values
-            const int row = pSysCfg->GetParaRow(group, index);
+            const int row = m_series.catalogue().GetParaRow(group, index);
             QVERIFY2(window.store().value(row) == held.at(index),
                      qPrintable(QStringLiteral("%1:%2 window %3 drive %4")
                                     .arg(group)
@@ -85,7 +87,7 @@ void TstLineFaults::uploadAndDownloadKeepEveryValueInPlace()
 
     // Every row of group 0 gets a value of its own; each must land in its
     // own parameter.
-    const int n = pSysCfg->GetGroupFuncNum(0);
+    const int n = m_series.catalogue().GetGroupFuncNum(0);
     for (int index = 0; index < n; ++index)
         window.getInputData(0, uint(index), uint(index + 1));
     window.toolButton("PbDownLoadAll")->click();
@@ -95,7 +97,7 @@ void TstLineFaults::uploadAndDownloadKeepEveryValueInPlace()
     for (int index = 0; index < n; ++index)
         expected << index + 1;
     QCOMPARE(readDriveValues("ttySIM0", 0x8000, n), expected);
-    pComDis->SetLinkTiming(LinkTiming());
+    m_dis.SetLinkTiming(LinkTiming());
 }
 
 // Sampling at 10 ms through a drive that holds every 10th answer 100 ms:

@@ -4,8 +4,7 @@
 #include "commonitor.h"
 #include "mainwindow.h"
 #include "mdipara.h"
-#include "globalcomdis.h"
-#include "globals.h"
+#include "testdispatcher.h"
 #include "flycutwin.h"
 #include "notice.h"
 #include "ptypair.h"
@@ -44,7 +43,10 @@ private slots:
     void statusBarShowsTheLink();
 
 private:
-    GlobalComDis m_comDis; // the scope windows set the worker's sampling period
+    // Published for the scope windows, which set the worker's sampling
+    // period; the other windows are given it.
+    TestDispatcher m_comDis;
+    QScopedPointer<SeriesCatalogue> m_series; // none loaded unless a test loads one
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<MainWindow> m_window;
 };
@@ -52,12 +54,14 @@ private:
 void TstMainWindow::init()
 {
     m_dir.reset(new TestDir);
-    m_window.reset(new MainWindow);
+    m_series.reset(new SeriesCatalogue);
+    m_window.reset(new MainWindow(m_comDis.get(), *m_series));
 }
 
 void TstMainWindow::cleanup()
 {
     m_window.reset();
+    m_series.reset();
     m_dir.reset();
 }
 
@@ -65,19 +69,21 @@ void TstMainWindow::cleanup()
 // about unwritten rows must still come before another series is loaded.
 void TstMainWindow::seriesChangeAsksWhenSettingsComeLater()
 {
-    QVERIFY(!pSysCfg);
-    DemoDrive demo;
+    DemoDrive demo(m_comDis.get(), *m_series);
     QVERIFY(demo.loadCatalogue());
-    QVERIFY(!pSysCfg->beforeSeriesChange);
-    m_window->WatchSeriesChanges(pSysCfg);
-    QVERIFY(pSysCfg->beforeSeriesChange);
-    QVERIFY(pSysCfg->beforeSeriesChange());
-    pMDIPara->InitUI();
-    pMDIPara->getInputData(2, 1, 1);
+    SysCfg &settings = *demo.cfg;
+    QVERIFY(!settings.beforeSeriesChange);
+    m_window->SetWindows(&settings, nullptr, nullptr);
+    QVERIFY(settings.beforeSeriesChange);
+    QVERIFY(settings.beforeSeriesChange());
+    MDIPara *para = m_window->paraWindow();
+    para->InitUI();
+    para->getInputData(2, 1, 1);
     Notice::Recorder cancel(Notice::Cancel);
-    QVERIFY(!pSysCfg->beforeSeriesChange());
+    QVERIFY(!settings.beforeSeriesChange());
     QCOMPARE(cancel.messages().size(), 1);
-    pSysCfg->beforeSeriesChange = nullptr;
+    settings.beforeSeriesChange = nullptr;
+    m_window->SetWindows(nullptr, nullptr, nullptr);
 }
 
 void TstMainWindow::startupLogLines()
@@ -102,7 +108,7 @@ void TstMainWindow::startupLogLines()
     QCOMPARE(own.join(QLatin1Char('|')), (QStringList{"Start construct comdis,syscfg,midipara,invmon", "Start InitToolBar",
                                                      "Start CreateSubWin", "Start QStatusBar"})
                                              .join(QLatin1Char('|')));
-    QVERIFY(pFlycutWin && pFlycutWin->isHidden());
+    QVERIFY(m_window->flycutWindow() && m_window->flycutWindow()->isHidden());
 }
 
 void TstMainWindow::toolbar()
@@ -171,8 +177,8 @@ void TstMainWindow::aboutForm()
 void TstMainWindow::setttingShowsOrRaisesSettings()
 {
     Notice::Recorder notices; // no SysCfg.cfg here: the dialog says so
-    SysCfg settings(m_window.data());
-    pSysCfg = &settings;
+    SysCfg settings(m_comDis.get(), *m_series, m_window.data());
+    m_window->SetWindows(&settings, nullptr, nullptr);
     QToolButton *button = nullptr;
     for (QToolButton *b : m_window->findChildren<QToolButton *>())
         if (b->text() == "Settting")
@@ -184,7 +190,7 @@ void TstMainWindow::setttingShowsOrRaisesSettings()
     // Pressed again while shown, it is only brought to the front.
     button->click();
     QVERIFY(!settings.isHidden());
-    pSysCfg = nullptr;
+    m_window->SetWindows(nullptr, nullptr, nullptr);
 }
 
 // The Window menu's entry shows the table window as a top-level window of
@@ -192,8 +198,8 @@ void TstMainWindow::setttingShowsOrRaisesSettings()
 void TstMainWindow::tableDownShowsOrRaisesTableWindow()
 {
     Notice::Recorder notices; // no TableData.txt here: the window says so
-    CDownTable table(m_window.data());
-    pDownTable = &table;
+    CDownTable table(m_comDis.get(), m_window.data());
+    m_window->SetWindows(nullptr, nullptr, &table);
     QVERIFY(table.isWindow());
     QVERIFY(table.isHidden());
     auto *entry = m_window->findChild<QAction *>("actTableDown");
@@ -206,7 +212,7 @@ void TstMainWindow::tableDownShowsOrRaisesTableWindow()
     table.hide();
     m_window->ShowTableDown();
     QVERIFY(!table.isHidden());
-    pDownTable = nullptr;
+    m_window->SetWindows(nullptr, nullptr, nullptr);
 }
 
 // Made when first asked for, then only shown or brought to the front; it
@@ -264,8 +270,8 @@ void TstMainWindow::parametersTogglesFramelessSubWindow()
 
 void TstMainWindow::scopeTogglesScopeWindow()
 {
-    PlotWin scope(*pComDis, m_window.data());
-    pPlotWin = &scope;
+    PlotWin scope(m_comDis.get(), m_window.data());
+    m_window->SetWindows(nullptr, &scope, nullptr);
     QVERIFY(scope.isWindow());
     QVERIFY(scope.isHidden());
     QToolButton *button = nullptr;
@@ -279,7 +285,7 @@ void TstMainWindow::scopeTogglesScopeWindow()
     QVERIFY(scope.isHidden());
     button->click();
     QVERIFY(!scope.isHidden());
-    pPlotWin = nullptr;
+    m_window->SetWindows(nullptr, nullptr, nullptr);
 }
 
 // After OK the user sees how the tool is connected, and why not.
@@ -289,7 +295,7 @@ void TstMainWindow::statusBarShowsTheLink()
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("not connected"));
     PtyPair drive;
-    QVERIFY(pComDis->SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QVERIFY(m_comDis.get().SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     QCOMPARE(label->text(), QStringLiteral("Modbus-RTU %1 19200 8E1, station 5: port open, waiting for station 5")
                                 .arg(drive.slaveName()));
     // Passing messages do not hide it.
@@ -297,7 +303,7 @@ void TstMainWindow::statusBarShowsTheLink()
     QVERIFY(!label->isHidden());
 
     Notice::Recorder notices;
-    QVERIFY(!pComDis->SetProtocal("ttyNOPE0", 9600, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QVERIFY(!m_comDis.get().SetProtocal("ttyNOPE0", 9600, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     QVERIFY2(label->text().startsWith(
                  "Modbus-RTU ttyNOPE0 9600 8N1, station 5: port error: port ttyNOPE0: No such file or directory"),
              qPrintable(label->text()));

@@ -4,7 +4,8 @@
 // values are read back past the window.
 
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "inputpara.h"
 #include "mdipara.h"
 #include "notice.h"
@@ -50,12 +51,13 @@ private slots:
 private:
     QString status() const { return m_window->statusBar()->currentMessage(); }
     void edit(int group, int index, quint32 value) { m_window->getInputData(uint(group), uint(index), value); }
-    int slot(int group, int index) const { return pSysCfg->GetParaRow(group, index); }
+    int slot(int group, int index) const { return m_series.catalogue().GetParaRow(group, index); }
     bool rowMarked(int tableRow) const;
     QTableWidget *table() const { return m_window->table(); }
     int rowOfCode(const QString &code) const;
 
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
     std::unique_ptr<DemoDrive> m_demo;
     std::unique_ptr<Notice::Recorder> m_notices;
     std::unique_ptr<MDIPara> m_window;
@@ -63,10 +65,10 @@ private:
 
 void TstMdiPara::initTestCase()
 {
-    m_demo.reset(new DemoDrive);
+    m_demo.reset(new DemoDrive(m_dis, m_series));
     QVERIFY2(m_demo->connect(), "the demo directory does not connect to drivesim");
     // The scope window sets this period at start-up in the program.
-    QVERIFY(pComDis->serialWorker().SetSamplingTime(10));
+    QVERIFY(m_dis.serialWorker().SetSamplingTime(10));
 }
 
 void TstMdiPara::cleanupTestCase()
@@ -77,7 +79,7 @@ void TstMdiPara::cleanupTestCase()
 void TstMdiPara::init()
 {
     m_notices.reset(new Notice::Recorder);
-    m_window.reset(new MDIPara);
+    m_window.reset(new MDIPara(m_dis, m_series));
 }
 
 void TstMdiPara::cleanup()
@@ -124,7 +126,7 @@ void TstMdiPara::startsEmpty()
     // One slot per catalogue row, none of them known.
     m_window->InitUI();
     const ParaStore &store = m_window->store();
-    QCOMPARE(store.size(), pSysCfg->GetTotalFunc());
+    QCOMPARE(store.size(), m_series.catalogue().GetTotalFunc());
     for (int slot = 0; slot < store.size(); ++slot)
         QVERIFY(!store.known(slot));
     QCOMPARE(m_window->pendingLabel()->text(), QString());
@@ -141,11 +143,11 @@ void TstMdiPara::initShowsDisplayedGroupsAndFirstGroup()
     QCOMPARE(tree->topLevelItem(7)->text(0), QStringLiteral("U07 Monitoring"));
     QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
 
-    QCOMPARE(table()->rowCount(), pSysCfg->GetGroupFuncNum(1));
+    QCOMPARE(table()->rowCount(), m_series.catalogue().GetGroupFuncNum(1));
     QCOMPARE(table()->item(0, MDIPara::ColCode)->text(), QStringLiteral("01:00"));
-    QCOMPARE(table()->item(0, MDIPara::ColName)->text(), pSysCfg->GetParaName(1, 0));
-    QCOMPARE(table()->item(0, MDIPara::ColDefault)->text(), pSysCfg->GetOrgValueText(1, 0));
-    QCOMPARE(table()->item(0, MDIPara::ColUnit)->text(), pSysCfg->GetParaUnit(1, 0));
+    QCOMPARE(table()->item(0, MDIPara::ColName)->text(), m_series.catalogue().GetParaName(1, 0));
+    QCOMPARE(table()->item(0, MDIPara::ColDefault)->text(), m_series.catalogue().GetOrgValueText(1, 0));
+    QCOMPARE(table()->item(0, MDIPara::ColUnit)->text(), m_series.catalogue().GetParaUnit(1, 0));
     QCOMPARE(table()->item(0, MDIPara::ColMemory)->text(), QString());
     // A value never read is no difference from the default.
     QCOMPARE(table()->item(0, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
@@ -180,7 +182,7 @@ void TstMdiPara::treeClickShowsGroupOrKeepsTable()
         QCOMPARE(table()->item(0, 0)->text(), QStringLiteral("01:00"));
     } else {
         QCOMPARE(table()->item(0, 0)->text(), firstCode);
-        QCOMPARE(table()->rowCount(), pSysCfg->GetGroupFuncNum(firstCode.left(2).toInt()));
+        QCOMPARE(table()->rowCount(), m_series.catalogue().GetGroupFuncNum(firstCode.left(2).toInt()));
     }
 }
 
@@ -212,7 +214,7 @@ void TstMdiPara::editMarksRowUntilWritten()
     m_window->InitUI();
     m_window->ShowGroupPara(2);
     const int row = slot(2, 1);
-    const quint32 def = pSysCfg->catalogue().VOrgValue.at(row);
+    const quint32 def = m_series.catalogue().VOrgValue.at(row);
     QVERIFY(!rowMarked(1));
     edit(2, 1, def);
     QCOMPARE(table()->item(1, MDIPara::ColMemory)->background().color(), QColor(Qt::white));
@@ -223,7 +225,7 @@ void TstMdiPara::editMarksRowUntilWritten()
     QCOMPARE(status(), QStringLiteral("Get Input data is Group is 2 Index is 1 Data is 255 0Xff"));
     QCOMPARE(m_window->store().value(row), 255);
     QCOMPARE(m_window->store().origin(row), ParaStore::Origin::Edited);
-    QCOMPARE(table()->item(1, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(row, 255));
+    QCOMPARE(table()->item(1, MDIPara::ColMemory)->text(), m_series.catalogue().FormatValue(row, 255));
     for (int column = 0; column < MDIPara::ColumnCount; ++column)
         QCOMPARE(table()->item(1, column)->background().color(), QColor(Qt::lightGray));
     QVERIFY(rowMarked(1));
@@ -231,12 +233,12 @@ void TstMdiPara::editMarksRowUntilWritten()
     QCOMPARE(m_window->pendingLabel()->text(), QStringLiteral("1 row(s) wait for a download"));
     QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Edit 02:01")).size(), 1);
     // Only a download writes the drive.
-    QVERIFY(pComDis->IsIdle());
+    QVERIFY(m_dis.IsIdle());
 
     // A parameter outside the catalogue is ignored, and so is an index past
     // its group's end: it must not land on the next group's first rows.
     const int f0106 = slot(1, 6);
-    QCOMPARE(pSysCfg->GetParaRow(0, 30), f0106);
+    QCOMPARE(m_series.catalogue().GetParaRow(0, 30), f0106);
     edit(42, 0, 7);
     QCOMPARE(status(), QStringLiteral("Get Input data is Group is 42 Index is 0 Data is 7 0X7"));
     edit(0, 30, 777);
@@ -289,8 +291,8 @@ void TstMdiPara::uploadReadsEveryDisplayedGroup()
     // Every value as the drive holds it, read past the window.
     const ParaStore &store = m_window->store();
     for (int group = 0; group <= 7; ++group) {
-        const int n = pSysCfg->GetGroupFuncNum(group);
-        const QVector<quint32> held = DemoDrive::driveValues(group, n);
+        const int n = m_series.catalogue().GetGroupFuncNum(group);
+        const QVector<quint32> held = DemoDrive::driveValues(m_dis, group, n);
         QCOMPARE(held.size(), n);
         for (int index = 0; index < n; ++index) {
             const int row = slot(group, index);
@@ -313,7 +315,7 @@ void TstMdiPara::downloadWithNothingReadWritesNothing()
     // Group 0 is written by no test: the drive holds its defaults.
     m_window->InitUI();
     m_window->ShowGroupPara(0);
-    const int n = pSysCfg->GetGroupFuncNum(0);
+    const int n = m_series.catalogue().GetGroupFuncNum(0);
     m_window->toolButton("PbDownLoad")->click();
     QCOMPARE(m_window->commState(), int(MDIPara::CommIdle));
     QCOMPARE(status(), QStringLiteral("Upload parameters first, or open a parameters file"));
@@ -321,10 +323,10 @@ void TstMdiPara::downloadWithNothingReadWritesNothing()
     QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("Upload parameters first, or open a parameters file"));
     m_notices->clear();
 
-    const QVector<quint32> held = DemoDrive::driveValues(0, n);
+    const QVector<quint32> held = DemoDrive::driveValues(m_dis, 0, n);
     QCOMPARE(held.size(), n);
     for (int index = 0; index < n; ++index)
-        QCOMPARE(held.at(index), pSysCfg->catalogue().VOrgValue.at(slot(0, index)));
+        QCOMPARE(held.at(index), m_series.catalogue().VOrgValue.at(slot(0, index)));
 }
 
 void TstMdiPara::downloadWritesOnlyChosenRows()
@@ -344,17 +346,17 @@ void TstMdiPara::downloadWritesOnlyChosenRows()
     QCOMPARE(m_window->progressBar()->maximum(), int(rows * 1.5));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Download OK, %1 row(s) never read were not written").arg(rows - 1));
-    QCOMPARE(table()->item(2, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(slot(5, 2), 1234));
+    QCOMPARE(table()->item(2, MDIPara::ColMemory)->text(), m_series.catalogue().FormatValue(slot(5, 2), 1234));
     QVERIFY(!rowMarked(2));
     QCOMPARE(m_window->pendingLabel()->text(), QString());
     // The read-back made the whole group known.
     for (int index = 0; index < rows; ++index)
         QCOMPARE(m_window->store().origin(slot(5, index)), ParaStore::Origin::Drive);
 
-    const QVector<quint32> held = DemoDrive::driveValues(5, rows);
+    const QVector<quint32> held = DemoDrive::driveValues(m_dis, 5, rows);
     QCOMPARE(held.size(), rows);
     for (int index = 0; index < rows; ++index)
-        QCOMPARE(held.at(index), index == 2 ? 1234u : pSysCfg->catalogue().VOrgValue.at(slot(5, index)));
+        QCOMPARE(held.at(index), index == 2 ? 1234u : m_series.catalogue().VOrgValue.at(slot(5, index)));
 }
 
 void TstMdiPara::savingKeepsTheViewAndDownloadWritesShownGroup()
@@ -369,7 +371,7 @@ void TstMdiPara::savingKeepsTheViewAndDownloadWritesShownGroup()
         QVERIFY(QFile::exists(name));
         // Tree and table show the group they showed before.
         QCOMPARE(table()->item(0, MDIPara::ColCode)->text(), QStringLiteral("03:00"));
-        QCOMPARE(table()->rowCount(), pSysCfg->GetGroupFuncNum(3));
+        QCOMPARE(table()->rowCount(), m_series.catalogue().GetGroupFuncNum(3));
         QCOMPARE(m_window->groupTree()->currentItem()->text(0), QStringLiteral("F03 Output terminals"));
     }
     QCOMPARE(m_notices->messages().size(), 2);
@@ -378,13 +380,13 @@ void TstMdiPara::savingKeepsTheViewAndDownloadWritesShownGroup()
     m_window->toolButton("PbDownLoad")->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QVERIFY2(status().startsWith(QStringLiteral("Download OK")), qPrintable(status()));
-    QCOMPARE(DemoDrive::driveValues(3, 2).value(1), 2u);
+    QCOMPARE(DemoDrive::driveValues(m_dis, 3, 2).value(1), 2u);
     // The factory group the reports passed through keeps its values.
-    const int n8 = pSysCfg->GetGroupFuncNum(8);
-    const QVector<quint32> held = DemoDrive::driveValues(8, n8);
+    const int n8 = m_series.catalogue().GetGroupFuncNum(8);
+    const QVector<quint32> held = DemoDrive::driveValues(m_dis, 8, n8);
     QCOMPARE(held.size(), n8);
     for (int index = 0; index < n8; ++index)
-        QCOMPARE(held.at(index), pSysCfg->catalogue().VOrgValue.at(slot(8, index)));
+        QCOMPARE(held.at(index), m_series.catalogue().VOrgValue.at(slot(8, index)));
 }
 
 void TstMdiPara::uploadAsksBeforeReplacingEdits()
@@ -413,7 +415,7 @@ void TstMdiPara::uploadAsksBeforeReplacingEdits()
     QCOMPARE(m_window->commState(), int(MDIPara::CommUpload));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Upload OK"));
-    QCOMPARE(quint32(m_window->store().value(row)), DemoDrive::driveValues(2, 4).value(3));
+    QCOMPARE(quint32(m_window->store().value(row)), DemoDrive::driveValues(m_dis, 2, 4).value(3));
     QVERIFY(!rowMarked(3));
     QCOMPARE(m_window->store().unwrittenCount(), 0);
 }
@@ -429,7 +431,7 @@ void TstMdiPara::buttonsIgnoredWhileSequenceRuns()
     QCOMPARE(m_window->commState(), int(MDIPara::CommDownload));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Download OK, 7 row(s) never read were not written"));
-    QCOMPARE(DemoDrive::driveValues(6, 1).value(0), 1u);
+    QCOMPARE(DemoDrive::driveValues(m_dis, 6, 1).value(0), 1u);
 }
 
 // Save (to a data file), Discard, Cancel: only Cancel and a save that did

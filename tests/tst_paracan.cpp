@@ -2,7 +2,8 @@
 // link: the simulated adapter's drive serves the demo catalogue.
 
 #include "comdis.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "mdipara.h"
 #include "notice.h"
 #include "simcan.h"
@@ -26,7 +27,8 @@ private slots:
     void uploadThenDownloadAndReadBack();
 
 private:
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
     TestDir m_dir;
     decltype(&SimCan_ParameterValue) m_held = nullptr;
 };
@@ -45,25 +47,26 @@ void TstParaCan::initTestCase()
 void TstParaCan::uploadThenDownloadAndReadBack()
 {
     Notice::Recorder notices;
-    SysCfg cfg;
-    pSysCfg = &cfg;
+    SysCfg cfg(m_dis, m_series);
     cfg.show();
     cfg.findChild<QComboBox *>(QStringLiteral("cBProtocal"))->setCurrentIndex(SysCfg::AutoCanItem);
+    QSignalSpy applied(&cfg, &SysCfg::applied);
     cfg.findChild<QPushButton *>(QStringLiteral("pBOK"))->click();
-    QVERIFY2(!cfg.isVisible(), qPrintable(pComDis->LastFailure()));
-    QCOMPARE(pComDis->protocol(), int(ComDis::CanProtocol));
+    QVERIFY(!applied.isEmpty() || applied.wait(10000));
+    QVERIFY2(!cfg.isVisible(), qPrintable(m_dis.LastFailure()));
+    QCOMPARE(m_dis.protocol(), int(ComDis::CanProtocol));
 
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.toolButton("pbReadAll")->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Upload OK"));
     // Every parameter of every shown group, not only the first of each chunk.
-    const QVector<quint32> &defaults = cfg.catalogue().VOrgValue;
+    const QVector<quint32> &defaults = m_series.catalogue().VOrgValue;
     int compared = 0;
     for (int group = 0; group <= 7; ++group) {
-        for (int index = 0; index < cfg.GetGroupFuncNum(group); ++index, ++compared) {
-            const int row = cfg.GetParaRow(group, index);
+        for (int index = 0; index < m_series.catalogue().GetGroupFuncNum(group); ++index, ++compared) {
+            const int row = m_series.catalogue().GetParaRow(group, index);
             QCOMPARE(quint32(window.store().value(row)), defaults.at(row));
         }
     }
@@ -76,14 +79,13 @@ void TstParaCan::uploadThenDownloadAndReadBack()
     // The group was read by the upload: every row is written back.
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Download OK"));
     // What the drive holds now, asked of the drive itself.
-    for (int index = 0; index < cfg.GetGroupFuncNum(5); ++index) {
+    for (int index = 0; index < m_series.catalogue().GetGroupFuncNum(5); ++index) {
         quint32 held = 0;
         QVERIFY(m_held(5, quint32(index), &held));
-        const int row = cfg.GetParaRow(5, index);
+        const int row = m_series.catalogue().GetParaRow(5, index);
         QCOMPARE(held, index == 2 ? 4321u : defaults.at(row));
     }
     QVERIFY(notices.messages().isEmpty());
-    pSysCfg = nullptr;
 }
 
 QTEST_MAIN(TstParaCan)

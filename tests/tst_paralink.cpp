@@ -4,7 +4,8 @@
 // thousand values.
 
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "mdipara.h"
 #include "notice.h"
 #include "testdir.h"
@@ -35,10 +36,11 @@ private slots:
 private:
     // Connects to a drive that plays the demo catalogue with group 6 one
     // parameter short: it lacks 06:07.
-    static bool connectDriveWithout0607(DemoDrive &demo);
-    static bool sampleEvery10ms() { return pComDis->serialWorker().SetSamplingTime(10); }
+    bool connectDriveWithout0607(DemoDrive &demo);
+    bool sampleEvery10ms() { return m_dis.serialWorker().SetSamplingTime(10); }
 
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
 };
 
 void TstParaLink::faultEndsSequence_data()
@@ -71,20 +73,20 @@ void TstParaLink::faultEndsSequence()
     QFETCH(bool, tableRefreshed);
     QFETCH(int, boxes);
 
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect({"--fault", fault}));
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.ShowGroupPara(6);
-    const int row = pSysCfg->GetParaRow(6, 0);
+    const int row = m_series.catalogue().GetParaRow(6, 0);
     window.store().set(row, 77, ParaStore::Origin::Drive);
     window.toolButton(button)->click();
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(window.statusBar()->currentMessage(), status);
     QVERIFY(window.progressBar()->isHidden());
     QVERIFY(!window.commTimer()->isActive());
-    QCOMPARE(window.table()->item(0, MDIPara::ColMemory)->text() == pSysCfg->FormatValue(row, 77), tableRefreshed);
+    QCOMPARE(window.table()->item(0, MDIPara::ColMemory)->text() == m_series.catalogue().FormatValue(row, 77), tableRefreshed);
     // A lost upload link is told in the status bar; a download that stops
     // and refused rows also in a box.
     QCOMPARE(notices.messages().size(), boxes);
@@ -92,11 +94,11 @@ void TstParaLink::faultEndsSequence()
 
 void TstParaLink::driveGoneDuringUpload()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     // A slow drive, so that the upload is still under way when it goes: the
     // worker takes every reply the moment it is complete.
     QVERIFY(demo.connect({"--fault", "delay:50"}));
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.toolButton("pbReadAll")->click();
     // Let part of the upload through, then take the drive away.
@@ -134,10 +136,10 @@ bool TstParaLink::connectDriveWithout0607(DemoDrive &demo)
 
 void TstParaLink::refusedRowsAreNamed()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(connectDriveWithout0607(demo));
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.ShowGroupPara(6);
     window.getInputData(6, 1, 3);
@@ -156,11 +158,11 @@ void TstParaLink::refusedRowsAreNamed()
     QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Download: ") + refused).size(), 1);
 
     // The drive took what it holds; the refused row still waits, marked.
-    const QVector<quint32> held = DemoDrive::driveValues(6, 7);
+    const QVector<quint32> held = DemoDrive::driveValues(m_dis, 6, 7);
     QCOMPARE(held.size(), 7);
     QCOMPARE(held.at(1), 3u);
     QCOMPARE(held.at(6), 4u);
-    const int row = pSysCfg->GetParaRow(6, 7);
+    const int row = m_series.catalogue().GetParaRow(6, 7);
     QCOMPARE(window.store().value(row), 9);
     QCOMPARE(window.store().origin(row), ParaStore::Origin::Edited);
     QCOMPARE(window.store().unwrittenCount(), 1);
@@ -170,10 +172,10 @@ void TstParaLink::refusedRowsAreNamed()
 
 void TstParaLink::uploadNamesGroupsItCannotRead()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(connectDriveWithout0607(demo));
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     TestDir::clearLog();
     window.toolButton("pbReadAll")->click();
@@ -187,22 +189,22 @@ void TstParaLink::uploadNamesGroupsItCannotRead()
     QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Upload: F06 PID control not read")).size(), 1);
     // What could be read was read; the rest stays unknown, not 0.
     const ParaStore &store = window.store();
-    QVERIFY(store.known(pSysCfg->GetParaRow(6, 4)));
-    QVERIFY(!store.known(pSysCfg->GetParaRow(6, 5)));
-    QVERIFY(store.known(pSysCfg->GetParaRow(7, 0)));
+    QVERIFY(store.known(m_series.catalogue().GetParaRow(6, 4)));
+    QVERIFY(!store.known(m_series.catalogue().GetParaRow(6, 5)));
+    QVERIFY(store.known(m_series.catalogue().GetParaRow(7, 0)));
 }
 
 void TstParaLink::keyBusCarriesNoParameters()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
     Notice::Recorder notices;
     // The keypad bus on the same port; whatever opening it says, the
     // dispatcher now speaks KeyBus.
-    pComDis->SetProtocal("ttySIM0", 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5);
-    QCOMPARE(pComDis->protocol(), int(ComDis::KeyBusProtocol));
+    m_dis.SetProtocal("ttySIM0", 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5);
+    QCOMPARE(m_dis.protocol(), int(ComDis::KeyBusProtocol));
     notices.clear();
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.getInputData(1, 0, 1);
     for (const char *button : {"pbReadAll", "PbDownLoad"}) {
@@ -217,14 +219,14 @@ void TstParaLink::keyBusCarriesNoParameters()
 // slot, checked against what the drive holds.
 void TstParaLink::largeSeriesReadsEveryRow()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(WriteBigCatalogue(QStringLiteral("BIG.cfg"), 30, 50));
     QVERIFY(demo.loadSeries(QStringLiteral("BIG")));
-    QCOMPARE(pSysCfg->GetTotalFunc(), 1500);
+    QCOMPARE(m_series.catalogue().GetTotalFunc(), 1500);
     QVERIFY(demo.connect({}, QStringLiteral("BIG.cfg")));
     QVERIFY(sampleEvery10ms());
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     QCOMPARE(window.groupTree()->topLevelItemCount(), 30);
     window.toolButton("pbReadAll")->click();
@@ -233,18 +235,18 @@ void TstParaLink::largeSeriesReadsEveryRow()
     QCOMPARE(notices.messages().size(), 0);
 
     for (int group = 0; group < 30; ++group) {
-        const QVector<quint32> held = DemoDrive::driveValues(group, 50);
+        const QVector<quint32> held = DemoDrive::driveValues(m_dis, group, 50);
         QCOMPARE(held.size(), 50);
         for (int index = 0; index < 50; ++index) {
-            const int row = pSysCfg->GetParaRow(group, index);
+            const int row = m_series.catalogue().GetParaRow(group, index);
             QCOMPARE(window.store().origin(row), ParaStore::Origin::Drive);
             QCOMPARE(quint32(window.store().value(row)), held.at(index));
         }
     }
-    QCOMPARE(quint32(window.store().value(pSysCfg->GetParaRow(29, 48))), BigDefault(29, 48));
+    QCOMPARE(quint32(window.store().value(m_series.catalogue().GetParaRow(29, 48))), BigDefault(29, 48));
     // The last group shows its values like any other.
     window.ShowGroupPara(29);
-    QCOMPARE(window.table()->item(48, MDIPara::ColMemory)->text(), pSysCfg->FormatValue(1498, BigDefault(29, 48)));
+    QCOMPARE(window.table()->item(48, MDIPara::ColMemory)->text(), m_series.catalogue().FormatValue(1498, BigDefault(29, 48)));
 
     // The data report carries every row, and reads back whole.
     QVERIFY(window.SaveReport(ParaFile::DataLayout, QStringLiteral("InvData.txt")));

@@ -5,13 +5,12 @@
 // per-bit and a per-digit parameter; group 5 not shown in the tree; group 7
 // with 101 parameters, more than a two-digit code can show.
 
-#include "globalcomdis.h"
-#include "globals.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "mdipara.h"
 #include "paracompare.h"
 #include "parafile.h"
 #include "notice.h"
-#include "syscfg.h"
 #include "testdir.h"
 
 #include <QDateTime>
@@ -54,23 +53,22 @@ private:
     void answerFileName(const QString &name);
     static QString readAll(const QString &fileName);
     static void writeFile(const QString &fileName, const QByteArray &content);
-    qint32 value(int group, int index) const { return m_window->store().value(pSysCfg->GetParaRow(group, index)); }
+    qint32 value(int group, int index) const { return m_window->store().value(m_series.catalogue().GetParaRow(group, index)); }
     // As if read from the drive.
     void setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 f0303, qint32 f0500);
     // Files and directories the tests made, the run log aside.
     QStringList madeHere() const
     {
         QStringList names = QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-        names.removeAll(QStringLiteral("SysCfg.cfg"));
         names.removeAll(QStringLiteral("REP.cfg"));
         names.removeAll(QStringLiteral("SysRecord.txt"));
         return names;
     }
     QString shownCode() const { return m_window->table()->item(0, MDIPara::ColCode)->text(); }
 
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
     std::unique_ptr<TestDir> m_dir;
-    std::unique_ptr<SysCfg> m_cfg;
     std::unique_ptr<Notice::Recorder> m_notices;
     std::unique_ptr<MDIPara> m_window;
     QList<QPair<bool, QString>> m_asked;
@@ -98,8 +96,6 @@ void TstParaReports::initTestCase()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
-    writeFile("SysCfg.cfg", "[ComMode]\n{RS485}\n[INV_Series]\n{REP}\n[Rs485BandRate]\n{19200}\n[CanBandRate]\n{250K}\n"
-                            "[Rs485DataFormate]\n{8N1-8-1-N}\n[Rs485Port]\n{COM1}\n");
     QStringList bigNames;
     QStringList zeros;
     for (int i = 0; i < 101; ++i) {
@@ -115,19 +111,16 @@ void TstParaReports::initTestCase()
                          "Start mode<0:Direct;1:Brake;><0:Linear;1:S-curve;>,\nComm address,\n" +
                          bigNames.join(",\n").toLatin1() +
                          "\n}\n[GroupName]\n{F03 Settings,\nF05 Hidden,\nF07 Large}\n");
-    m_cfg.reset(new SysCfg);
-    pSysCfg = m_cfg.get();
-    QVERIFY(m_cfg->LoadCfgFile());
-    QCOMPARE(m_cfg->GetGroupFuncNum(7), 101);
-    QCOMPARE(m_cfg->GetFormType(3, 3), QStringLiteral("HEX"));
-    QCOMPARE(m_cfg->GetParaName(5, 0), QStringLiteral("Comm address"));
+    QVERIFY(m_series.loadNow(QStringLiteral("REP")));
+    const Catalogue &cat = m_series.catalogue();
+    QCOMPARE(cat.GetGroupFuncNum(7), 101);
+    QCOMPARE(cat.GetFormType(3, 3), QStringLiteral("HEX"));
+    QCOMPARE(cat.GetParaName(5, 0), QStringLiteral("Comm address"));
     QCOMPARE(m_notices->messages().size(), 0);
 }
 
 void TstParaReports::cleanupTestCase()
 {
-    pSysCfg = nullptr;
-    m_cfg.reset();
     m_notices.reset();
     m_dir.reset();
 }
@@ -138,7 +131,7 @@ void TstParaReports::init()
     m_notices.reset();
     m_notices.reset(new Notice::Recorder);
     m_asked.clear();
-    m_window.reset(new MDIPara);
+    m_window.reset(new MDIPara(m_dis, m_series));
     m_window->InitUI();
     m_window->ShowGroupPara(3);
     m_window->setFileNameAsker([this](bool save, const QString &proposed) {
@@ -167,8 +160,8 @@ void TstParaReports::setValues(qint32 f0300, qint32 f0301, qint32 f0302, qint32 
 {
     const QPair<int, qint32> values[] = {{0, f0300}, {1, f0301}, {2, f0302}, {3, f0303}};
     for (const auto &v : values)
-        m_window->store().set(pSysCfg->GetParaRow(3, v.first), v.second, ParaStore::Origin::Drive);
-    m_window->store().set(pSysCfg->GetParaRow(5, 0), f0500, ParaStore::Origin::Drive);
+        m_window->store().set(m_series.catalogue().GetParaRow(3, v.first), v.second, ParaStore::Origin::Drive);
+    m_window->store().set(m_series.catalogue().GetParaRow(5, 0), f0500, ParaStore::Origin::Drive);
 }
 
 void TstParaReports::saveWritesReport_data()
@@ -350,7 +343,7 @@ void TstParaReports::openReadsEitherReportBack()
     const QString name = m_dir->file("saved.txt");
     setValues(-1, 0, 1, 0x01, 7);
     // F03:00 was never read: saved without a value, and so not loaded.
-    m_window->store().set(pSysCfg->GetParaRow(3, 0), 0, ParaStore::Origin::NeverRead);
+    m_window->store().set(m_series.catalogue().GetParaRow(3, 0), 0, ParaStore::Origin::NeverRead);
     answerFileName(name);
     m_window->toolButton(button)->click();
     QCOMPARE(m_notices->messages().size(), 1);
@@ -371,8 +364,8 @@ void TstParaReports::openReadsEitherReportBack()
     QCOMPARE(messages.at(0).text, QStringLiteral("Load 4 para from ") + name);
     // Loaded values wait for a download, marked as such.
     const ParaStore &store = m_window->store();
-    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 1)), ParaStore::Origin::File);
-    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 0)), ParaStore::Origin::Drive);
+    QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 1)), ParaStore::Origin::File);
+    QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 0)), ParaStore::Origin::Drive);
     QCOMPARE(store.unwrittenCount(), 4);
     QVERIFY(m_window->table()->item(1, MDIPara::ColMemory)->font().bold());
     QVERIFY(!m_window->table()->item(0, MDIPara::ColMemory)->font().bold());
@@ -411,7 +404,7 @@ void TstParaReports::displayTextsReadBack()
     QFETCH(bool, ok);
     QFETCH(qint32, raw);
     qint32 got = 0;
-    QCOMPARE(ParaFile::ParseDisplay(pSysCfg->catalogue(), 3, index, text, &got), ok);
+    QCOMPARE(ParaFile::ParseDisplay(m_series.catalogue(), 3, index, text, &got), ok);
     if (ok)
         QCOMPARE(got, raw);
 }
@@ -421,7 +414,7 @@ void TstParaReports::compareMarksDifferentMissingAndAdded()
     // F05:00 is left never read.
     const qint32 drive[] = {-1, 0, 1, 1};
     for (int index = 0; index < 4; ++index)
-        m_window->store().set(pSysCfg->GetParaRow(3, index), drive[index], ParaStore::Origin::Drive);
+        m_window->store().set(m_series.catalogue().GetParaRow(3, index), drive[index], ParaStore::Origin::Drive);
     const QString name = m_dir->file("machine 4.txt");
     writeFile(name, "Sun Dec 13 02:50:00 2026\nMDI Data as below \n"
                     "F03:00.Max frequency  -1\n"
@@ -467,10 +460,10 @@ void TstParaReports::compareMarksDifferentMissingAndAdded()
     compare->takeButton()->click();
     const ParaStore &store = m_window->store();
     QCOMPARE(value(3, 1), 1);
-    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 1)), ParaStore::Origin::File);
+    QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 1)), ParaStore::Origin::File);
     QCOMPARE(value(5, 0), 9);
-    QCOMPARE(store.origin(pSysCfg->GetParaRow(5, 0)), ParaStore::Origin::File);
-    QCOMPARE(store.origin(pSysCfg->GetParaRow(3, 0)), ParaStore::Origin::Drive);
+    QCOMPARE(store.origin(m_series.catalogue().GetParaRow(5, 0)), ParaStore::Origin::File);
+    QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 0)), ParaStore::Origin::Drive);
     QCOMPARE(value(3, 2), 1);
     QCOMPARE(store.unwrittenCount(), 2);
     QVERIFY(m_window->table()->item(1, MDIPara::ColMemory)->font().bold());
@@ -537,7 +530,7 @@ void TstParaReports::openRefusesWhatItCannotRead()
     QCOMPARE(value(5, 0), f0500);
     QCOMPARE(value(3, 0), 5);
     // Nothing spilled into the group after group 3.
-    QVERIFY(!m_window->store().known(pSysCfg->GetParaRow(7, 0)));
+    QVERIFY(!m_window->store().known(m_series.catalogue().GetParaRow(7, 0)));
     QCOMPARE(m_window->store().unwrittenCount(), taken < 0 ? 0 : taken);
 
     const QList<Notice::Message> messages = m_notices->messages();

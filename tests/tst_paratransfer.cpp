@@ -4,7 +4,8 @@
 // short by a drive that stops answering half-way.
 
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "modbuspeer.h"
 #include "paradocument.h"
 #include "paratransfer.h"
@@ -29,7 +30,7 @@ private slots:
 private:
     // The demo's groups 0 to 7 as the window's tree names them.
     static QVector<ParaTransfer::Group> shownGroups();
-    static int row(int group, int index) { return pSysCfg->GetParaRow(group, index); }
+    int row(int group, int index) const { return m_series.catalogue().GetParaRow(group, index); }
     // What the drive holds for one parameter, read with libmodbus; the
     // program's link must be idle.
     static qint32 held(int group, int index, bool *ok);
@@ -40,7 +41,8 @@ private:
         return spy.isEmpty() ? ParaTransfer::Outcome() : spy.last().at(0).value<ParaTransfer::Outcome>();
     }
 
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
     std::unique_ptr<DemoDrive> m_demo;
     std::unique_ptr<ParaDocument> m_doc;
     std::unique_ptr<ParaTransfer> m_transfer;
@@ -48,13 +50,13 @@ private:
 
 void TstParaTransfer::init()
 {
-    m_demo.reset(new DemoDrive);
+    m_demo.reset(new DemoDrive(m_dis, m_series));
     // A drive slow enough that a request is surely still in flight when the
     // test looks.
     QVERIFY(m_demo->connect({"--fault", "delay:20"}));
     m_doc.reset(new ParaDocument);
-    QVERIFY(m_doc->sync(pSysCfg->catalogue()));
-    m_transfer.reset(new ParaTransfer(*pComDis, m_doc->store()));
+    QVERIFY(m_doc->sync(m_series.catalogue()));
+    m_transfer.reset(new ParaTransfer(m_dis, m_doc->store()));
 }
 
 void TstParaTransfer::cleanup()
@@ -90,8 +92,8 @@ bool TstParaTransfer::waitFinished(QSignalSpy &spy)
 void TstParaTransfer::uploadWaitsForBusyLinkAndReadsEveryRow()
 {
     quint32 other[5] = {};
-    QVERIFY(pComDis->ReadPara(3, 0, other, 5));
-    QVERIFY(!pComDis->IsIdle());
+    QVERIFY(m_dis.ReadPara(3, 0, other, 5));
+    QVERIFY(!m_dis.IsIdle());
 
     QVector<int> read; // every slot reported read, in the order reported
     connect(m_transfer.get(), &ParaTransfer::rowsRead, this, [&read](int first, int count) {
@@ -100,10 +102,10 @@ void TstParaTransfer::uploadWaitsForBusyLinkAndReadsEveryRow()
     });
     QSignalSpy progress(m_transfer.get(), &ParaTransfer::progress);
     QSignalSpy finished(m_transfer.get(), &ParaTransfer::finished);
-    QVERIFY(m_transfer->upload(pSysCfg->catalogue(), shownGroups()));
+    QVERIFY(m_transfer->upload(m_series.catalogue(), shownGroups()));
     QCOMPARE(m_transfer->kind(), ParaTransfer::Upload);
     // A second run is refused while this one is on.
-    QVERIFY(!m_transfer->download(pSysCfg->catalogue(), 1));
+    QVERIFY(!m_transfer->download(m_series.catalogue(), 1));
     QVERIFY(waitFinished(finished));
 
     const ParaTransfer::Outcome end = outcome(finished);
@@ -117,7 +119,7 @@ void TstParaTransfer::uploadWaitsForBusyLinkAndReadsEveryRow()
 
     QVector<int> expected;
     for (int group = 0; group <= 7; ++group) {
-        const int n = pSysCfg->GetGroupFuncNum(group);
+        const int n = m_series.catalogue().GetGroupFuncNum(group);
         for (int index = 0; index < n; ++index)
             expected << row(group, index);
         const QVector<qint32> drive = readDriveValues("ttySIM0", parameterAddress(group, 0), n);
@@ -147,9 +149,9 @@ void TstParaTransfer::downloadAllReadsEachRowBackBeforeTheNext()
         const qint32 before = held(e.group, e.index, &ok);
         QVERIFY(ok);
         wanted << before + 7;
-        QVERIFY(m_doc->edit(pSysCfg->catalogue(), e.group, e.index, before + 7));
+        QVERIFY(m_doc->edit(m_series.catalogue(), e.group, e.index, before + 7));
     }
-    const QVector<ParaRow> rows = m_doc->unwrittenRows(pSysCfg->catalogue());
+    const QVector<ParaRow> rows = m_doc->unwrittenRows(m_series.catalogue());
     QCOMPARE(rows.size(), 3);
 
     QStringList steps;
@@ -158,7 +160,7 @@ void TstParaTransfer::downloadAllReadsEachRowBackBeforeTheNext()
     connect(m_transfer.get(), &ParaTransfer::rowsRead, this,
             [&steps](int r, int count) { steps << QStringLiteral("read %1+%2").arg(r).arg(count); });
     QSignalSpy finished(m_transfer.get(), &ParaTransfer::finished);
-    QVERIFY(m_transfer->downloadAll(pSysCfg->catalogue(), rows));
+    QVERIFY(m_transfer->downloadAll(m_series.catalogue(), rows));
     QVERIFY(waitFinished(finished));
 
     const ParaTransfer::Outcome end = outcome(finished);
@@ -196,9 +198,9 @@ void TstParaTransfer::driveStopsAnsweringHalfWay()
     QFETCH(bool, upload);
     const int rows[] = {row(0, 1), row(0, 6), row(2, 3)};
     if (!upload) {
-        m_doc->edit(pSysCfg->catalogue(), 0, 1, 11);
-        m_doc->edit(pSysCfg->catalogue(), 0, 6, 66);
-        m_doc->edit(pSysCfg->catalogue(), 2, 3, 23);
+        m_doc->edit(m_series.catalogue(), 0, 1, 11);
+        m_doc->edit(m_series.catalogue(), 0, 6, 66);
+        m_doc->edit(m_series.catalogue(), 2, 3, 23);
     }
 
     // At the first answer the link is idle: what the drive holds then is
@@ -215,9 +217,9 @@ void TstParaTransfer::driveStopsAnsweringHalfWay()
     connect(m_transfer.get(), &ParaTransfer::rowsRead, this, stopDrive);
     QSignalSpy finished(m_transfer.get(), &ParaTransfer::finished);
     if (upload)
-        QVERIFY(m_transfer->upload(pSysCfg->catalogue(), shownGroups()));
+        QVERIFY(m_transfer->upload(m_series.catalogue(), shownGroups()));
     else
-        QVERIFY(m_transfer->downloadAll(pSysCfg->catalogue(), m_doc->unwrittenRows(pSysCfg->catalogue())));
+        QVERIFY(m_transfer->downloadAll(m_series.catalogue(), m_doc->unwrittenRows(m_series.catalogue())));
     QVERIFY(waitFinished(finished));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(heldAtStop.size(), 8);
@@ -252,7 +254,7 @@ void TstParaTransfer::driveStopsAnsweringHalfWay()
     QCOMPARE(store.value(rows[1]), 66);
     QCOMPARE(store.origin(rows[2]), ParaStore::Origin::Edited);
     QCOMPARE(store.value(rows[2]), 23);
-    QCOMPARE(m_doc->unwrittenRows(pSysCfg->catalogue()).size(), 2);
+    QCOMPARE(m_doc->unwrittenRows(m_series.catalogue()).size(), 2);
 }
 
 QTEST_MAIN(TstParaTransfer)

@@ -5,7 +5,8 @@
 
 #include "demodrive.h"
 #include "framelog.h"
-#include "globalcomdis.h"
+#include "comdis.h"
+#include "seriescatalogue.h"
 #include "mdipara.h"
 #include "modbuspeer.h"
 #include "notice.h"
@@ -35,18 +36,19 @@ private slots:
 
 private:
     // Group 0 shown and row 00:03 watched through the context menu.
-    static void watchRow3(MDIPara &window);
+    void watchRow3(MDIPara &window);
     static quint64 requests() { return FrameLog::instance().counts()[FrameLog::Requests]; }
     // Requests sent over `ms` while the event loop runs.
     static quint64 requestsDuring(int ms);
-    static bool writeDrive(int group, int index, qint32 value)
+    bool writeDrive(int group, int index, qint32 value)
     {
         // The program's link is idle and stays so: this thread is blocked
         // in libmodbus meanwhile.
-        return DemoDrive::waitIdle() && writeDriveValue("ttySIM0", parameterAddress(group, index), value);
+        return DemoDrive::waitIdle(m_dis) && writeDriveValue("ttySIM0", parameterAddress(group, index), value);
     }
 
-    GlobalComDis m_comDis;
+    ComDis m_dis;
+    SeriesCatalogue m_series;
 };
 
 void TstParaWatch::init()
@@ -68,7 +70,7 @@ void TstParaWatch::watchRow3(MDIPara &window)
     QVERIFY(!window.watchAction(false)->isEnabled());
     QVERIFY(window.table()->actions().contains(window.watchAction(true)));
     window.watchAction(true)->trigger();
-    QVERIFY(window.watched(pSysCfg->GetParaRow(0, 3)));
+    QVERIFY(window.watched(m_series.catalogue().GetParaRow(0, 3)));
     QVERIFY(!window.watchAction(true)->isEnabled());
     QVERIFY(window.watchAction(false)->isEnabled());
     // The row shows that it is watched; its neighbours do not.
@@ -86,27 +88,27 @@ quint64 TstParaWatch::requestsDuring(int ms)
 
 void TstParaWatch::watchedRowFollowsDrive()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     watchRow3(window);
     if (QTest::currentTestFailed())
         return;
-    const int row = pSysCfg->GetParaRow(0, 3);
+    const int row = m_series.catalogue().GetParaRow(0, 3);
     QTableWidgetItem *memory = window.table()->item(3, MDIPara::ColMemory);
 
     // Never uploaded: the first read makes it a value from the drive.
     QTRY_COMPARE_WITH_TIMEOUT(int(window.store().origin(row)), int(ParaStore::Origin::Drive), 2000);
-    QVERIFY(!window.store().known(pSysCfg->GetParaRow(0, 2)));
+    QVERIFY(!window.store().known(m_series.catalogue().GetParaRow(0, 2)));
 
     for (qint32 value : {4321, 1234}) {
         QVERIFY(writeDrive(0, 3, value));
         QTRY_COMPARE_WITH_TIMEOUT(window.store().value(row), value, 2000);
-        QCOMPARE(memory->text(), pSysCfg->FormatValue(row, value));
+        QCOMPARE(memory->text(), m_series.catalogue().FormatValue(row, value));
         QVERIFY(!window.store().unwritten(row));
     }
 
@@ -132,11 +134,11 @@ void TstParaWatch::hiddenWindowReadsNothing_data()
 void TstParaWatch::hiddenWindowReadsNothing()
 {
     QFETCH(QString, how);
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
     Notice::Recorder notices;
     QMdiArea area;
-    auto *window = new MDIPara;
+    auto *window = new MDIPara(m_dis, m_series);
     QMdiSubWindow *sub = area.addSubWindow(window);
     window->InitUI();
     area.show();
@@ -155,7 +157,7 @@ void TstParaWatch::hiddenWindowReadsNothing()
         sub->showMinimized();
     QVERIFY(!window->isVisible());
     QVERIFY(!window->watchTimer()->isActive());
-    QVERIFY(DemoDrive::waitIdle());
+    QVERIFY(DemoDrive::waitIdle(m_dis));
     QCOMPARE(requestsDuring(1500), quint64(0));
 
     if (how == "window")
@@ -169,16 +171,16 @@ void TstParaWatch::hiddenWindowReadsNothing()
 
 void TstParaWatch::unwrittenEditIsKept()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     QVERIFY(demo.connect());
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.show();
     watchRow3(window);
     if (QTest::currentTestFailed())
         return;
-    const int row = pSysCfg->GetParaRow(0, 3);
+    const int row = m_series.catalogue().GetParaRow(0, 3);
     QTRY_VERIFY_WITH_TIMEOUT(window.store().known(row), 2000);
 
     window.getInputData(0, 3, 4000);
@@ -190,11 +192,11 @@ void TstParaWatch::unwrittenEditIsKept()
     QCOMPARE(window.store().value(row), 4000);
     QVERIFY(window.store().unwritten(row));
     QTableWidgetItem *memory = window.table()->item(3, MDIPara::ColMemory);
-    QCOMPARE(memory->text(), pSysCfg->FormatValue(row, 4000));
-    QVERIFY2(memory->toolTip().contains(pSysCfg->FormatValue(row, 4321)), qPrintable(memory->toolTip()));
+    QCOMPARE(memory->text(), m_series.catalogue().FormatValue(row, 4000));
+    QVERIFY2(memory->toolTip().contains(m_series.catalogue().FormatValue(row, 4321)), qPrintable(memory->toolTip()));
     QVERIFY(!window.table()->item(3, MDIPara::ColCode)->icon().isNull());
     // Nothing was written: the drive keeps its own value.
-    QVERIFY(DemoDrive::waitIdle());
+    QVERIFY(DemoDrive::waitIdle(m_dis));
     QCOMPARE(readDriveValues("ttySIM0", parameterAddress(0, 3), 1), QVector<qint32>{4321});
 
     // Written by the download, the row is the drive's again and follows it.
@@ -207,24 +209,24 @@ void TstParaWatch::unwrittenEditIsKept()
 
 void TstParaWatch::uploadHoldsTheLink()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_dis, m_series);
     // A slow drive: the upload spans several ticks.
     QVERIFY(demo.connect({"--fault", "delay:100"}));
     Notice::Recorder notices;
-    MDIPara window;
+    MDIPara window(m_dis, m_series);
     window.InitUI();
     window.show();
     watchRow3(window);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(window.store().known(pSysCfg->GetParaRow(0, 3)), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.store().known(m_series.catalogue().GetParaRow(0, 3)), 2000);
 
     int chunks = 0;
     for (int i = 0; i < window.groupTree()->topLevelItemCount(); ++i) {
-        const int n = pSysCfg->GetGroupFuncNum(MDIPara::GroupOfName(window.groupTree()->topLevelItem(i)->text(0)));
+        const int n = m_series.catalogue().GetGroupFuncNum(MDIPara::GroupOfName(window.groupTree()->topLevelItem(i)->text(0)));
         chunks += (n + MDIPara::ChunkSize - 1) / MDIPara::ChunkSize;
     }
-    QVERIFY(DemoDrive::waitIdle());
+    QVERIFY(DemoDrive::waitIdle(m_dis));
     const quint64 before = requests();
     // Counted as the upload ends, before any tick after it.
     quint64 atEnd = 0;

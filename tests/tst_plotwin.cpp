@@ -3,7 +3,7 @@
 // parameter chooser, and what START hands the worker.
 
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "testdispatcher.h"
 #include "silentlink.h"
 #include "notice.h"
 #include "plot.h"
@@ -69,7 +69,7 @@ private:
     void feed(double seconds);
     QScopedPointer<SilentLink> m_line;
 
-    GlobalComDis m_comDis;
+    TestDispatcher m_comDis;
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<Notice::Recorder> m_notices;
     QScopedPointer<PlotWin> m_win;
@@ -79,7 +79,7 @@ void TstPlotWin::init()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
-    m_win.reset(new PlotWin(*pComDis));
+    m_win.reset(new PlotWin(m_comDis.get()));
     // Rows come from the tests, not from the timer.
     m_win->setRefreshTicks(false);
 }
@@ -99,8 +99,8 @@ void TstPlotWin::cleanup()
 void TstPlotWin::startRun()
 {
     if (!m_line) {
-        m_line.reset(new SilentLink);
-        QVERIFY2(m_line->open(), qPrintable(pComDis->LastFailure()));
+        m_line.reset(new SilentLink(m_comDis.get()));
+        QVERIFY2(m_line->open(), qPrintable(m_comDis.get().LastFailure()));
     }
     m_win->startPlot();
     QVERIFY(m_win->isRunning());
@@ -113,7 +113,7 @@ void TstPlotWin::startNeedsALinkAndEndsWithIt()
     m_notices.reset(); // the old recorder goes first, or it would take the new one's place
     m_notices.reset(new Notice::Recorder(Notice::Discard)); // START's question on the unsaved row
     feed(1);
-    QVERIFY(!pComDis->SetProtocal("ttyNOPE0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QVERIFY(!m_comDis.get().SetProtocal("ttyNOPE0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     int seen = m_notices->messages().size();
     m_win->startPlot();
     QVERIFY(!m_win->isRunning());
@@ -126,11 +126,11 @@ void TstPlotWin::startNeedsALinkAndEndsWithIt()
 
     startRun();
     feed(2);
-    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ScopeLoop));
+    QCOMPARE(m_comDis.get().serialWorker().loopMode(), int(ComThread::ScopeLoop));
     seen = m_notices->messages().size();
-    QVERIFY(pComDis->SetProtocal(m_line->line().slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
+    QVERIFY(m_comDis.get().SetProtocal(m_line->line().slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
     QVERIFY(!m_win->isRunning());
-    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ParaLoop));
+    QCOMPARE(m_comDis.get().serialWorker().loopMode(), int(ComThread::ParaLoop));
     QCOMPARE(m_notices->messages().size(), seen + 1);
     QVERIFY(m_notices->messages().last().text.startsWith("The link changed (KeyBus "));
     QCOMPARE(m_win->plot()->samples().rows(), size_t(1));
@@ -170,7 +170,7 @@ void TstPlotWin::construction()
     QVERIFY(!m_win->panner()->isEnabled());
     // The worker samples every 10 ms from start-up on.
     QCOMPARE(m_win->timePanel().cBSampling->currentText(), QStringLiteral("10"));
-    QCOMPARE(pComDis->serialWorker().samplingTime(), 10);
+    QCOMPARE(m_comDis.get().serialWorker().samplingTime(), 10);
     const QwtScaleDiv x = m_win->plot()->axisScaleDiv(QwtPlot::xBottom);
     QCOMPARE(x.lowerBound(), 0.0);
     QCOMPARE(x.upperBound(), 1.0);
@@ -277,7 +277,7 @@ void TstPlotWin::samplingDial()
     QFETCH(QString, period);
     m_win->timePanel().dialSampling->setValue(dial);
     QCOMPARE(m_win->timePanel().cBSampling->currentText(), period);
-    QCOMPARE(pComDis->serialWorker().samplingTime(), period.toInt());
+    QCOMPARE(m_comDis.get().serialWorker().samplingTime(), period.toInt());
 }
 
 void TstPlotWin::channelText_data()
@@ -377,9 +377,9 @@ void TstPlotWin::enableButtonAndBoxes()
 
 void TstPlotWin::chooser()
 {
-    DemoDrive demo; // the demo catalogue through the settings dialog, no link
+    DemoDrive demo(m_comDis.get()); // the demo catalogue through the settings dialog, no link
     QVERIFY(demo.loadCatalogue());
-    m_win->setCatalogue(&demo.cfg->catalogue());
+    m_win->setCatalogue(&demo.series().catalogue());
     ScopeRightCtrlPanel &panel = m_win->channelPanel();
     CParameter &chooser = panel.chooser();
     panel.channelButton(2)->click();
@@ -423,7 +423,6 @@ void TstPlotWin::chooser()
     QVERIFY(TestDir::logTexts().contains("En CH 2 Group is 1 Index is 5"));
     m_win->startPlot();
     m_win->setCatalogue(nullptr);
-    pSysCfg = nullptr;
 }
 
 void TstPlotWin::chooserWithoutCatalogue()
@@ -450,11 +449,11 @@ void TstPlotWin::startHandsChannelsToWorker()
     QCOMPARE(setUps, (QStringList{"En CH 0 Group is 0 Index is 0", "En CH 1 Group is 0 Index is 0",
                                   "En CH 2 Group is 0 Index is 0"}));
     QVERIFY(TestDir::logTexts().contains("-----2"));
-    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ScopeLoop));
+    QCOMPARE(m_comDis.get().serialWorker().loopMode(), int(ComThread::ScopeLoop));
     m_win->startPlot();
     QCOMPARE(m_win->toolButton("START")->text(), QStringLiteral("START"));
     QVERIFY(m_win->toolButton("Save")->isEnabled());
-    QCOMPARE(pComDis->serialWorker().loopMode(), int(ComThread::ParaLoop));
+    QCOMPARE(m_comDis.get().serialWorker().loopMode(), int(ComThread::ParaLoop));
 }
 
 // Stopped: a tick without rows leaves the read-out alone, and unchecking a
@@ -688,9 +687,9 @@ void TstPlotWin::autoscaleFollowsTheScrollingWindow()
 // offset, as recorded; before any recording it follows the panel.
 void TstPlotWin::legendDescribesRecording()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_comDis.get());
     QVERIFY(demo.loadCatalogue());
-    m_win->setCatalogue(&demo.cfg->catalogue());
+    m_win->setCatalogue(&demo.series().catalogue());
     ScopeRightCtrlPanel &panel = m_win->channelPanel();
     panel.ChannelText[0] = QStringLiteral("P7:0 - Output frequency");
     panel.channelButton(0)->click();
@@ -710,7 +709,6 @@ void TstPlotWin::legendDescribesRecording()
     m_win->timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnScale);
     QVERIFY2(m_win->plot()->curve(0)->title().text().endsWith(" Hz]"), qPrintable(m_win->plot()->curve(0)->title().text()));
     m_win->setCatalogue(nullptr);
-    pSysCfg = nullptr;
 }
 
 QTEST_MAIN(TstPlotWin)

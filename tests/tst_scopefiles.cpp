@@ -3,7 +3,7 @@
 // export, CSV, dropping a file on the window, the measure cursors, and the
 // cursor, zoom and drag tools.
 
-#include "globalcomdis.h"
+#include "testdispatcher.h"
 #include "silentlink.h"
 #include "notice.h"
 #include "plot.h"
@@ -76,8 +76,8 @@ private:
     // The data lines of a saved file, without its set-up lines.
     static QByteArray rowsOf(const QByteArray &file);
 
-    GlobalComDis m_comDis;
-    SilentLink m_link;
+    TestDispatcher m_comDis;
+    SilentLink m_link{m_comDis.get()};
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<Notice::Recorder> m_notices;
     QScopedPointer<PlotWin> m_win;
@@ -89,8 +89,8 @@ void TstScopeFiles::init()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
-    QVERIFY2(m_link.open(), qPrintable(pComDis->LastFailure()));
-    m_win.reset(new PlotWin(*pComDis));
+    QVERIFY2(m_link.open(), qPrintable(m_comDis.get().LastFailure()));
+    m_win.reset(new PlotWin(m_comDis.get()));
     m_win->setRefreshTicks(false);
     m_answers.clear();
     m_asked = 0;
@@ -211,7 +211,7 @@ void TstScopeFiles::saveAndLoadBack()
     QCOMPARE(rowsOf(readAll(m_dir->file("run.scope"))).count('\n'), 300);
 
     // Another window shows something else; loading replaces it whole.
-    PlotWin other(*pComDis);
+    PlotWin other(m_comDis.get());
     other.setRefreshTicks(false);
     other.setFileNameAsker([this](bool, const QString &, const QString &) { return m_dir->file("run.scope"); });
     other.startPlot();

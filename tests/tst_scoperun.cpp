@@ -3,7 +3,7 @@
 // and STOP taking in what was still queued.
 
 #include "demodrive.h"
-#include "globalcomdis.h"
+#include "testdispatcher.h"
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
@@ -33,7 +33,7 @@ private slots:
     void canStartsNothing();
 
 private:
-    GlobalComDis m_comDis;
+    TestDispatcher m_comDis;
     QScopedPointer<Notice::Recorder> m_notices;
 };
 
@@ -46,16 +46,16 @@ void TstScopeRun::cleanup()
 {
     // A worker left running would go on reopening its port by name in the
     // next test's directory and could take that test's drive.
-    pComDis->serialWorker().StopThread();
+    m_comDis.get().serialWorker().StopThread();
     m_notices.reset();
 }
 
 void TstScopeRun::modbusRecordsMonitorValues()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_comDis.get());
     QVERIFY(demo.connect({"--monitor", "7"}));
-    PlotWin win(*pComDis);
-    win.setCatalogue(&demo.cfg->catalogue());
+    PlotWin win(m_comDis.get());
+    win.setCatalogue(&demo.series().catalogue());
     // Output frequency, current, bus voltage and speed of the monitor group.
     QVERIFY(ChooseParameter(win, 0, "P7:0 - "));
     QVERIFY(ChooseParameter(win, 1, "P7:2 - "));
@@ -90,17 +90,17 @@ void TstScopeRun::modbusRecordsMonitorValues()
 
 void TstScopeRun::simulationAndStopTakesQueuedRows()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_comDis.get());
     QVERIFY(demo.connect());
-    PlotWin win(*pComDis);
-    win.setCatalogue(&demo.cfg->catalogue());
+    PlotWin win(m_comDis.get());
+    win.setCatalogue(&demo.series().catalogue());
     win.timePanel().ckSimulation->setChecked(true);
     win.toolButton("START")->click();
     const SampleStore &rec = win.plot()->samples();
     QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 20, 20000);
     // The refresh pauses; rows pile up in the worker's queue.
     win.setRefreshTicks(false);
-    ComThread &worker = pComDis->serialWorker();
+    ComThread &worker = m_comDis.get().serialWorker();
     QTRY_VERIFY_WITH_TIMEOUT(worker.queuedRows() >= 20, 20000);
     const size_t shown = rec.rows();
     const size_t queued = worker.queuedRows();
@@ -120,7 +120,7 @@ void TstScopeRun::simulationAndStopTakesQueuedRows()
 
 void TstScopeRun::keyBusRecordsDisplay()
 {
-    DemoDrive demo;
+    DemoDrive demo(m_comDis.get());
     QVERIFY(demo.loadCatalogue());
     demo.drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--keybus", "--keybus-value", "12.34"},
                                          QStringLiteral("KT100.cfg")));
@@ -128,10 +128,11 @@ void TstScopeRun::keyBusRecordsDisplay()
     demo.cfg->findChild<QComboBox *>("cBProtocal")->setCurrentIndex(SysCfg::KeyBusItem);
     demo.cfg->show();
     demo.cfg->findChild<QPushButton *>("pBOK")->click();
-    QCOMPARE(pComDis->protocol(), int(ComDis::KeyBusProtocol));
+    // OK reads the catalogue in the background before it opens the link.
+    QTRY_COMPARE_WITH_TIMEOUT(m_comDis.get().protocol(), int(ComDis::KeyBusProtocol), 10000);
 
-    PlotWin win(*pComDis);
-    win.setCatalogue(&demo.cfg->catalogue());
+    PlotWin win(m_comDis.get());
+    win.setCatalogue(&demo.series().catalogue());
     // A slower cycle: a loaded machine must not make the listener think the
     // keypad went silent (it reopens the port after 100 silent cycles).
     win.timePanel().cBSampling->setCurrentText("50");
@@ -163,8 +164,8 @@ void TstScopeRun::keyBusRecordsDisplay()
 void TstScopeRun::canStartsNothing()
 {
     TestDir dir;
-    pComDis->OpenCan(); // no adapter library here: it says so and the protocol is CAN
-    PlotWin win(*pComDis);
+    m_comDis.get().OpenCan(); // no adapter library here: it says so and the protocol is CAN
+    PlotWin win(m_comDis.get());
     win.toolButton("START")->click();
     QVERIFY(!win.isRunning());
     QCOMPARE(win.toolButton("START")->text(), QStringLiteral("START"));

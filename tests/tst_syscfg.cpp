@@ -1,10 +1,9 @@
 #include "comdis.h"
 #include "drivesimprocess.h"
-#include "globalcomdis.h"
-#include "globals.h"
 #include "notice.h"
 #include "posixserialport.h"
 #include "ptypair.h"
+#include "seriescatalogue.h"
 #include "syscfg.h"
 #include "testdir.h"
 
@@ -51,7 +50,20 @@ private:
         return dialog.findChild<T *>(QLatin1String(name));
     }
 
-    GlobalComDis m_comDis;
+    // Presses OK and waits until its work has ended (the catalogue read in
+    // the background, then the link); answers what the dialog said.
+    bool pressOk(SysCfg &dialog)
+    {
+        QSignalSpy applied(&dialog, &SysCfg::applied);
+        child<QPushButton>(dialog, "pBOK")->click();
+        if (applied.isEmpty() && !applied.wait(10000))
+            return false;
+        return applied.size() == 1 && applied.first().first().toBool();
+    }
+    const Catalogue &cat() const { return m_series->catalogue(); }
+
+    ComDis m_dis;
+    QScopedPointer<SeriesCatalogue> m_series;
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<Notice::Recorder> m_notices;
 };
@@ -60,11 +72,13 @@ void TstSysCfg::init()
 {
     m_dir.reset(new TestDir);
     m_notices.reset(new Notice::Recorder);
+    m_series.reset(new SeriesCatalogue);
     QFile::copy(QStringLiteral(KT_TEST_DATA "/SIMTEST.cfg"), QStringLiteral("SIMTEST.cfg"));
 }
 
 void TstSysCfg::cleanup()
 {
+    m_series.reset();
     m_notices.reset();
     m_dir.reset();
 }
@@ -85,7 +99,7 @@ void TstSysCfg::writeSettings(const QString &comMode, const QString &ports, cons
 void TstSysCfg::serialStartLayout()
 {
     writeSettings("RS485", "COM1,COM2,COM3");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting"));
     QCOMPARE(child<QComboBox>(dialog, "cBProtocal")->currentText(), QStringLiteral("Modbus-RTU"));
     QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 5);
@@ -100,7 +114,7 @@ void TstSysCfg::serialStartLayout()
 void TstSysCfg::canStartLayout()
 {
     writeSettings("CAN", "COM1,COM2");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     QCOMPARE(child<QComboBox>(dialog, "cBProtocal")->currentText(), QStringLiteral("AutoCAN"));
     QComboBox *rates = child<QComboBox>(dialog, "cBBandRate");
     QCOMPARE(rates->count(), 2);
@@ -114,7 +128,7 @@ void TstSysCfg::canStartLayout()
 void TstSysCfg::switchingProtocolResetsChoices()
 {
     writeSettings("", "COM1,COM2,COM3");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     QComboBox *protocol = child<QComboBox>(dialog, "cBProtocal");
     QComboBox *port = child<QComboBox>(dialog, "cBPortName");
     QSpinBox *station = child<QSpinBox>(dialog, "sBNodeId");
@@ -135,7 +149,7 @@ void TstSysCfg::fewerThanFourRatesGiveBaudZero()
 {
     PtyPair line;
     writeSettings("RS485", "COM1," + line.slaveName(), "9600,19200");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentIndex(), -1);
     // The link opens at baud 0 as handed over; the port layer logs it as 9600.
     QVERIFY(dialog.LoadCfgFile());
@@ -147,7 +161,7 @@ void TstSysCfg::fewerThanFourRatesGiveBaudZero()
 
 void TstSysCfg::missingSettingsFile()
 {
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     const auto messages = m_notices->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("NO"));
@@ -202,7 +216,7 @@ void TstSysCfg::incompleteSettings()
     f.write(file.toUtf8());
     f.close();
 
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     const auto messages = m_notices->messages();
     if (problems.isEmpty()) {
         QCOMPARE(messages.size(), 0);
@@ -244,10 +258,10 @@ void TstSysCfg::okWithCanButNoAdapterLibrary()
     if (QLibrary(QStringLiteral("ControlCAN")).load())
         QSKIP("an adapter library is on this machine's library path");
     writeSettings("CAN", "COM1,COM2");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
     m_notices->clear();
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(!pressOk(dialog));
     QVERIFY(dialog.isVisible());
     const auto messages = m_notices->messages();
     // One box, naming the library and where it was looked for.
@@ -257,17 +271,17 @@ void TstSysCfg::okWithCanButNoAdapterLibrary()
                                          "libControlCAN.so not found in " + QCoreApplication::applicationDirPath() +
                                          " and the system's library path"),
              qPrintable(messages[0].text));
-    QCOMPARE(pComDis->linkState(), ComDis::LinkPortError);
+    QCOMPARE(m_dis.linkState(), ComDis::LinkPortError);
 }
 
 void TstSysCfg::okWithMissingCatalogue()
 {
     writeSettings("RS485", "COM1,COM2");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
     child<QComboBox>(dialog, "cBSerias")->setCurrentIndex(1); // NOSUCH
     m_notices->clear();
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(!pressOk(dialog));
     const auto messages = m_notices->messages();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].title, QStringLiteral("NO"));
@@ -283,15 +297,15 @@ void TstSysCfg::okConnectsAndHides()
 {
     PtyPair line;
     writeSettings("RS485", "COM1," + line.slaveName());
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
     child<QComboBox>(dialog, "cBComFormat")->setCurrentIndex(1); // 8E1-8-1-E
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(pressOk(dialog));
     QVERIFY(m_notices->messages().isEmpty());
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.GetTotalFunc(), 14);
-    QCOMPARE(dialog.GetParaName(0, 0), QStringLiteral("Max frequency"));
-    QCOMPARE(pComDis->tableAddress(), 0x9000);
+    QCOMPARE(cat().GetTotalFunc(), 14);
+    QCOMPARE(cat().GetParaName(0, 0), QStringLiteral("Max frequency"));
+    QCOMPARE(m_dis.tableAddress(), 0x9000);
     QVERIFY(TestDir::logTexts().contains(QStringLiteral("ComThread: InitModbus %1 Baud is 19200 parity is E data_bit is "
                                                         "8 stop_bit is 1 slaveId is 5")
                                              .arg(line.slaveName())));
@@ -305,7 +319,7 @@ void TstSysCfg::linkTimingFromFileAndAdvanced()
     PtyPair line;
     writeSettings("RS485", "COM1," + line.slaveName());
     {
-        SysCfg dialog;
+        SysCfg dialog(m_dis, *m_series);
         QCOMPARE(child<QSpinBox>(dialog, "sBTimeout")->value(), LinkTiming::DefaultTimeoutMs);
         QCOMPARE(child<QSpinBox>(dialog, "sBRetries")->value(), LinkTiming::DefaultRetries);
         QCOMPARE(child<QSpinBox>(dialog, "sBGap")->value(), 0);
@@ -314,57 +328,66 @@ void TstSysCfg::linkTimingFromFileAndAdvanced()
     QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
     f.write("[LinkTiming]\n{timeout=800, retries=4, gap=5}\n");
     f.close();
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     QVERIFY(m_notices->messages().isEmpty());
     QCOMPARE(child<QSpinBox>(dialog, "sBTimeout")->value(), 800);
     QCOMPARE(child<QSpinBox>(dialog, "sBRetries")->value(), 4);
     QCOMPARE(child<QSpinBox>(dialog, "sBGap")->value(), 5);
     child<QSpinBox>(dialog, "sBRetries")->setValue(6);
     dialog.show();
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(pressOk(dialog));
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(pComDis->linkTiming().timeoutMs, 800);
-    QCOMPARE(pComDis->linkTiming().retries, 6);
-    QCOMPARE(pComDis->linkTiming().gapMs, 5);
+    QCOMPARE(m_dis.linkTiming().timeoutMs, 800);
+    QCOMPARE(m_dis.linkTiming().retries, 6);
+    QCOMPARE(m_dis.linkTiming().gapMs, 5);
 
     writeSettings("RS485", "COM1");
     QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
     f.write("[LinkTiming]\n{timeout=soon}\n");
     f.close();
-    SysCfg refused;
+    SysCfg refused(m_dis, *m_series);
     QCOMPARE(m_notices->messages().size(), 1);
     QVERIFY2(m_notices->messages().at(0).text.contains("[LinkTiming] item \"timeout=soon\": give timeout=MS"),
              qPrintable(m_notices->messages().at(0).text));
-    pComDis->SetLinkTiming(LinkTiming());
+    m_dis.SetLinkTiming(LinkTiming());
 }
 
 // The catalogue is read on a thread of its own while the dialog handles its
-// events; meanwhile nothing in it may start a second apply.
+// events: meanwhile its controls are disabled, a press of OK that gets
+// through anyway starts nothing, and the tables in use answer unchanged until
+// the new ones replace them; OK goes on to open the link afterwards.
 void TstSysCfg::dialogStaysAliveButLockedWhileLoading()
 {
     PtyPair line;
     writeSettings("RS485", "COM1," + line.slaveName());
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
-    bool ran = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        ran = true;
-        QVERIFY(!child<QPushButton>(dialog, "pBOK")->isEnabled());
-        QVERIFY(!child<QPushButton>(dialog, "pBCancel")->isEnabled());
-        QVERIFY(!child<QComboBox>(dialog, "cBSerias")->isEnabled());
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting - loading SIMTEST.cfg"));
-        // A press that gets through anyway is ignored.
-        QVERIFY(QMetaObject::invokeMethod(&dialog, "on_pBOK_clicked"));
-    });
+    QSignalSpy changed(m_series.data(), &SeriesCatalogue::changed);
+    QSignalSpy applied(&dialog, &SysCfg::applied);
     child<QPushButton>(dialog, "pBOK")->click();
-    QVERIFY(ran);
+    QVERIFY(m_series->isLoading());
+    QVERIFY(!child<QPushButton>(dialog, "pBOK")->isEnabled());
+    QVERIFY(!child<QPushButton>(dialog, "pBCancel")->isEnabled());
+    QVERIFY(!child<QComboBox>(dialog, "cBSerias")->isEnabled());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting - loading SIMTEST.cfg"));
+    QCOMPARE(cat().GetTotalFunc(), 0);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-loading.png");
+    QVERIFY(QMetaObject::invokeMethod(&dialog, "on_pBOK_clicked"));
+    QVERIFY(applied.wait(10000));
+    QCOMPARE(applied.size(), 1);
+    QCOMPARE(applied.first().first().toBool(), true);
+    QCOMPARE(changed.size(), 1);
     QVERIFY(m_notices->messages().isEmpty());
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Setting"));
     QVERIFY(child<QPushButton>(dialog, "pBOK")->isEnabled());
+    QVERIFY(child<QPushButton>(dialog, "pBCancel")->isEnabled());
     QVERIFY(child<QComboBox>(dialog, "cBSerias")->isEnabled());
     QCOMPARE(TestDir::logTexts().filter("ComThread: InitModbus ").size(), 1);
-    QCOMPARE(dialog.GetTotalFunc(), 14);
+    QCOMPARE(cat().GetTotalFunc(), 14);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-loaded.png");
 }
 
 void TstSysCfg::busyPortIsReported()
@@ -373,9 +396,9 @@ void TstSysCfg::busyPortIsReported()
     PosixSerialPort other;
     QVERIFY(other.open(line.slaveName()));
     writeSettings("RS485", "COM1," + line.slaveName());
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(!pressOk(dialog));
     const auto messages = m_notices->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].title, QStringLiteral("Connection failed"));
@@ -386,7 +409,7 @@ void TstSysCfg::busyPortIsReported()
 void TstSysCfg::form()
 {
     writeSettings("RS485", "COM1,COM2");
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     QCOMPARE(dialog.objectName(), QStringLiteral("SysCfg"));
     QCOMPARE(dialog.size(), QSize(709, 480));
     QCOMPARE(dialog.baseSize(), QSize(800, 600));
@@ -411,17 +434,17 @@ void TstSysCfg::demoDirectoryConnects()
         QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
     DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(pressOk(dialog));
     QVERIFY(m_notices->messages().isEmpty());
     QVERIFY(!dialog.isVisible());
 
-    const int row = dialog.GetParaRow(1, 0);
+    const int row = cat().GetParaRow(1, 0);
     quint32 values[5] = {};
-    QVERIFY(pComDis->ReadPara(1, 0, values, 5));
-    QTRY_VERIFY_WITH_TIMEOUT(pComDis->IsIdle(), 10000);
-    QVERIFY(pComDis->IsCommOk());
+    QVERIFY(m_dis.ReadPara(1, 0, values, 5));
+    QTRY_VERIFY_WITH_TIMEOUT(m_dis.IsIdle(), 10000);
+    QVERIFY(m_dis.IsCommOk());
     const QVector<quint32> &defaults = dialog.catalogue().VOrgValue;
     QCOMPARE(QVector<quint32>(values, values + 5), defaults.mid(row, 5));
 }
@@ -436,7 +459,7 @@ void TstSysCfg::findDrivesFillsStationRateFormat()
     DriveSimProcess drive({"--link", "ttySIM0", "--slave", "17", "--baud", "38400", "--strict-line"},
                           QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
     QCOMPARE(child<QComboBox>(dialog, "cBPortName")->currentText(), QStringLiteral("ttySIM0"));
     QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("19200"));
@@ -468,9 +491,9 @@ void TstSysCfg::findDrivesFillsStationRateFormat()
     if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
         dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-found.png");
     // The settings found connect.
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(pressOk(dialog));
     QVERIFY(!dialog.isVisible());
-    QScopedPointer<ParamReply> reply(pComDis->read(0, 0, 1));
+    QScopedPointer<ParamReply> reply(m_dis.read(0, 0, 1));
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
     QVERIFY2(reply->ok(), qPrintable(reply->errorText()));
 }
@@ -482,7 +505,7 @@ void TstSysCfg::modbusTcpConnects()
     const int port = 20000 + int(QCoreApplication::applicationPid() % 20000);
     DriveSimProcess drive({"--tcp", QString::number(port)}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
-    SysCfg dialog;
+    SysCfg dialog(m_dis, *m_series);
     dialog.show();
     auto *protocol = child<QComboBox>(dialog, "cBProtocal");
     protocol->setCurrentIndex(SysCfg::ModbusTcpItem);
@@ -496,15 +519,15 @@ void TstSysCfg::modbusTcpConnects()
     child<QSpinBox>(dialog, "sBTcpPort")->setValue(port);
     if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
         dialog.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-tcp.png");
-    child<QPushButton>(dialog, "pBOK")->click();
+    QVERIFY(pressOk(dialog));
     QVERIFY(!dialog.isVisible());
-    QVERIFY(pComDis->IsModbusTcp());
-    QScopedPointer<ParamReply> reply(pComDis->read(1, 3, 1));
+    QVERIFY(m_dis.IsModbusTcp());
+    QScopedPointer<ParamReply> reply(m_dis.read(1, 3, 1));
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
     QVERIFY2(reply->ok(), qPrintable(reply->errorText()));
     QCOMPARE(reply->values(), QVector<quint32>{1520});
-    QVERIFY2(pComDis->LinkStatusText().startsWith(QStringLiteral("Modbus-TCP 127.0.0.1:%1, unit 5: connected").arg(port)),
-             qPrintable(pComDis->LinkStatusText()));
+    QVERIFY2(m_dis.LinkStatusText().startsWith(QStringLiteral("Modbus-TCP 127.0.0.1:%1, unit 5: connected").arg(port)),
+             qPrintable(m_dis.LinkStatusText()));
 }
 
 QTEST_MAIN(TstSysCfg)

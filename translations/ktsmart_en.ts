@@ -876,10 +876,6 @@ Replace it?</translation>
 <context>
     <name>MainWindow</name>
     <message>
-        <source>not connected</source>
-        <translation>not connected</translation>
-    </message>
-    <message>
         <source>Settting</source>
         <translation>Settings</translation>
     </message>

@@ -864,10 +864,6 @@ Replace it?</source>
 <context>
     <name>MainWindow</name>
     <message>
-        <source>not connected</source>
-        <translation>未连接</translation>
-    </message>
-    <message>
         <source>Settting</source>
         <translation>设置</translation>
     </message>

@@ -7,8 +7,7 @@
 #include "comdis.h"
 #include "mdipara.h"
 #include "notice.h"
-#include "globals.h"
-#include "syscfg.h"
+#include "seriescatalogue.h"
 
 #include <QApplication>
 #include <sanitizer/lsan_interface.h>
@@ -40,21 +39,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QApplication app(*argc, *argv);
     Notice::setPresenter([](QWidget *, const Notice::Message &) { return int(Notice::Ok); });
     basefun::SetSysRecordRotation(256 * 1024, 1);
-    writeFile("SysCfg.cfg", "[INV_Series]\n{REP}\n[Rs485BandRate]\n{19200}\n[CanBandRate]\n{250K}\n"
-                            "[Rs485DataFormate]\n{8N1-8-1-N}\n[Rs485Port]\n{COM1}\n");
     writeFile("REP.cfg", "[NumGroup]\n{3,5,7}\n[DisGroup]\n{1,0,1}\n[NumFunc]\n{2,3,1,2}\n"
                          "[ParaAttribute]\n{0x44,0,0,0,0,0}\n[OrgValue]\n{5000,1,2,1,0,0}\n"
                          "[FuncCodeName]\n{Max frequency,Run mode</DEC/><0:Stop;1:Run;>,"
                          "Fault mask</BIT/><Off;On;><Clear;Trip;>,Comm address,Big 0,Big 1}\n"
                          "[GroupName]\n{F03 Settings,F05 Hidden,F07 Large}\n");
-    // The dispatcher is made before any window, as in the program.
+    // The dispatcher and the catalogue are made before the window, as in
+    // the program, and given to it.
     static ComDis dispatcher;
-    pComDis = &dispatcher;
-    static SysCfg cfg;
-    pSysCfg = &cfg;
-    if (!cfg.LoadCfgFile())
+    static SeriesCatalogue series;
+    if (!series.loadNow(QStringLiteral("REP")))
         abort();
-    static MDIPara window;
+    static MDIPara window(dispatcher, series);
     window.InitUI();
     g_window = &window;
     return 0;
