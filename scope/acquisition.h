@@ -29,7 +29,9 @@ struct Acquisition
     // A row taken `timeMs` after the run started.
     void take(double timeMs)
     {
-        if (rows > 0 && periodMs > 0) {
+        if (rows == 0) {
+            firstMs = timeMs;
+        } else if (periodMs > 0) {
             const double interval = timeMs - lastMs;
             // Every whole period without a row is a sample the drive did not give.
             const qint64 missing = qRound64(interval / periodMs) - 1;
@@ -39,8 +41,6 @@ struct Acquisition
                 ++gaps;
                 longestGapMs = qMax(longestGapMs, interval);
             }
-        } else {
-            firstMs = timeMs;
         }
         lastMs = timeMs;
         ++rows;

@@ -150,6 +150,10 @@ void TstScopeRun::keyBusRecordsDisplay()
     const SampleStore &rec = win.plot()->samples();
     QTRY_VERIFY2_WITH_TIMEOUT(rec.rows() >= 5, qPrintable(TestDir::logTexts().join('\n')), 20000);
     win.toolButton("STOP ")->click();
+    // The keypad bus has no period: the status bar tells the rows per second.
+    const QString figures = win.findChild<QLabel *>("lbAcquisition")->text();
+    QVERIFY2(win.run().acquisition().rowsPerSecond() > 0, qPrintable(figures));
+    QVERIFY2(figures.endsWith(" rows/s") && !figures.startsWith("0.0 "), qPrintable(figures));
     for (size_t i = 0; i < rec.rows(); ++i) {
         QCOMPARE(rec.value(0, i), 12.34);
         QCOMPARE(rec.value(1, i), 0.0);
