@@ -46,9 +46,10 @@ bool ScopeRun::start(const Channels4 &channels, const Trigger::Settings &trigger
     int mode = ComThread::ScopeLoop;
     m_channels = channels;
     if (k == KeyBusScope) {
-        // The keypad shows one value: it is channel 1, as sampled.
-        m_channels = Channels4();
-        m_channels[0].on = true;
+        // The keypad shows one value: it is channel 1, scaled and offset as
+        // the panel says, like any channel.
+        for (int c = 0; c < Channels; ++c)
+            m_channels[c].on = c == 0;
         m_dispatcher.SetScopeChannel(0, 0, 0);
         for (int c = 1; c < Channels; ++c)
             m_dispatcher.ClearScopeChannel(c);

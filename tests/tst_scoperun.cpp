@@ -138,6 +138,10 @@ void TstScopeRun::keyBusRecordsDisplay()
     win.timePanel().cBSampling->setCurrentText("50");
     ScopeRightCtrlPanel &panel = win.channelPanel();
     panel.channelBox(0)->setChecked(true);
+    // CH1's scale and offset apply to the keypad's value as to any channel.
+    panel.channelButton(0)->click();
+    panel.scaleBox()->setValue(2);
+    panel.offsetBox()->setValue(1);
     win.toolButton("START")->click();
     QVERIFY(win.isRunning());
     QCOMPARE(win.timePanel().dSBYMax->value(), 1000.0);
@@ -155,7 +159,7 @@ void TstScopeRun::keyBusRecordsDisplay()
     QVERIFY2(win.run().acquisition().rowsPerSecond() > 0, qPrintable(figures));
     QVERIFY2(figures.endsWith(" rows/s") && !figures.startsWith("0.0 "), qPrintable(figures));
     for (size_t i = 0; i < rec.rows(); ++i) {
-        QCOMPARE(rec.value(0, i), 12.34);
+        QCOMPARE(rec.value(0, i), 12.34 * 2 + 1);
         QCOMPARE(rec.value(1, i), 0.0);
     }
     // The next refresh hides the disabled channels' curves.
