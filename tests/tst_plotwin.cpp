@@ -55,6 +55,7 @@ private slots:
     void chooser();
     void chooserWithoutCatalogue();
     void startHandsChannelsToWorker();
+    void silentLineIsNamedWhileRunning();
     void stoppedWindow();
     void triggeredView_data();
     void triggeredView();
@@ -432,6 +433,22 @@ void TstPlotWin::chooserWithoutCatalogue()
     QCOMPARE(m_notices->messages().size(), 1);
     QCOMPARE(m_notices->messages().at(0).title, QStringLiteral("NO"));
     QCOMPARE(m_notices->messages().at(0).text, QStringLiteral("请选择变频器系列"));
+}
+
+// A line that stops answering is named in the window while the run goes
+// on; a stopped run no longer promises to go on by itself.
+void TstPlotWin::silentLineIsNamedWhileRunning()
+{
+    startRun();
+    QLabel *link = m_win->findChild<QLabel *>("lbScopeLink");
+    QVERIFY(link->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isHidden(), 10000);
+    QVERIFY2(link->text().startsWith("Link lost: ") && link->text().endsWith("when the drive answers."),
+             qPrintable(link->text()));
+    QVERIFY(m_win->isRunning());
+    m_win->startPlot();
+    QVERIFY(!m_win->isRunning());
+    QVERIFY(link->isHidden());
 }
 
 void TstPlotWin::startHandsChannelsToWorker()
