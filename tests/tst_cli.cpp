@@ -104,6 +104,10 @@ void TstCli::failuresSayWhy_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("nobody at station 9") << QStringList{"--station", "9", "--timeout", "100", "get", "00:00"} << 2
                                          << "ktsmart-cli: 00:00: no answer from station 9 after 3 tries\n";
+    QTest::newRow("recording from nobody")
+        << QStringList{"--station", "9", "--timeout", "100", "record", "--channels", "07:00", "--period", "50",
+                       "--rows", "5", "--csv", "rows.csv"}
+        << 2 << "no samples for 5 s: no answer from station 9";
     QTest::newRow("no such port") << QStringList{"--port", "ttyNOPE0", "get", "00:00"} << 2 << "ttyNOPE0";
     QTest::newRow("no such parameter") << QStringList{"get", "00:99"} << 1
                                        << "ktsmart-cli: 00:99: the series has no such parameter\n";
