@@ -1,6 +1,7 @@
 #include "ckeybus.h"
 #include "framelog.h"
 
+#include <cmath>
 #include <cstdio>
 
 KeyBusCtx *CKeyBus::new_rtu(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved)
@@ -70,7 +71,7 @@ void CKeyBus::reopen(KeyBusCtx *ctx)
 
 int CKeyBus::com_Listen(KeyBusCtx *ctx)
 {
-    const int ready = rtu_select(ctx->port, KeyBusFrame::FrameSize, ctx->pollWaitMs, *this);
+    const int ready = rtu_select(ctx->port, int(sizeof m_receive), ctx->pollWaitMs, *this);
     if (ready == 0)
         return NothingRead;
     if (ready < 0) {
@@ -78,7 +79,7 @@ int CKeyBus::com_Listen(KeyBusCtx *ctx)
         WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
         return PortFault;
     }
-    const int count = rtu_take(ctx->port, m_receive, KeyBusFrame::FrameSize);
+    const int count = rtu_take(ctx->port, m_receive, int(sizeof m_receive));
     if (count <= 0) {
         reopen(ctx);
         return NothingTaken;
@@ -87,9 +88,24 @@ int CKeyBus::com_Listen(KeyBusCtx *ctx)
     return result == 0 ? count : result;
 }
 
+void CKeyBus::discardPending(KeyBusCtx *ctx)
+{
+    m_assembled = 0;
+    if (!ctx || !ctx->port.isOpen())
+        return;
+    ctx->port.readCount = 0;
+    // Bounded: a bus that never pauses must not hold the start.
+    for (int round = 0; round < 64; ++round) {
+        if (ctx->port.serial->read(m_receive, int(sizeof m_receive), 0) <= 0)
+            break;
+    }
+    ctx->port.serial->discardInput();
+}
+
 int CKeyBus::assemble(const quint8 *bytes, int count)
 {
     using namespace KeyBusFrame;
+    int result = Incomplete;
     for (int i = 0; i < count; ++i) {
         if (m_assembled == 0) {
             // A frame starts only where 0x88 is followed by 0x0B within this poll.
@@ -97,15 +113,18 @@ int CKeyBus::assemble(const quint8 *bytes, int count)
                 m_frame[m_assembled++] = Start;
             continue;
         }
-        if (m_assembled < AssemblyLimit)
-            m_frame[m_assembled++] = bytes[i];
+        m_frame[m_assembled++] = bytes[i];
+        if (m_assembled == FrameSize) {
+            m_assembled = 0;
+            result = finishFrame();
+        }
     }
-    if (m_assembled < FrameSize)
-        return Incomplete;
+    return result;
+}
 
-    // Bytes past the eleventh may hold the start of the next frame; it is lost
-    // and listening picks up the one after it.
-    m_assembled = 0;
+int CKeyBus::finishFrame()
+{
+    using namespace KeyBusFrame;
     FrameLog::instance().record(CapturedFrame::KeyBus, CapturedFrame::Received, m_frame, FrameSize);
     const quint16 computed = checksum(m_frame);
     const quint16 received = quint16(m_frame[9] | (m_frame[10] << 8));
@@ -114,6 +133,9 @@ int CKeyBus::assemble(const quint8 *bytes, int count)
         WriteSysRecord(QString::number(computed, 16) + QString::number(received, 16));
         return BadChecksum;
     }
-    m_value = decodeDisplay(m_frame + 2);
+    const double shown = decodeDisplay(m_frame + 2);
+    if (std::isnan(shown))
+        return NotANumber;
+    m_value = shown;
     return 0;
 }

@@ -26,6 +26,8 @@ public:
         NothingTaken = -3,
         Incomplete = -20,
         BadChecksum = -30,
+        // The frame is whole and sound, but its display shows no number.
+        NotANumber = -40,
     };
 
     CKeyBus() = default;
@@ -40,21 +42,30 @@ public:
     void close(KeyBusCtx *ctx);
     void free(KeyBusCtx *ctx);
 
-    // One poll: positive when a frame was decoded (the bytes this poll read),
-    // otherwise one of Result.
+    // One poll of whatever has come: positive when the newest frame it
+    // completed showed a number (the bytes this poll read), otherwise one of
+    // Result for the newest frame (Incomplete: none was completed).  Frames
+    // that came before the newest one in the same poll are passed over.
     int com_Listen(KeyBusCtx *ctx);
+    // Drops what the port holds and any frame begun: listening starts afresh.
+    void discardPending(KeyBusCtx *ctx);
 
     double value() const { return m_value; }
 
-    // Feeds the bytes of one poll to the frame assembly; same results as
-    // com_Listen for what follows the poll.  Public so the rules are tested
-    // without a port.
+    // Feeds the bytes of one poll to the frame assembly: 0 when the newest
+    // frame completed showed a number, else as com_Listen.  A frame begun at
+    // the end of a poll is completed by the next.  Public so the rules are
+    // tested without a port.
     int assemble(const quint8 *bytes, int count);
 
 private:
     void reopen(KeyBusCtx *ctx);
+    // Checks and decodes the frame just assembled.
+    int finishFrame();
 
-    quint8 m_receive[KeyBusFrame::FrameSize] = {};
+    // What one poll takes: a listener that turns slower than frames come
+    // gets several at once.
+    quint8 m_receive[RtuPort::ReadBufferSize] = {};
     quint8 m_frame[KeyBusFrame::AssemblyLimit] = {};
     int m_assembled = 0;
     double m_value = 0;

@@ -2,6 +2,7 @@
 #include "framelog.h"
 #include "tcpport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,36 @@ qint64 CModbus::answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int rep
     return qMax(responseTimeoutUs(ctx.port, requestLength, replyLength), qint64(ctx.timing.timeoutMs) * 1000);
 }
 
+qint64 CModbus::wireTimeUs(const RtuPort &port, int bytes)
+{
+    if (port.overTcp)
+        return 0;
+    const qint64 baud = SerialPort::isStandardBaud(port.baud) ? port.baud : 9600;
+    const qint64 bits = 1 + port.dataBits + (port.parity == 'N' ? 0 : 1) + (port.stopBits == 1 ? 1 : 2);
+    return qint64(bytes) * bits * 1000000 / baud;
+}
+
+qint64 CModbus::answerDelayUs() const
+{
+    if (m_delayCount < DelaysBeforeOwnTimeout)
+        return -1;
+    const int n = qMin(m_delayCount, int(DelaysKept));
+    qint64 recent[DelaysKept];
+    std::copy(m_delays, m_delays + n, recent);
+    std::nth_element(recent, recent + n / 2, recent + n);
+    return recent[n / 2];
+}
+
+void CModbus::measureDelay(const RtuPort &port)
+{
+    // The answer to a request sent once, from the first byte of its frame.
+    if (m_triedAgain || m_answerStartAt <= 0 || m_sentAt <= 0)
+        return;
+    const qint64 delay = m_answerStartAt - m_sentAt - wireTimeUs(port, m_requestLength + CrcLength);
+    m_delays[m_delayCount % DelaysKept] = qMax<qint64>(0, delay);
+    ++m_delayCount;
+}
+
 int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels)
 {
     const int request = ScopeHeaderLength + ScopeChannelLength * channels + CrcLength;
@@ -227,6 +258,7 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
     m_unsent = false;
     FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, m_request, frameLength);
     m_lastByteAt = m_now();
+    m_sentAt = m_lastByteAt;
     return frameLength;
 }
 
@@ -257,8 +289,17 @@ void CModbus::prepare_reply(const ModbusCtx &ctx)
     m_quiet = false;
     m_heldResult = ReplyIncomplete;
     m_lateByUs = -1;
+    m_badCrcSeen = false;
+    m_answerStartAt = 0;
+    m_sentAt = 0;
     m_expected = expectedReplyLength(m_request, m_requestLength);
     m_timeoutUs = answerTimeoutUs(ctx, m_requestLength + CrcLength, m_expected);
+    const qint64 delay = answerDelayUs();
+    if (isScopeRequest() && !m_scopeFailed && delay >= 0) {
+        const qint64 own = responseTimeoutUs(ctx.port, m_requestLength + CrcLength, m_expected, 0) + 2 * delay +
+                           qint64(ScopeMarginMs) * 1000;
+        m_timeoutUs = qMin(m_timeoutUs, own);
+    }
     m_deadline = m_now() + m_timeoutUs;
 }
 
@@ -332,6 +373,46 @@ int CModbus::pollQuiet(ModbusCtx *ctx, int waitLimitMs)
     return m_lastResult = m_heldResult;
 }
 
+void CModbus::skipBytes(int count)
+{
+    if (count <= 0)
+        return;
+    FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, count);
+    m_received -= count;
+    std::memmove(m_reply, m_reply + count, size_t(m_received));
+    m_skippedBytes += quint64(count);
+    FrameLog::instance().count(FrameLog::SkippedBytes, quint64(count));
+}
+
+void CModbus::skipToReplyStart()
+{
+    int skip = 0;
+    while (skip < m_received && !mayStartReply(m_request, m_requestLength, m_reply + skip, m_received - skip)) {
+        // Another station's whole, valid frame on a shared line is passed
+        // over as such.
+        const int length = expectedReplyLength(m_request, m_requestLength);
+        const quint8 *at = m_reply + skip;
+        if (skip == 0 && at[0] != m_request[0] && length > 0 && m_received >= length && crcMatches(at, length)) {
+            FrameLog &log = FrameLog::instance();
+            log.record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, length);
+            log.count(FrameLog::OtherStation);
+            m_received -= length;
+            std::memmove(m_reply, m_reply + length, size_t(m_received));
+            continue;
+        }
+        ++skip;
+    }
+    skipBytes(skip);
+}
+
+int CModbus::endScopeTry(int result)
+{
+    // The sequence number pairs a late answer with its request whenever it
+    // comes: no quiet line to wait for.
+    m_scopeFailed = result < 0;
+    return m_lastResult = result;
+}
+
 void CModbus::reopen(ModbusCtx *ctx)
 {
     close(ctx);
@@ -372,23 +453,44 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         } else {
             m_received += taken;
             m_lastByteAt = m_now();
-            // A reply under way is given the time its remaining bytes need,
-            // as a master's byte time-out does: a drive that sends in
-            // bursts is slow, not silent.
-            const int rest = replyLength(m_request, m_requestLength, m_reply, m_received) - m_received;
-            m_deadline = qMax(m_deadline, m_now() + responseTimeoutUs(ctx->port, 0, qMax(0, rest)));
+            skipToReplyStart();
+            if (m_received > 0) {
+                if (m_answerStartAt == 0)
+                    m_answerStartAt = m_lastByteAt;
+                // A reply under way is given the time its remaining bytes
+                // need, as a master's byte time-out does: a drive that sends
+                // in bursts is slow, not silent.
+                const int rest = replyLength(m_request, m_requestLength, m_reply, m_received) - m_received;
+                m_deadline = qMax(m_deadline, m_now() + responseTimeoutUs(ctx->port, 0, qMax(0, rest)));
+            }
         }
     }
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     if (m_received < m_expected) {
         if (m_deadline - m_now() > 0)
             return m_lastResult = ReplyIncomplete;
-        captureReply(ReplyTimedOut);
+        // A candidate that failed its CRC and no good answer after it.
+        const int failed = m_badCrcSeen ? ReplyBadCrc : ReplyTimedOut;
+        captureReply(failed);
+        if (isScopeRequest())
+            return endScopeTry(failed);
         // The answer may still come: it must not meet the next request.
         m_timedOutAt = m_now();
-        return beginQuiet(ctx, ReplyTimedOut);
+        return beginQuiet(ctx, failed);
     }
     const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
+    if (result == ReplyBadCrc) {
+        // The start found may have been a stray byte that looked like one:
+        // an answer further on is looked for before the CRC error is told.
+        int next = 1;
+        while (next < m_received && !mayStartReply(m_request, m_requestLength, m_reply + next, m_received - next))
+            ++next;
+        if (next < m_received) {
+            m_badCrcSeen = true;
+            skipBytes(next);
+            return m_lastResult = ReplyIncomplete;
+        }
+    }
     captureReply(result);
     if (result == ReplyOtherStation || result == ReplyStale) {
         // Another drive's answer on a shared line, or ours to an earlier
@@ -396,11 +498,16 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         if (result == ReplyStale)
             ++m_staleAnswers;
         m_received = 0;
+        m_answerStartAt = 0;
         return m_lastResult = ReplyIncomplete;
     }
     m_lastException = exceptionCode(m_request, m_requestLength, m_reply, m_received);
-    if (result >= 0)
+    if (result >= 0) {
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
+        measureDelay(ctx->port);
+    }
+    if (isScopeRequest())
+        return endScopeTry(result);
     // A broken frame may be followed by the rest of what broke it; the
     // answer to a request sent more than once by the answer to another try.
     if (result == ReplyBadCrc || m_triedAgain)

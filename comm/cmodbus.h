@@ -16,7 +16,17 @@
 // outcome and anything else is sent: an answer up to a time-out late never
 // meets another request.  Bytes waiting when a request goes out are dropped and counted, and
 // answers that echo another request (a write's address, a scope sample's
-// sequence) are passed over.
+// sequence) are passed over.  Bytes before an answer that cannot begin it
+// (noise an adapter puts on the line at turn-around, the rest of a late
+// answer) are skipped up to the answer's start: its station, function and
+// length, and a valid CRC.
+//
+// A scope sample pairs its answer by its sequence number, so it needs no
+// quiet line: its time-out is its own, the wire time of request and answer
+// plus twice the drive's measured answer delay and a small margin (never
+// more than the parameter time-out), so that a lost sample costs about one
+// sampling period.  A sample sent after one that failed waits the whole
+// parameter time-out, so a drive that has become slower is measured again.
 //
 // No event loop and no Qt objects: requests may be written on the GUI
 // thread and replies gathered on the worker.  The worker's transaction
@@ -77,6 +87,13 @@ public:
     // What the drive may take to turn a request round, beyond the wire time
     // (the slowest drives of the family answer within a few milliseconds).
     static constexpr int TurnaroundMarginMs = 40;
+    // What a scope sample's time-out allows beyond the wire time and twice
+    // the drive's answer delay.
+    static constexpr int ScopeMarginMs = 10;
+    // Answers measured before a scope sample gets a time-out of its own, and
+    // how many recent ones the drive's answer delay is the median of.
+    static constexpr int DelaysBeforeOwnTimeout = 3;
+    static constexpr int DelaysKept = 15;
     // The longest one poll_reply waits on the port, so that whoever waits
     // for the link (a new link, a stop) is not held up for a whole time-out.
     static constexpr int PollWaitLimitMs = 20;
@@ -112,6 +129,12 @@ public:
     // The time-out the link uses: the settings' answer time-out, never less
     // than responseTimeoutUs.
     static qint64 answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength);
+    // The time `bytes` take on the line; 0 over TCP.
+    static qint64 wireTimeUs(const RtuPort &port, int bytes);
+    // The drive's answer delay (from the end of a request on the line to the
+    // first byte of its answer): the median of the last answers measured;
+    // -1 until DelaysBeforeOwnTimeout answers were.
+    qint64 answerDelayUs() const;
     // The shortest sampling period the line can carry for a scope request of
     // `channels` channels: both frames' wire time, rounded up to whole ms.
     static int fastestScopePeriodMs(const RtuPort &port, int channels);
@@ -148,6 +171,8 @@ public:
     // Answers passed over as another request's (late, or echoing another
     // request), since the link was made.
     quint64 staleAnswers() const { return m_staleAnswers; }
+    // Bytes skipped before an answer's start, since the link was made.
+    quint64 skippedBytes() const { return m_skippedBytes; }
 
 private:
     static bool isValidSlave(int slave) { return slave >= modbus::MinSlave && slave <= modbus::MaxSlave; }
@@ -164,6 +189,16 @@ private:
     int pollQuiet(ModbusCtx *ctx, int waitLimitMs);
     // Drops (and counts) what waits on the port before a request goes out.
     void dropStrayBytes(RtuPort &port);
+    // Removes what cannot begin the answer from the front of the reply
+    // gathered so far (another station's whole frame is dropped as such).
+    void skipToReplyStart();
+    // Removes `count` bytes from the front of the reply gathered so far,
+    // counted as skipped.
+    void skipBytes(int count);
+    bool isScopeRequest() const { return m_requestLength >= 2 && m_request[1] == modbus::ScopeSample; }
+    // The end of a scope sample's try: no quiet line to wait for.
+    int endScopeTry(int result);
+    void measureDelay(const RtuPort &port);
 
     quint8 m_reply[ReplyBufferSize] = {};
     int m_lastResult = modbus::ReplyIncomplete;
@@ -191,5 +226,13 @@ private:
     qint64 m_lateByUs = -1;
     quint64 m_strayBytes = 0;
     quint64 m_staleAnswers = 0;
+    quint64 m_skippedBytes = 0;
+    // A candidate answer failed its CRC and the link looks for one further on.
+    bool m_badCrcSeen = false;
+    qint64 m_sentAt = 0;        // the request in flight left the port
+    qint64 m_answerStartAt = 0; // its answer's first byte came; 0 before
+    qint64 m_delays[DelaysKept] = {};
+    int m_delayCount = 0;       // measured so far (the ring holds the last DelaysKept)
+    bool m_scopeFailed = false; // the last scope sample got no valid answer
     qint64 m_lastByteAt = 0;  // the last byte received or sent, for the silent gap
 };

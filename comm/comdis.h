@@ -95,6 +95,8 @@ public:
     // Never waits: false when nothing is queued or the worker is appending.
     bool PopSample(double *row) { return m_serial.PopSample(row); }
     size_t queuedScopeRows() const { return m_serial.queuedRows(); }
+    // Milliseconds on the scope run's clock, the clock of the rows' times.
+    double scopeElapsedMs() const { return m_serial.ScopeElapsedMs(); }
 
     // The drive's register of the X/Y table, from the series catalogue
     // ("[TableAddr]"); -1 when the series has none.

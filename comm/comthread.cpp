@@ -490,7 +490,9 @@ void ComThread::closeKeyBusLocked()
 
 void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
 {
-    const ScopeSampler::Verdict verdict = m_sampler.failed(m_modbus->timing.retries, m_modbus->port.isOpen());
+    const LinkTiming &timing = m_modbus->timing;
+    const ScopeSampler::Verdict verdict =
+        m_sampler.failed(timing.retries, timing.tries() * timing.timeoutMs, m_modbus->port.isOpen());
     if (verdict.lost) {
         setFailure(why);
         report.scopeLinkChanged = true;
@@ -564,7 +566,9 @@ void ComThread::scopeStepLocked(StepReport &report)
         return;
     m_scopeInFlight = false;
     if (r >= 0) {
-        m_answered = true;
+        // The first answer of a link tells the windows it is connected.
+        if (!m_answered.exchange(true))
+            report.scopeLinkChanged = true;
         if (m_sampler.answered()) {
             setFailure(QString());
             report.scopeLinkChanged = true;
@@ -588,8 +592,16 @@ void ComThread::DealKeyBus()
             return;
         }
         double value = 0;
-        if (m_keyBus.listen(&value, report.log))
+        switch (m_keyBus.listen(&value, report.log)) {
+        case KeyBusListener::Number:
             m_sampler.appendValue(value);
+            break;
+        case KeyBusListener::NotANumber:
+            m_sampler.appendGap();
+            break;
+        case KeyBusListener::NoFrame:
+            break;
+        }
     }
     finishStep(report);
 }
@@ -608,6 +620,12 @@ bool ComThread::StartScope(int mode)
     m_loopMode = mode;
     wake();
     if (mode == KeyBusLoop) {
+        {
+            // Only frames that come after START: what the port holds was
+            // shown before.
+            std::lock_guard<std::mutex> lock(m_linkLock);
+            m_keyBus.discardPending();
+        }
         m_keyBusListening = true;
         WriteSysRecord(QStringLiteral("Start Comm poll with com_Listen"));
     } else {

@@ -129,6 +129,7 @@ public:
     int loopMode() const { return m_loopMode.load(); }
     int transactionState() const;
     size_t queuedRows() const { return m_sampler.queuedRows(); }
+    double ScopeElapsedMs() const { return m_sampler.elapsedMs(); }
     bool isStopping() const { return m_stop.load(); }
 
 signals:

@@ -7,6 +7,7 @@
 #include "modbusframe.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <QStringList>
 
 namespace framedecode {
@@ -213,7 +214,10 @@ QString keyBus(const CapturedFrame &f)
     const quint16 carried = quint16(b[9] | (b[10] << 8));
     if (computed != carried)
         return T(QT_TRANSLATE_NOOP("framedecode", "checksum error: frame carries %1, its bytes give %2")).arg(hex4(carried), hex4(computed));
-    return T(QT_TRANSLATE_NOOP("framedecode", "display %1")).arg(KeyBusFrame::decodeDisplay(b + 2));
+    const double shown = KeyBusFrame::decodeDisplay(b + 2);
+    if (std::isnan(shown))
+        return T(QT_TRANSLATE_NOOP("framedecode", "display shows no number"));
+    return T(QT_TRANSLATE_NOOP("framedecode", "display %1")).arg(shown);
 }
 
 QString can(const CapturedFrame &f)

@@ -68,6 +68,7 @@ public:
         OtherStation, // replies from another station, dropped
         LateAnswers,  // answers to an earlier request or after their time-out, dropped
         StrayBytes,   // bytes no request was waiting for, dropped
+        SkippedBytes, // bytes before an answer that cannot begin it, skipped
         CounterCount
     };
     using Counts = std::array<quint64, CounterCount>;

@@ -1,5 +1,7 @@
 #include "keybusframe.h"
 
+#include <limits>
+
 namespace KeyBusFrame {
 namespace {
 
@@ -23,7 +25,7 @@ int digitOf(uint8_t pattern)
     for (int d = 0; d < 16; ++d)
         if (kPatterns[d] == pattern)
             return d;
-    return 0;
+    return -1;
 }
 
 uint8_t patternOf(int digit)
@@ -33,23 +35,45 @@ uint8_t patternOf(int digit)
 
 double decodeDisplay(const uint8_t *chars)
 {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    enum { Leading, Signed, Digits, Trailing } at = Leading;
     double value = 0;
-    double divisor = 1;
-    int decimals = 0;
+    int decimals = -1; // digits after the point; -1 before one
+    bool negative = false;
     for (int k = 0; k < 5; ++k) {
-        value *= 10;
         const uint8_t c = chars[k];
-        if (c == MinusSign) {
-            divisor = -divisor;
+        if (c == Blank) {
+            if (at == Signed)
+                return none;
+            if (at == Digits)
+                at = Trailing;
             continue;
         }
-        value += digitOf(uint8_t(c & 0x7F));
-        if (!(c & PointDark))
-            decimals = 4 - k;
+        if (c == MinusSign) {
+            if (at != Leading)
+                return none;
+            negative = true;
+            at = Signed;
+            continue;
+        }
+        const int digit = digitOf(uint8_t(c & 0x7F));
+        if (at == Trailing || digit < 0 || digit > 9)
+            return none;
+        at = Digits;
+        value = value * 10 + digit;
+        if (decimals >= 0)
+            ++decimals;
+        if (!(c & PointDark)) {
+            if (decimals >= 0)
+                return none;
+            decimals = 0;
+        }
     }
+    if (at != Digits && at != Trailing)
+        return none;
     for (int i = 0; i < decimals; ++i)
-        divisor *= 10;
-    return value / divisor;
+        value /= 10;
+    return negative ? -value : value;
 }
 
 bool encodeValue(double value, int decimals, uint8_t chars[5])

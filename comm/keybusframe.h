@@ -19,9 +19,14 @@ constexpr uint8_t MinusSign = 0xBF;   // lone middle segment, point dark
 constexpr uint8_t PointDark = 0x80;
 
 uint16_t checksum(const uint8_t *frame);   // over bytes 0..8
-// Value of the five characters at frame + 2.
+// Value of the five characters at frame + 2, or NaN when they show no
+// number.  A number is: dark characters, an optional minus, digits 0-9 of
+// which at most one carries a lit point (the decimals follow it), dark
+// characters.  Letters (A-F and any other pattern), a second minus or point,
+// a dark character between digits or a display without a digit are not.
 double decodeDisplay(const uint8_t *chars);
-// Digit of a seven-segment pattern (bit 7 masked off); unknown patterns count 0.
+// Digit (0..15) of a seven-segment pattern (bit 7 masked off); -1 for a
+// pattern that is no digit.
 int digitOf(uint8_t pattern);
 
 // Builds a frame (used by the simulated drive and by tests).

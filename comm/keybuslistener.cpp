@@ -30,7 +30,7 @@ QString KeyBusListener::close()
     return device;
 }
 
-bool KeyBusListener::listen(double *value, QStringList &log)
+KeyBusListener::Heard KeyBusListener::listen(double *value, QStringList &log)
 {
     if (m_silence++ > SilentCycles) {
         m_link.close(m_ctx);
@@ -38,11 +38,16 @@ bool KeyBusListener::listen(double *value, QStringList &log)
             log << QStringLiteral("ReOpen Comm Could not connect serial port!");
         m_silence = 0;
         log << QStringLiteral("Open Comm Again");
-        return false;
+        return NoFrame;
     }
-    if (m_link.com_Listen(m_ctx) <= 0)
-        return false;
+    const int result = m_link.com_Listen(m_ctx);
+    if (result == CKeyBus::NotANumber) {
+        m_silence = 0;
+        return NotANumber;
+    }
+    if (result <= 0)
+        return NoFrame;
     *value = m_link.value();
     m_silence = 0;
-    return true;
+    return Number;
 }

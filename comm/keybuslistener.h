@@ -32,10 +32,14 @@ public:
     QString close();
     bool hasBus() const { return m_ctx != nullptr; }
 
-    // One turn of listening: true when a display frame was decoded, its
-    // number in `value`.  After SilentCycles turns without one the port is
-    // opened again, and what is worth a line in the run log goes to `log`.
-    bool listen(double *value, QStringList &log);
+    enum Heard { NoFrame, Number, NotANumber };
+    // One turn of listening: the newest display frame that came since the
+    // last turn, its number in `value`.  After SilentCycles turns without a
+    // frame the port is opened again, and what is worth a line in the run log
+    // goes to `log`.
+    Heard listen(double *value, QStringList &log);
+    // Forgets what came before: only frames that come from now on are heard.
+    void discardPending() { m_link.discardPending(m_ctx); }
 
 private:
     KeyBusCtx *m_ctx = nullptr;

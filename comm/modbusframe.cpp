@@ -152,6 +152,28 @@ int replyLength(const quint8 *request, int requestLength, const quint8 *reply, i
     return expectedReplyLength(request, requestLength);
 }
 
+bool mayStartReply(const quint8 *request, int requestLength, const quint8 *reply, int received)
+{
+    if (requestLength < 2 || received < 1)
+        return requestLength >= 2;
+    if (reply[0] != request[0])
+        return false;
+    if (received < 2)
+        return true;
+    if (isException(request, reply, received))
+        return true;
+    if (reply[1] != request[1])
+        return false;
+    switch (request[1]) {
+    case ReadHoldingRegisters:
+        return received < 3 || (requestLength >= ReadRequestLength && reply[2] == 2 * be16(request + 4));
+    case ScopeSample:
+        return received < 8 || (requestLength >= ScopeHeaderLength && reply[7] == request[7]);
+    default:
+        return true;
+    }
+}
+
 int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received)
 {
     const int expected = replyLength(request, requestLength, reply, received);

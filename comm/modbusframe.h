@@ -86,6 +86,12 @@ enum ReplyResult {
 // an exception reply's five bytes once its function byte is in.
 int replyLength(const quint8 *request, int requestLength, const quint8 *reply, int received);
 
+// Whether the bytes gathered so far may begin the answer to `request`: the
+// station, the function (or its exception) and what the answer's length
+// follows from (a read's byte count, a scope sample's channel count), as far
+// as they are in.  Stray bytes before an answer fail it and are skipped.
+bool mayStartReply(const quint8 *request, int requestLength, const quint8 *reply, int received);
+
 // Complete and valid: the request's quantity (0x03, 0x10) or channel count
 // (0x40), ready for decodeReply.  Otherwise a ReplyResult.  Reads at most
 // replyLength() bytes of `reply`.  Checked in the order a master must:

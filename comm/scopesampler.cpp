@@ -2,8 +2,11 @@
 #include "cmodbus.h"
 #include "registermap.h"
 
+#include "modbusframe.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,6 +66,7 @@ void ScopeSampler::start()
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_queue.clear();
         m_clock.start();
+        ++m_run;
     }
     m_halted = false;
 }
@@ -77,6 +81,13 @@ void ScopeSampler::resetFailures()
 {
     m_failures = 0;
     m_nextReopen = Clock::now();
+    m_lastAnswer = Clock::now();
+}
+
+double ScopeSampler::elapsedMs() const
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_clock.isValid() ? m_clock.nsecsElapsed() / 1e6 : 0.0;
 }
 
 int ScopeSampler::request(CModbus &link, ModbusCtx *ctx)
@@ -85,28 +96,53 @@ int ScopeSampler::request(CModbus &link, ModbusCtx *ctx)
     const int count = m_channelCount.load();
     for (int k = 0; k < count; ++k)
         codes[k] = m_channelCodes[k];
-    return link.request_scope(ctx, codes, count, m_sample);
+    const int sent = link.request_scope(ctx, codes, count, m_sample);
+    // The drive takes its sample once the whole request is in.
+    const int bytes = modbus::ScopeHeaderLength + modbus::ScopeChannelLength * count + modbus::CrcLength;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_askedMs = m_clock.isValid() ? m_clock.nsecsElapsed() / 1e6 : 0.0;
+        m_askedRun = m_run;
+    }
+    m_askedMs += CModbus::wireTimeUs(ctx->port, bytes) / 1000.0;
+    return sent;
 }
 
 bool ScopeSampler::answered()
 {
     m_failures = 0;
+    m_lastAnswer = Clock::now();
     const bool regained = !m_linkOk.exchange(true);
-    append();
+    m_busy = true;
+    Row row{};
+    int j = 0;
+    for (int ch = 0; ch < Channels; ++ch)
+        row[ch] = m_channelOn[ch] ? m_sample[j++] : 0.0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_askedRun == m_run) {
+            row[Channels] = m_askedMs;
+            m_queue.push_back(row);
+        }
+    }
+    m_busy = false;
     return regained;
 }
 
-ScopeSampler::Verdict ScopeSampler::failed(int retries, bool portOpen)
+ScopeSampler::Verdict ScopeSampler::failed(int retries, int giveUpMs, bool portOpen)
 {
     Verdict verdict;
     ++m_failures;
-    // A lost sample is a gap; as many in a row as a parameter request may
-    // fail is a lost link, and the windows say so.
-    if (m_failures > retries && m_linkOk) {
+    // A lost sample is a gap.  A link is lost once more samples in a row
+    // failed than a parameter request may, over as long as its tries take:
+    // samples time out much sooner than parameter requests, and a few lost
+    // in a row are no lost drive.
+    const bool silentLong = Clock::now() - m_lastAnswer >= std::chrono::milliseconds(giveUpMs);
+    if (m_failures > retries && silentLong && m_linkOk) {
         m_linkOk = false;
         verdict.lost = true;
     }
-    verdict.reopen = m_failures % FailuresBeforeReopen == 0 || !portOpen;
+    verdict.reopen = (m_failures % FailuresBeforeReopen == 0 && !m_linkOk) || !portOpen;
     return verdict;
 }
 
@@ -148,6 +184,12 @@ void ScopeSampler::appendValue(double value)
 {
     m_sample[0] = value;
     append();
+}
+
+void ScopeSampler::appendGap()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    push(Row{nan, nan, nan, nan, 0});
 }
 
 void ScopeSampler::simulate()

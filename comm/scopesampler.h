@@ -35,7 +35,11 @@ public:
     // A port that could not be opened again is tried again this often.
     static constexpr int ReopenIntervalMs = 1000;
 
-    // The channels' values, then the time in ms since the run started.
+    // The channels' values, then the time in ms since the run started: for
+    // a sample, when its request reached the drive (sent, plus its wire
+    // time), whenever the answer came; for a keypad display, when its frame
+    // came.  A row whose values are all NaN marks a keypad display that was
+    // not a number: a gap, never a value.
     using Row = std::array<double, Channels + 1>;
     using Clock = std::chrono::steady_clock;
 
@@ -55,6 +59,8 @@ public:
     // Never waits: false when nothing is queued or the worker is appending.
     bool pop(double *row);
     size_t queuedRows() const;
+    // Milliseconds on the run's clock (0 before the first run).
+    double elapsedMs() const;
     // Sampling gets its answers; false from the moment a sample has failed
     // as often as a parameter request may, until one is answered again.
     bool linkOk() const { return m_linkOk.load(); }
@@ -64,12 +70,14 @@ public:
     void linkReplaced() { m_linkOk = true; }
     void resetFailures();
     // Writes the next sample's request on `link`: what request_scope returns.
+    // The row its answer makes carries the time the request reached the drive.
     int request(CModbus &link, ModbusCtx *ctx);
 
     // Worker thread, under its link lock.
     // The sample's answer is in (decoded into this sampler): the failures
-    // are forgotten and its row is queued.  True when sampling had lost its
-    // answers and has them again.
+    // are forgotten and its row is queued (unless it was asked for before
+    // this run started).  True when sampling had lost its answers and has
+    // them again.
     bool answered();
     // What the worker does after a failed sample.
     struct Verdict
@@ -79,7 +87,9 @@ public:
         // Open the port again before the next request.
         bool reopen = false;
     };
-    Verdict failed(int retries, bool portOpen);
+    // Sampling has lost its answers once more than `retries` samples in a
+    // row failed and none was answered for `giveUpMs`.
+    Verdict failed(int retries, int giveUpMs, bool portOpen);
     // The port could not be opened again: no requests until reopenDue.
     // True when this is what loses sampling its answers.
     bool halt();
@@ -94,10 +104,13 @@ public:
     void append();
     // Queues a row whose first value is `value` (the keypad's reading).
     void appendValue(double value);
+    // Queues the mark of a keypad display that was not a number.
+    void appendGap();
     // Queues a row of a simulated signal.
     void simulate();
 
 private:
+    // At the run's time now.
     void push(Row row);
 
     // Written by the scope reply decoder or appendValue (worker), read by
@@ -119,6 +132,13 @@ private:
     std::atomic<bool> m_busy{false};
 
     int m_failures = 0; // under the worker's link lock
+    Clock::time_point m_lastAnswer; // under the worker's link lock
+    // When the request in flight reached the drive, on the clock of the run
+    // it was sent in (worker).  The answer to a request of an earlier run
+    // makes no row.
+    double m_askedMs = 0;
+    quint64 m_askedRun = 0;
+    quint64 m_run = 0; // under m_queueLock: runs started
     // Set when the port could not be opened again; the worker tries again
     // every ReopenIntervalMs, and a new run at once.
     std::atomic<bool> m_halted{false};

@@ -30,9 +30,11 @@ const char *const CounterNames[FrameLog::CounterCount] = {
     QT_TRANSLATE_NOOP("ComMonitor", "Other station dropped"),
     QT_TRANSLATE_NOOP("ComMonitor", "Late answers dropped"),
     QT_TRANSLATE_NOOP("ComMonitor", "Stray bytes dropped"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Bytes skipped before an answer"),
 };
 const char *const CounterObjects[FrameLog::CounterCount] = {
     "lbRequests", "lbReplies", "lbTimeOuts", "lbCrcErrors", "lbExceptions", "lbResends", "lbOtherStation", "lbLateAnswers", "lbStrayBytes",
+    "lbSkippedBytes",
 };
 const char *const CounterTips[FrameLog::CounterCount] = {
     QT_TRANSLATE_NOOP("ComMonitor", "New requests written to the line (re-sends not included)"),
@@ -45,6 +47,8 @@ const char *const CounterTips[FrameLog::CounterCount] = {
     QT_TRANSLATE_NOOP("ComMonitor", "Answers that came after their time-out or answer an earlier request, dropped so that "
                                     "no value lands in the wrong place"),
     QT_TRANSLATE_NOOP("ComMonitor", "Bytes that arrived while no request waited for them (late answers, noise), dropped"),
+    QT_TRANSLATE_NOOP("ComMonitor", "Bytes before an answer that cannot begin it (line noise at turn-around, the rest of "
+                                    "a late answer), skipped to find the answer's start"),
 };
 
 } // namespace

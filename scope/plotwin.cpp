@@ -692,8 +692,11 @@ void PlotWin::showAcquisition()
         text += tr(" · %1 rows/s · %2 lost · %3 gaps").arg(a.rowsPerSecond(), 0, 'f', 1).arg(a.lost).arg(a.gaps);
         if (a.gaps > 0)
             text += tr(" (longest %1 s)").arg(a.longestGapMs / 1000.0, 0, 'f', 2);
-    } else if (a.rows > 0) {
+    } else if (a.rows > 0 || a.gaps > 0) {
         text = tr("%1 rows/s").arg(a.rowsPerSecond(), 0, 'f', 1);
+        // Keypad displays that showed no number.
+        if (a.gaps > 0)
+            text += tr(" · %1 gaps").arg(a.gaps);
     }
     m_acquisitionLabel->setText(text);
 
@@ -748,8 +751,8 @@ void PlotWin::showRows(int taken, bool ending)
         if (taken > 0)
             m_readOut->setText(QString::number(m_run.loopCount()) + QStringLiteral("@__@ ") +
                                QString::number(m_run.lastRow()[0], 'f', 6));
-        if (taken > 0 || ending)
-            showAcquisition();
+        // During an outage the figures move on without rows.
+        showAcquisition();
         // Held or zoomed, the view stays where it is.
         if (!m_hold && !viewIsZoomed()) {
             if (m_run.trigger().settings().mode == Trigger::Auto) {

@@ -3,6 +3,7 @@
 #include "comdis.h"
 
 #include <QThread>
+#include <cmath>
 
 ScopeRun::ScopeRun(ComDis &dispatcher, QObject *parent)
     : QObject(parent)
@@ -103,12 +104,20 @@ int ScopeRun::take(bool whole)
     double row[Channels + 1];
     for (;;) {
         if (m_dispatcher.PopSample(row)) {
+            if (std::isnan(row[0])) {
+                // A keypad display that showed no number: a gap, not a value.
+                m_acquisition.takeGap();
+                continue;
+            }
             takeRow(row);
             m_acquisition.take(row[Channels]);
             ++taken;
         } else if (whole && m_dispatcher.queuedScopeRows() > 0) {
             QThread::yieldCurrentThread(); // the worker is appending its last row
         } else {
+            // While it runs, the figures follow the run's clock, rows or none.
+            if (m_running && !whole)
+                m_acquisition.until(m_dispatcher.scopeElapsedMs());
             return taken;
         }
     }

@@ -622,7 +622,13 @@ int main(int argc, char *argv[])
         }
     };
     auto serve = [&](const QByteArray &frame) {
-        const QByteArray reply = drive.handle(frame, seconds());
+        // Paced, the drive acts when the whole request would be in: the
+        // terminal hands it over at once, a line in its wire time.
+        double at = seconds();
+        if (o.pace)
+            at = std::max(at, std::chrono::duration<double>(frameStart - started).count() +
+                                  frame.size() * o.characterSeconds());
+        const QByteArray reply = drive.handle(frame, at);
         if (!reply.isEmpty() && drive.holdMs() > 0)
             held.emplace(Clock::now() + std::chrono::milliseconds(drive.holdMs()), reply);
         else if (!reply.isEmpty())

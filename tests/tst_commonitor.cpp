@@ -46,7 +46,7 @@ namespace {
 
 const char *const Counters[FrameLog::CounterCount] = {
     "lbRequests", "lbReplies", "lbTimeOuts", "lbCrcErrors", "lbExceptions", "lbResends", "lbOtherStation",
-    "lbLateAnswers", "lbStrayBytes",
+    "lbLateAnswers", "lbStrayBytes", "lbSkippedBytes",
 };
 
 // The counters as the window shows them, in FrameLog::Counter order.

@@ -1,4 +1,5 @@
 #include "ckeybus.h"
+#include "comthread.h"
 #include "drivesimprocess.h"
 #include "notice.h"
 #include "testdir.h"
@@ -27,6 +28,7 @@ private slots:
     void encodeRefusesWhatDoesNotFit();
     void newRtuRules();
     void listensToSimulatedKeypad();
+    void startTakesOnlyNewFrames();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -61,6 +63,9 @@ QByteArray frameOf(const QByteArray &chars)
 
 // Patterns of the drive's table.
 constexpr quint8 P0 = 0x40, P1 = 0x79, P2 = 0x24, P3 = 0x30, P4 = 0x19, P5 = 0x12, Minus = 0xBF, Blank = 0xFF;
+// Letters the drive's table holds as digits 10..15.
+constexpr quint8 PC = 0x06, PE = 0x86, PF = 0x0E;
+constexpr double NotANumber = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -75,13 +80,20 @@ void TstKeyBus::decode_data()
         << chars5({Blank, Minus, dark(P1), point(P2), dark(P5)}) << -12.5;
     QTest::newRow("minus shifted left, same value")
         << chars5({Minus, dark(P1), point(P2), dark(P5), Blank}) << -12.5;
-    QTest::newRow("later point sets the decimals")
-        << chars5({point(P1), dark(P2), point(P3), dark(P4), dark(P5)}) << 123.45;
-    QTest::newRow("unknown patterns count 0") << chars5({0x7E, 0x55, dark(P1), dark(P0), 0x33})
-                                              << 100.0;
     QTest::newRow("no point: whole number") << chars5({dark(P5), dark(P0), dark(P0), dark(P0),
                                                      dark(P0)})
                                             << 50000.0;
+    QTest::newRow("point on the last digit") << chars5({Blank, Blank, dark(P5), point(P0), Blank}) << 50.0;
+    // What the keypad shows that is no number: a gap, never a value.
+    QTest::newRow("F0000") << chars5({dark(PF), dark(P0), dark(P0), dark(P0), dark(P0)}) << NotANumber;
+    QTest::newRow("E0C1") << chars5({Blank, dark(PE & 0x7F), dark(P0), dark(PC), dark(P1)}) << NotANumber;
+    QTest::newRow("--123") << chars5({Minus, Minus, dark(P1), dark(P2), dark(P3)}) << NotANumber;
+    QTest::newRow("two points") << chars5({point(P1), dark(P2), point(P3), dark(P4), dark(P5)}) << NotANumber;
+    QTest::newRow("unknown patterns") << chars5({0x7E, 0x55, dark(P1), dark(P0), 0x33}) << NotANumber;
+    QTest::newRow("dark between digits") << chars5({dark(P1), Blank, dark(P2), dark(P3), dark(P4)}) << NotANumber;
+    QTest::newRow("minus after a digit") << chars5({dark(P1), Minus, dark(P2), dark(P3), dark(P4)}) << NotANumber;
+    QTest::newRow("a lone minus") << chars5({Blank, Blank, Blank, Blank, Minus}) << NotANumber;
+    QTest::newRow("dark display") << chars5({Blank, Blank, Blank, Blank, Blank}) << NotANumber;
 }
 
 void TstKeyBus::decode()
@@ -89,9 +101,18 @@ void TstKeyBus::decode()
     QFETCH(QByteArray, chars);
     QFETCH(double, value);
     CKeyBus bus;
+    const QByteArray before = frameOf(chars5({Blank, Blank, Blank, dark(P4), dark(P2)}));
+    QCOMPARE(bus.assemble(reinterpret_cast<const quint8 *>(before.constData()), before.size()), 0);
     const QByteArray frame = frameOf(chars);
-    QCOMPARE(bus.assemble(reinterpret_cast<const quint8 *>(frame.constData()), frame.size()), 0);
-    QCOMPARE(bus.value(), value);
+    const int result = bus.assemble(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
+    if (std::isnan(value)) {
+        QCOMPARE(result, int(CKeyBus::NotANumber));
+        QVERIFY(std::isnan(KeyBusFrame::decodeDisplay(reinterpret_cast<const quint8 *>(chars.constData()))));
+        QCOMPARE(bus.value(), 42.0); // the last number stays
+    } else {
+        QCOMPARE(result, 0);
+        QCOMPARE(bus.value(), value);
+    }
 }
 
 void TstKeyBus::assembly_data()
@@ -107,10 +128,12 @@ void TstKeyBus::assembly_data()
     QTest::newRow("6 then 5 bytes") << QList<QByteArray>{f1.left(6), f1.mid(6)} << QList<int>{-20, 0} << 12.34;
     QTest::newRow("junk before the start") << QList<QByteArray>{QByteArray("\x01\x0b\x88\x01", 4) + f1.left(7)}
                                            << QList<int>{-20} << 1.234;
-    // The second frame's start rides on the end of the first and is lost;
-    // the third is picked up.
+    // The second frame's start rides on the end of the first and is kept.
     QTest::newRow("end of one frame, start of the next")
-        << QList<QByteArray>{f1.left(5), f1.mid(5) + f2.left(5), f2.mid(5), f3} << QList<int>{-20, 0, -20, 0} << 3.0;
+        << QList<QByteArray>{f1.left(5), f1.mid(5) + f2.left(5), f2.mid(5)} << QList<int>{-20, 0, 0} << 42.5;
+    // A poll that holds several frames (a listener slower than the bus)
+    // tells the newest.
+    QTest::newRow("three frames in one poll") << QList<QByteArray>{f1 + f2 + f3} << QList<int>{0} << 3.0;
     QTest::newRow("0x88 as last byte starts nothing")
         << QList<QByteArray>{QByteArray("\x00\x88", 2), f1.mid(1), f2} << QList<int>{-20, -20, 0} << 42.5;
 }
@@ -217,6 +240,41 @@ void TstKeyBus::listensToSimulatedKeypad()
     QCOMPARE(bus.value(), -12.5);
     bus.free(ctx);
     QCOMPARE(drive.stop(), 0);
+}
+
+// START takes only frames that come after it, at most one row per frame:
+// a keypad that has been sending for three seconds before START is not
+// replayed.  The drive shows its output frequency, ramping at 5 Hz/s from
+// when it starts, 50 frames a second.
+void TstKeyBus::startTakesOnlyNewFrames()
+{
+    DriveSimProcess drive({"--link", "ttyKEY2", "--keybus", "--keybus-period", "20"});
+    QVERIFY2(drive.start(QStringLiteral("drivesim: keypad")), qPrintable(drive.errors()));
+    QElapsedTimer sinceDriveStart;
+    sinceDriveStart.start();
+    ComThread worker;
+    QVERIFY(worker.SetSamplingTime(10));
+    QVERIFY(worker.InitKeyboardBus("ttyKEY2", 19200, 'N', 8, 1, 5));
+    QVERIFY(worker.SetScopeChannel(0, 0, 0));
+    worker.StartThread();
+    QThread::msleep(3000);
+    // The drive's ramp has run at least this far by START.
+    const double atStart = 5.0 * sinceDriveStart.elapsed() / 1000.0;
+    QVERIFY(worker.StartScope(ComThread::KeyBusLoop));
+    QThread::msleep(2000);
+    worker.StopScope();
+    QVector<ComThread::SampleRow> rows;
+    ComThread::SampleRow row;
+    while (worker.PopSample(row.data()))
+        rows << row;
+    QVERIFY(rows.size() > 20);
+    QVERIFY2(rows.first()[0] >= atStart - 0.5,
+             qPrintable(QStringLiteral("first row %1 Hz, the drive was at %2 Hz or more at START").arg(rows.first()[0]).arg(atStart)));
+    // 2 s of a keypad sending 50 frames a second.
+    QVERIFY2(rows.size() <= 110, qPrintable(QString::number(rows.size())));
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY(rows.at(i)[0] >= rows.at(i - 1)[0]);
+    worker.StopThread();
 }
 
 QTEST_GUILESS_MAIN(TstKeyBus)

@@ -2,6 +2,7 @@
 // values over Modbus-RTU, the keypad display over KeyBus, the simulated wave,
 // and STOP taking in what was still queued.
 
+#include "acquisition.h"
 #include "demodrive.h"
 #include "testdispatcher.h"
 #include "notice.h"
@@ -31,6 +32,9 @@ private slots:
     void simulationAndStopTakesQueuedRows();
     void keyBusRecordsDisplay();
     void canStartsNothing();
+    void figuresCountPeriodsWithoutRows_data();
+    void figuresCountPeriodsWithoutRows();
+    void outageMovesTheFigures();
 
 private:
     TestDispatcher m_comDis;
@@ -68,6 +72,9 @@ void TstScopeRun::modbusRecordsMonitorValues()
     QVERIFY(win.refreshTimer()->isActive());
     const SampleStore &rec = win.plot()->samples();
     QTRY_VERIFY_WITH_TIMEOUT(rec.rows() >= 40, 20000);
+    // The run's answers tell the main window the drive is there.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_comDis.get().LinkStatusText().endsWith(": connected"),
+                              qPrintable(m_comDis.get().LinkStatusText()), 5000);
     win.toolButton("STOP ")->click();
     QVERIFY(!win.isRunning());
     QVERIFY(!win.refreshTimer()->isActive());
@@ -180,6 +187,64 @@ void TstScopeRun::canStartsNothing()
     QVERIFY(win.toolButton("Save")->isEnabled());
     QVERIFY(win.toolButton("Load")->isEnabled());
     QVERIFY(TestDir::logTexts().contains("-----1"));
+}
+
+// Rows on a 10 ms grid: jitter inside a period is no loss, a period
+// without a row is one; an outage counts as it lasts.
+void TstScopeRun::figuresCountPeriodsWithoutRows_data()
+{
+    QTest::addColumn<QVector<double>>("times");
+    QTest::addColumn<double>("now");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<int>("gaps");
+    QTest::newRow("on the grid") << QVector<double>{1, 11, 21, 31, 41} << 45.0 << 0 << 0;
+    QTest::newRow("jitter inside the periods") << QVector<double>{1, 18, 21, 38, 41, 49} << 55.0 << 0 << 0;
+    QTest::newRow("one row missing") << QVector<double>{1, 11, 31, 41} << 45.0 << 1 << 0;
+    QTest::newRow("three missing: a gap") << QVector<double>{1, 11, 51, 61} << 65.0 << 3 << 1;
+    // Nothing since 21 ms: the periods at 31..81 have passed without a row
+    // (the one at 91 may still be answered).
+    QTest::newRow("an outage going on") << QVector<double>{1, 11, 21} << 100.0 << 6 << 1;
+    QTest::newRow("no answer from the start") << QVector<double>{} << 100.0 << 10 << 1;
+}
+
+void TstScopeRun::figuresCountPeriodsWithoutRows()
+{
+    QFETCH(QVector<double>, times);
+    QFETCH(double, now);
+    QFETCH(int, lost);
+    QFETCH(int, gaps);
+    Acquisition a;
+    a.start(10);
+    for (double t : times)
+        a.take(t);
+    a.until(now);
+    QCOMPARE(int(a.lost), lost);
+    QCOMPARE(int(a.gaps), gaps);
+    QCOMPARE(int(a.rows), times.size());
+}
+
+// A drive that stops answering during a run: the figures go on counting
+// what is lost while no row comes.
+void TstScopeRun::outageMovesTheFigures()
+{
+    DemoDrive demo(m_comDis.get());
+    QVERIFY(demo.connect({"--monitor", "7"}));
+    PlotWin win(m_comDis.get());
+    win.setCatalogue(&demo.series().catalogue());
+    QVERIFY(ChooseParameter(win, 0, "P7:0 - "));
+    win.timePanel().cBSampling->setCurrentText("50");
+    win.toolButton("START")->click();
+    QVERIFY(win.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(win.plot()->samples().rows() >= 10, 20000);
+    QCOMPARE(demo.drive->stop(), 0);
+    QLabel *figures = win.findChild<QLabel *>("lbAcquisition");
+    QTRY_VERIFY_WITH_TIMEOUT(win.run().acquisition().lost >= 10, 10000);
+    const QString first = figures->text();
+    const quint64 rows = win.run().acquisition().rows;
+    QTRY_VERIFY_WITH_TIMEOUT(figures->text() != first, 5000);
+    QCOMPARE(win.run().acquisition().rows, rows);
+    QVERIFY2(figures->text().contains(" gaps") && !figures->text().contains(" 0 gaps"), qPrintable(figures->text()));
+    win.toolButton("STOP ")->click();
 }
 
 QTEST_MAIN(TstScopeRun)

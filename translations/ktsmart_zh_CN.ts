@@ -308,6 +308,14 @@ TableData.txt is not taken; the table stays as it was.</source>
         <translation>超时后到达或应答较早请求的应答已丢弃，以免数值落到错误位置</translation>
     </message>
     <message>
+        <source>Bytes skipped before an answer</source>
+        <translation>应答前跳过的字节</translation>
+    </message>
+    <message>
+        <source>Bytes before an answer that cannot begin it (line noise at turn-around, the rest of a late answer), skipped to find the answer&apos;s start</source>
+        <translation>应答前不能作为应答开头的字节（换向时的线路噪声、迟到应答的残余），为找到应答开头而跳过</translation>
+    </message>
+    <message>
         <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
         <translation>无请求等待时到达的字节（迟到应答、噪声）已丢弃</translation>
     </message>
