@@ -52,6 +52,11 @@ struct Options
     QStringList faults; // handed to drivesim
     // Each period also with the communication monitor's capture on.
     bool capture = false;
+    // Channels sampled, the first of MonitorChannels on.
+    int channels = ComThread::Channels;
+    // One run at the fastest period the line carries for the channels,
+    // instead of the periods, and no undrained run.
+    bool fastest = false;
 };
 
 void makeRaw(int fd)
@@ -229,13 +234,22 @@ bool runPeriod(const Options &o, int period, bool drain, bool capture, Figures *
         return false;
 
     ComThread worker;
-    if (!worker.SetSamplingTime(period)
+    if (!worker.SetSamplingTime(qMax(period, int(ComThread::MinSamplingTime)))
         || !worker.InitModbus(tap.workerPort(), o.baud, 'N', 8, 1, SlaveAddress, 0)) {
         *error = QStringLiteral("the worker could not open %1").arg(tap.workerPort());
         return false;
     }
-    for (int ch = 0; ch < ComThread::Channels; ++ch)
-        worker.SetScopeChannel(ch, o.monitorGroup, MonitorChannels[ch]);
+    for (int ch = 0; ch < ComThread::Channels; ++ch) {
+        if (ch < o.channels)
+            worker.SetScopeChannel(ch, o.monitorGroup, MonitorChannels[ch]);
+        else
+            worker.ClearScopeChannel(ch);
+    }
+    // 0: the fastest the line carries, as the scope window takes it.
+    if (period == 0) {
+        period = qMax(int(ComThread::MinSamplingTime), worker.FastestScopePeriod());
+        worker.SetSamplingTime(period);
+    }
     worker.StartThread();
 
     f->period = period;
@@ -338,6 +352,9 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         {"fault", "A fault for drivesim to inject (drop:N, crc:N, delay:MS...); repeatable.", "KIND"},
         {"capture", "Runs each period twice: without and with the communication monitor's capture, whose frames "
                     "are taken and decoded every 100 ms."},
+        {"channels", "Channels sampled, 1 to 4 (default 4).", "N", "4"},
+        {"fastest", "One run at the fastest period the line carries for the channels (the one the scope window "
+                    "shows), instead of --periods; no undrained run."},
     });
     parser.process(app);
     bool ok = true;
@@ -356,6 +373,12 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         return false;
     o->faults = parser.values("fault");
     o->capture = parser.isSet("capture");
+    o->fastest = parser.isSet("fastest");
+    if (o->fastest)
+        o->periods = {0};
+    o->channels = parser.value("channels").toInt(&ok);
+    if (!ok || o->channels < 1 || o->channels > ComThread::Channels)
+        return false;
     o->baud = parser.value("baud").toInt(&ok);
     return ok && !o->periods.isEmpty();
 }
@@ -370,9 +393,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_scope: bad option (see --help)\n");
         return 2;
     }
-    std::printf("Scope acquisition: 4 channels (group %d, indices 0 2 3 4), drivesim --pace at %d 8N1%s%s, "
+    QString indices;
+    for (int ch = 0; ch < o.channels; ++ch)
+        indices += QStringLiteral(" %1").arg(MonitorChannels[ch]);
+    std::printf("Scope acquisition: %d channel%s (group %d, indices%s), drivesim --pace at %d 8N1%s%s, "
                 "%d s per run, queue drained every %d ms\n\n",
-                o.monitorGroup, o.baud, o.faults.isEmpty() ? "" : ", faults ",
+                o.channels, o.channels == 1 ? "" : "s", o.monitorGroup, qPrintable(indices), o.baud, o.faults.isEmpty() ? "" : ", faults ",
                 qPrintable(o.faults.join(QLatin1Char(' '))), o.seconds, DrainPeriodMs);
     std::printf("%6s %8s %8s %6s %8s %8s %6s %7s %6s %7s %5s %6s %9s %8s%s\n", "period", "nominal", "rows/s", "ratio",
                 "requests", "replies", "failed", "reopens", "gaps", "missing", "left", "short", "mean step", "max step",
@@ -387,7 +413,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "bench_scope: %s\n", qPrintable(error));
                 return 1;
             }
-            std::printf("%4d ms %8.1f %8.1f %6.3f %8d %8d %6d %7d %6d %7lld %5lld %6d %6.2f ms %5.0f ms", period,
+            std::printf("%4d ms %8.1f %8.1f %6.3f %8d %8d %6d %7d %6d %7lld %5lld %6d %6.2f ms %5.0f ms", f.period,
                         f.nominal(), f.rate(), f.rate() / f.nominal(), f.requests, f.replies, f.failed(), f.reopens,
                         f.gaps, f.gapRows, f.left, f.shortDrains, f.steps ? f.stepSum / f.steps : 0.0, f.stepMax);
             if (!o.capture)
@@ -408,6 +434,8 @@ int main(int argc, char *argv[])
     if (o.capture)
         std::printf("monitor: off, or open (every frame captured; each 100 ms drain also takes the new frames and\n"
                     "decodes every one of them); frames/s: frames captured and decoded per second.\n");
+    if (o.fastest)
+        return 0;
 
     Figures undrained;
     QString error;

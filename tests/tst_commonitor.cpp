@@ -106,25 +106,27 @@ void TstComMonitor::countersAgainstFaultyDrive_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<int>("reads");
     // Requests, replies, time-outs, CRC errors, exceptions, re-sends, other
-    // station, late answers, stray bytes.
+    // station, late answers, stray bytes, bytes skipped.
     QTest::addColumn<QVector<int>>("counts");
     QTest::addColumn<QString>("lastLine");
 
     const QString reply = QStringLiteral("station 5 read reply, 4 registers: 5000, 100000");
-    QTest::newRow("clean line") << QStringList() << 2 << QVector<int>{2, 2, 0, 0, 0, 0, 0, 0, 0} << reply;
+    QTest::newRow("clean line") << QStringList() << 2 << QVector<int>{2, 2, 0, 0, 0, 0, 0, 0, 0, 0} << reply;
     // The drive leaves its second request unanswered: one time-out, one re-send.
-    QTest::newRow("drop:2") << QStringList{"drop:2"} << 2 << QVector<int>{2, 2, 1, 0, 0, 1, 0, 0, 0} << reply;
-    QTest::newRow("crc:2") << QStringList{"crc:2"} << 2 << QVector<int>{2, 2, 0, 1, 0, 1, 0, 0, 0} << reply;
-    QTest::newRow("exception:2") << QStringList{"exception:2"} << 2 << QVector<int>{2, 2, 0, 0, 1, 0, 0, 0, 0}
+    QTest::newRow("drop:2") << QStringList{"drop:2"} << 2 << QVector<int>{2, 2, 1, 0, 0, 1, 0, 0, 0, 0} << reply;
+    QTest::newRow("crc:2") << QStringList{"crc:2"} << 2 << QVector<int>{2, 2, 0, 1, 0, 1, 0, 0, 0, 0} << reply;
+    QTest::newRow("exception:2") << QStringList{"exception:2"} << 2 << QVector<int>{2, 2, 0, 0, 1, 0, 0, 0, 0, 0}
                                  << QStringLiteral("station 5 refused read: device failure (04)");
+    // A junk byte before every answer: skipped, and the answer taken.
+    QTest::newRow("noise:1") << QStringList{"noise:1"} << 2 << QVector<int>{2, 2, 0, 0, 0, 0, 0, 0, 0, 2} << reply;
     // A drive that never answers: every send runs out.
     const int tries = LinkTiming::DefaultRetries + 1;
-    QTest::newRow("drop:1") << QStringList{"drop:1"} << 1 << QVector<int>{1, 0, tries, 0, 0, tries - 1, 0, 0, 0}
+    QTest::newRow("drop:1") << QStringList{"drop:1"} << 1 << QVector<int>{1, 0, tries, 0, 0, tries - 1, 0, 0, 0, 0}
                             << QStringLiteral("station 5 read 4 registers at 0x8000 (00:00)");
     // A drive that answers each try 200 ms after the time-out: every answer
     // is caught while the link waits for a quiet line, and none is taken.
     QTest::newRow("late:1:700") << QStringList{"late:1:700"} << 1
-                                << QVector<int>{1, 0, tries, 0, 0, tries - 1, 0, tries, 0} << reply;
+                                << QVector<int>{1, 0, tries, 0, 0, tries - 1, 0, tries, 0, 0} << reply;
 }
 
 void TstComMonitor::countersAgainstFaultyDrive()
@@ -164,8 +166,9 @@ void TstComMonitor::countersAgainstFaultyDrive()
     // Every request and re-send is on the list, and every answer.
     const QStringList directions = column(monitor, FrameTableModel::DirectionColumn);
     QCOMPARE(directions.count("TX"), counts[FrameLog::Requests] + counts[FrameLog::Resends]);
-    QCOMPARE(directions.count("RX"),
-             counts[FrameLog::Replies] + counts[FrameLog::CrcErrors] + counts[FrameLog::LateAnswers]);
+    // The junk skipped before an answer is on the list too, once an answer.
+    QCOMPARE(directions.count("RX"), counts[FrameLog::Replies] + counts[FrameLog::CrcErrors] +
+                                         counts[FrameLog::LateAnswers] + (counts[FrameLog::SkippedBytes] > 0 ? reads : 0));
     QCOMPARE(directions.first(), QStringLiteral("TX"));
     const QStringList decoded = column(monitor, FrameTableModel::DecodedColumn);
     QCOMPARE(decoded.last(), lastLine);
@@ -196,7 +199,7 @@ void TstComMonitor::replyFromAnotherStationIsDropped()
     worker.StopThread();
     monitor.Refresh();
 
-    QCOMPARE(shownCounts(monitor), (QVector<int>{1, 1, 0, 0, 0, 0, 1, 0, 0}));
+    QCOMPARE(shownCounts(monitor), (QVector<int>{1, 1, 0, 0, 0, 0, 1, 0, 0, 0}));
     QCOMPARE(column(monitor, FrameTableModel::DecodedColumn),
              (QStringList{"station 5 read 2 registers at 0x8001 (00:01)", "station 6 read reply, 2 registers: 7",
                           "station 5 read reply, 2 registers: 100000"}));
@@ -225,7 +228,7 @@ void TstComMonitor::keypadFramesAndBadChecksums()
     const int bad = decoded.filter(QRegularExpression("^checksum error: ")).size();
     QCOMPARE(decoded.filter("display 12.34").size() + bad, decoded.size());
     QVERIFY(bad >= 1);
-    QCOMPARE(shownCounts(monitor), (QVector<int>{0, 0, 0, bad, 0, 0, 0, 0, 0}));
+    QCOMPARE(shownCounts(monitor), (QVector<int>{0, 0, 0, bad, 0, 0, 0, 0, 0, 0}));
     QCOMPARE(distinct(column(monitor, FrameTableModel::LinkColumn)), QStringList{"KeyBus"});
     QCOMPARE(distinct(column(monitor, FrameTableModel::DirectionColumn)), QStringList{"RX"});
 }
@@ -255,7 +258,7 @@ void TstComMonitor::canErrorReport()
     can.Close();
     monitor.Refresh();
 
-    QCOMPARE(shownCounts(monitor), (QVector<int>{2, 2, 0, 0, 1, 0, 0, 0, 0}));
+    QCOMPARE(shownCounts(monitor), (QVector<int>{2, 2, 0, 0, 1, 0, 0, 0, 0, 0}));
     const QStringList decoded = column(monitor, FrameTableModel::DecodedColumn);
     QCOMPARE(decoded.size(), 4);
     QCOMPARE(decoded[0], QStringLiteral("ID 0x18FF0524 read 03:07"));
@@ -327,7 +330,8 @@ void TstComMonitor::clearAndSave()
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines[0].startsWith("Communication monitor, saved "));
     QCOMPARE(lines[1], QStringLiteral("Requests 1, Replies 0, Time-outs 1, CRC errors 0, Exceptions 0, Re-sends 0, "
-                                      "Other station dropped 0, Late answers dropped 0, Stray bytes dropped 0"));
+                                      "Other station dropped 0, Late answers dropped 0, Stray bytes dropped 0, "
+                                      "Bytes skipped before an answer 0"));
     QCOMPARE(lines[2], QStringLiteral("time ms\tlink\tdir\tbytes\tdecoded"));
     QCOMPARE(lines[3].section('\t', 1),
              QStringLiteral("RTU\tTX\t05 03 83 07 00 0A 5C 0C\tstation 5 read 10 registers at 0x8307 (03:07)"));

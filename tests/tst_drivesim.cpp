@@ -193,7 +193,9 @@ void TstDriveSim::faults_data()
     QTest::newRow("exception:3 on every 3rd") << QStringList{"--fault", "exception:3"} << read
                                               << QVector<int>{4, 4, -2, 4};
     QTest::newRow("exception on a write") << QStringList{"--fault", "exception"} << write << QVector<int>{-2};
-    QTest::newRow("noise:3 before each reply") << QStringList{"--fault", "noise:3"} << read << QVector<int>{-3, -3};
+    // The link skips the junk up to the answer's start.
+    QTest::newRow("noise:3 before each reply") << QStringList{"--fault", "noise:3"} << read << QVector<int>{4, 4};
+    QTest::newRow("noise:2 before a scope reply") << QStringList{"--fault", "noise:2"} << scope << QVector<int>{1, 1};
     QTest::newRow("split:4 is gathered") << QStringList{"--fault", "split:4"} << read << QVector<int>{4, 4};
     QTest::newRow("split:1 on a scope reply") << QStringList{"--fault", "split:1"} << scope << QVector<int>{1};
     QTest::newRow("short delay is waited for") << QStringList{"--fault", "delay:30"} << read << QVector<int>{4};
