@@ -9,7 +9,7 @@
 
 #include "resident.h"
 #include "comdis.h"
-#include "comdis.h"
+#include "silentlink.h"
 #include "notice.h"
 #include "plot.h"
 #include "plotwin.h"
@@ -126,7 +126,13 @@ Result run(size_t rows, double div, bool reduced, Signal signal, double *bytesPe
         win.plot()->curve(c)->setReduced(reduced);
 
     win.timePanel().dSBTimeDiv->setValue(div);
+    // The ticks come from here, timed, not from the window's timer.
+    win.setRefreshTicks(false);
     win.startPlot();
+    if (!win.isRunning()) {
+        std::fprintf(stderr, "the scope run did not start\n");
+        std::exit(1);
+    }
     const size_t rssBefore = residentBytes();
     Source source;
     source.signal = signal;
@@ -177,6 +183,12 @@ int main(int argc, char *argv[])
     Notice::setPresenter([](QWidget *, const Notice::Message &) { return int(Notice::Ok); });
     ComDis dispatcher;
     g_dispatcher = &dispatcher;
+    // A run needs an open link; the rows come from here, so nobody answers.
+    SilentLink line(dispatcher);
+    if (!line.open()) {
+        std::fprintf(stderr, "no link: %s\n", qPrintable(dispatcher.LastFailure()));
+        return 1;
+    }
 
     if (argc > 1) {
         const size_t rows = std::strtoull(argv[1], nullptr, 10);
@@ -207,8 +219,12 @@ int main(int argc, char *argv[])
                         zoom.tickMs, zoom.maxMs, bytes, rss);
             std::printf("%12s row choice %.2f ms, %zu rows drawn | row choice %.2f ms, %zu rows drawn\n", "",
                         whole.reduceMs, whole.drawn, zoom.reduceMs, zoom.drawn);
-            if (whole.paints < Ticks || zoom.paints < Ticks)
-                std::printf("  warning: only %d / %d canvas paints for %d ticks\n", whole.paints, zoom.paints, Ticks);
+            if (whole.paints < Ticks || zoom.paints < Ticks) {
+                // A tick that paints nothing times nothing.
+                std::fprintf(stderr, "only %d / %d canvas paints for %d ticks: the figures are void\n", whole.paints,
+                             zoom.paints, Ticks);
+                return 1;
+            }
             if (rows == 100000)
                 first = whole.tickMs;
             last = whole.tickMs;

@@ -268,6 +268,7 @@ const std::vector<size_t> &SampleStore::pixelColumns(double s1, double s2, doubl
     cache.p1 = p1;
     cache.p2 = p2;
     cache.starts.clear();
+    cache.numbers.clear();
 
     const double lowT = std::min(s1, s2);
     const double highT = std::max(s1, s2);
@@ -290,6 +291,7 @@ const std::vector<size_t> &SampleStore::pixelColumns(double s1, double s2, doubl
         if (ahead > 0 && end - i > ahead)
             prefetchTime(i + ahead);
         const double c = column(i);
+        cache.numbers.push_back(c);
         // The first row after i whose column is beyond c lies in [lo, hi):
         // bracketed around the guess by steps that double, then halved.
         const size_t guess = std::min(end, i + std::max<size_t>(1, size_t(pace)));

@@ -157,6 +157,11 @@ public:
     // holds rows, then the row after the last one in view.  Shared by the four
     // curves of one paint, so it is worked out once per view and length.
     const std::vector<size_t> &pixelColumns(double s1, double s2, double p1, double p2) const;
+    // Of the view last asked for: the pixel column (floor of its pixel
+    // position) of each column's first row, in the order of pixelColumns.
+    // A row at a column's edge lies in the column this says, whatever
+    // another rounding of its position would give.
+    const std::vector<double> &pixelColumnNumbers() const { return m_columns.numbers; }
 
 private:
     struct Span {
@@ -180,6 +185,7 @@ private:
         size_t rows = size_t(-1);
         double s1 = 0, s2 = 0, p1 = 0, p2 = 0;
         std::vector<size_t> starts;
+        std::vector<double> numbers;
     };
     mutable ColumnCache m_columns;
 

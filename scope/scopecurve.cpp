@@ -97,6 +97,7 @@ void ScopeCurve::reduce(const SampleStore &store, int channel, const QwtScaleMap
     if (n == 0 || xMap.s1() == xMap.s2())
         return;
     const std::vector<size_t> &starts = store.pixelColumns(xMap.s1(), xMap.s2(), xMap.p1(), xMap.p2());
+    const std::vector<double> &columns = store.pixelColumnNumbers();
     const size_t first = starts.front();
     const size_t end = starts.back();
     // First the rows and their values, column by column; a column's extremes
@@ -135,7 +136,7 @@ void ScopeCurve::reduce(const SampleStore &store, int channel, const QwtScaleMap
             take(b, lowFirst ? e.high : e.low);
         takeRow(j - 1);
         if (bands)
-            bands->push_back({firstPoint, points->size() - firstPoint, e.low, e.high});
+            bands->push_back({firstPoint, points->size() - firstPoint, e.low, e.high, columns[k]});
     }
     if (end < n)
         takeRow(end);
@@ -172,44 +173,52 @@ void ScopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const Qw
     reduce(*m_store, m_channel, view, &m_rows, &m_points, &m_bands);
     if (m_points.empty())
         return;
-    if (drawBroken(painter, xMap, yMap, canvasRect))
-        return;
+    findGaps();
     if (drawFilled(painter, xMap, yMap, canvasRect))
         return;
-    m_series->setView(&m_points);
-    QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, 0, int(m_points.size()) - 1);
-    m_series->setView(nullptr);
+    drawRuns(painter, xMap, yMap, canvasRect);
 }
 
-bool ScopeCurve::drawBroken(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                            const QRectF &canvasRect) const
+void ScopeCurve::findGaps() const
 {
+    // A gap lies between two rows that follow each other in the recording:
+    // the points of one column of many rows are rows far apart, with every
+    // row between them in that column, and a hole that could be seen would
+    // leave a column without rows.
+    const size_t n = m_points.size();
+    m_gapAfter.assign(n, 0);
+    m_hasGaps = false;
     if (m_gapThreshold <= 0)
-        return false;
-    // Neighbouring points of the view lie in neighbouring pixel columns, or
-    // in one: two of them far apart in time have no row between them.
-    const auto gapAfter = [this](size_t k) { return m_points[k + 1].x() - m_points[k].x() > m_gapThreshold; };
-    size_t k = 0;
-    while (k + 1 < m_points.size() && !gapAfter(k))
-        ++k;
-    if (k + 1 >= m_points.size())
-        return false;
-    m_series->setView(&m_points);
-    size_t from = 0;
-    for (k = 0; k < m_points.size(); ++k) {
-        if (k + 1 == m_points.size() || gapAfter(k)) {
-            if (from == k) {
-                // A lone row between two gaps shows as a dot.
-                painter->setPen(pen());
-                painter->drawPoint(QPointF(xMap.transform(m_points[k].x()), yMap.transform(m_points[k].y())));
-            } else {
-                QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, int(from), int(k));
-            }
-            from = k + 1;
+        return;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (m_rows[k + 1] == m_rows[k] + 1 && m_points[k + 1].x() - m_points[k].x() > m_gapThreshold) {
+            m_gapAfter[k] = 1;
+            m_hasGaps = true;
         }
     }
+}
+
+void ScopeCurve::drawRuns(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                          const QRectF &canvasRect) const
+{
+    m_series->setView(&m_points);
+    const size_t n = m_points.size();
+    size_t from = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + 1 < n && !m_gapAfter[k])
+            continue;
+        if (from == k) {
+            // A lone row between two gaps shows as a dot.
+            painter->save();
+            painter->setPen(pen());
+            painter->drawPoint(QPointF(xMap.transform(m_points[k].x()), yMap.transform(m_points[k].y())));
+            painter->restore();
+        } else {
+            QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, int(from), int(k));
+        }
+        from = k + 1;
+    }
     m_series->setView(nullptr);
-    return true;
 }
 
 bool ScopeCurve::drawFilled(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
@@ -256,7 +265,7 @@ bool ScopeCurve::drawFilled(QPainter *painter, const QwtScaleMap &xMap, const Qw
             continue;
         // The view's pixel column, as the reduction cut it, and the device
         // pixels it covers.
-        const double column = std::floor(xMap.transform(m_points[band.first].x()));
+        const double column = band.column;
         const double x0 = std::min(deviceX(column), deviceX(column + 1));
         const double x1 = std::max(deviceX(column), deviceX(column + 1));
         const int left = int(std::floor(x0));
@@ -300,7 +309,15 @@ bool ScopeCurve::drawFilled(QPainter *painter, const QwtScaleMap &xMap, const Qw
             path.moveTo(a);
         path.lineTo(b);
     };
+    m_dots.clear();
+    for (size_t k = 0; k < n; ++k) {
+        // A row alone between two gaps, outside any run, is a dot.
+        if (m_hasGaps && m_owner[k] < 0 && (k == 0 || m_gapAfter[k - 1]) && (k + 1 == n || m_gapAfter[k]))
+            m_dots.push_back(m_pixels[k]);
+    }
     for (size_t k = 0; k + 1 < n; ++k) {
+        if (m_gapAfter[k])
+            continue;
         const int ra = m_owner[k];
         const int rb = m_owner[k + 1];
         if (ra >= 0 && ra == rb)
@@ -351,6 +368,13 @@ bool ScopeCurve::drawFilled(QPainter *painter, const QwtScaleMap &xMap, const Qw
         painter->setPen(joins);
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(path);
+        painter->restore();
+    }
+    if (!m_dots.empty()) {
+        painter->save();
+        painter->resetTransform();
+        painter->setPen(pen);
+        painter->drawPoints(m_dots.data(), int(m_dots.size()));
         painter->restore();
     }
     return true;

@@ -63,6 +63,7 @@ public:
         size_t count; // its points, 2 to 4
         double low;
         double high;
+        double column; // its pixel column, as the view cut it
     };
 
     // The rows the curve draws for this linear view on rising time, and their
@@ -89,13 +90,19 @@ private:
     ChannelSeries *m_series;
     bool m_reduced = true;
     double m_gapThreshold = 0;
-    // Draws the points of the view in runs that stop at gaps; false when
-    // the view has none.
-    bool drawBroken(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
-                    const QRectF &canvasRect) const;
+    // Marks where the line stops between two points of the view: rows next
+    // to each other in the recording, further apart than the threshold.
+    void findGaps() const;
+    // Draws the points of the view as Qwt's lines, in runs that stop at
+    // gaps; a row alone between two gaps as a dot.
+    void drawRuns(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                  const QRectF &canvasRect) const;
     mutable std::vector<size_t> m_rows; // reused between paints
     mutable std::vector<QPointF> m_points;
     mutable std::vector<Band> m_bands;
+    mutable std::vector<char> m_gapAfter; // per point: no line to the next
+    mutable bool m_hasGaps = false;
+    mutable std::vector<QPointF> m_dots;
     // Of the filled drawing, reused between paints.
     mutable std::vector<QPointF> m_pixels;
     mutable std::vector<int> m_owner; // per point: its filled column, or -1
