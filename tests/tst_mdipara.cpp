@@ -260,6 +260,16 @@ void TstMdiPara::doubleClickOpensDialogForRow()
     table()->item(2, MDIPara::ColCode)->setText(QStringLiteral("42:00"));
     emit table()->cellDoubleClicked(2, 0);
     QVERIFY(!dialog->isVisible());
+
+    // Nor does a row the drive only shows (the monitoring group), and an
+    // edit that reaches the window all the same is not taken.
+    QVERIFY(m_window->ShowGroupPara(7));
+    emit table()->cellDoubleClicked(1, 3);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(status(), QStringLiteral("07:01 is read-only: the drive only shows it"));
+    edit(7, 1, 1234);
+    QVERIFY(!m_window->store().unwritten(slot(7, 1)));
+    QVERIFY(!rowMarked(1));
 }
 
 void TstMdiPara::toolButtonsAreEnabled()
