@@ -173,12 +173,13 @@ bool ParaDocument::compare(const Catalogue &cat, const QString &fileName, Compar
     int notShown = 0, readOnly = 0;
     result->values = ParaFile::Writable(cat, values, &notShown, &readOnly);
     WriteSysRecord(QStringLiteral("Compare with %1: %2 differ, %3 not read from the drive, %4 not in the file, "
-                                  "%5 not in this series")
+                                  "%5 not in this series, %6 read-only not compared")
                        .arg(fileName)
                        .arg(result->count(Difference::Differs))
                        .arg(result->count(Difference::NotRead))
                        .arg(result->count(Difference::NotInFile))
-                       .arg(result->count(Difference::NotInSeries)));
+                       .arg(result->count(Difference::NotInSeries))
+                       .arg(result->readOnly));
     return true;
 }
 
@@ -196,6 +197,12 @@ ParaDocument::Comparison ParaDocument::compare(const Catalogue &cat, const ParaS
         const int n = cat.GetGroupFuncNum(group);
         for (int index = 0; index < n; ++index) {
             const int row = cat.FindParaRow(group, index);
+            ++result.parameters;
+            // What the drive only shows (live values) differs by nature.
+            if (cat.IsRowReadOnly(row)) {
+                ++result.readOnly;
+                continue;
+            }
             const bool drive = store.driveKnown(row);
             const auto file = inFile.constFind(row);
             const bool hasFile = file != inFile.constEnd();
@@ -212,7 +219,6 @@ ParaDocument::Comparison ParaDocument::compare(const Catalogue &cat, const ParaS
                                 hasFile ? ParaFile::OneLine(cat.FormatValue(row, double(file.value()))) : QString(),
                                 ParaFile::OneLine(cat.GetOrgValueText(group, index)),
                                 cat.GetParaUnit(group, index).trimmed()});
-            ++result.parameters;
         }
     }
     for (const ParaFile::Foreign &f : foreign)

@@ -78,6 +78,7 @@ public:
         QVector<ParaFile::Value> values; // the file's values of this series that may be written
         QVector<Compared> rows;          // every parameter, then the file's foreign lines
         int parameters = 0;              // rows of this series
+        int readOnly = 0;                // of those, read-only: not compared, not listed
         int count(Difference state) const;
     };
     // Reads `fileName` (lines for parameters this series lacks are kept as
