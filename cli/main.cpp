@@ -32,11 +32,16 @@ const char *const Help =
     "                       every parameter of the groups the window shows, into FILE in the\n"
     "                       data report layout (\"Save data file\", the default) or the\n"
     "                       parameters layout (\"Save parameters file\"); the window opens both\n"
-    "  restore FILE         FILE in either layout: read the drive, write the values that differ,\n"
+    "  restore [--include-hidden GG,...] FILE\n"
+    "                       FILE in either layout: read the drive, write the values that differ,\n"
     "                       read them back; one line per written parameter; exit 0 only when\n"
-    "                       all read back equal\n"
-    "  compare FILE         either layout; one line per difference \"gg:ii name drive file\";\n"
-    "                       exit 0 when none, 3 when any\n"
+    "                       all read back equal.  Read-only rows and groups the window does not\n"
+    "                       show (factory settings) are never written; --include-hidden names\n"
+    "                       such groups to write all the same\n"
+    "  compare [--include-hidden GG,...] FILE\n"
+    "                       either layout; one line per difference \"gg:ii name drive file\";\n"
+    "                       exit 0 when none, 3 when any; read-only rows and groups not shown\n"
+    "                       are not compared unless named\n"
     "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw\n"
     "  set CODE=VALUE...    write (value as the window shows it), read back\n"
     "  record --channels CODE,CODE,CODE,CODE --period MS (--seconds N | --rows N)\n"
@@ -148,27 +153,49 @@ bool parseCode(const Context &c, const QString &code, int *group, int *index, QS
 }
 
 // Reads a report; values by catalogue row.
-bool readReport(const Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error)
+bool readReport(const Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error,
+                ParaFile::ReadInfo *info = nullptr)
 {
     if (!QFileInfo::exists(file)) {
         *error = QStringLiteral("%1: no such file").arg(file);
         return false;
     }
-    return ParaFile::Read(c.cat, file, values, error);
+    if (!ParaFile::Read(c.cat, file, values, error, nullptr, info)) {
+        *error = QStringLiteral("%1 refused, nothing written:\n%2").arg(file, *error);
+        return false;
+    }
+    return true;
 }
 
-struct Located
+// restore and compare: [--include-hidden GG,...] FILE.  The groups named
+// must be groups of the series that the window does not show.
+struct FileArgs
 {
-    int group, index;
+    QString file;
+    QVector<int> hidden;
 };
-Located locate(const Catalogue &cat, int row)
+bool parseFileArgs(const Context &c, const QString &command, const QStringList &args, FileArgs *a, QString *why)
 {
-    for (int group : ParaFile::ReportGroups(cat)) {
-        const int first = cat.GetParaRow(group, 0);
-        if (row >= first && row < first + cat.GetGroupFuncNum(group))
-            return {group, row - first};
+    QStringList rest = args;
+    if (rest.size() == 3 && rest.first() == QLatin1String("--include-hidden")) {
+        for (const QString &item : rest.at(1).split(QLatin1Char(','))) {
+            bool ok = false;
+            const int group = item.trimmed().toInt(&ok);
+            if (!ok || item.trimmed().size() > 2 || c.cat.GetGroupFuncNum(group) < 0 || c.cat.IsGroupDisplayed(group)) {
+                *why = QStringLiteral("--include-hidden: %1 is not a group of %2 that the window does not show")
+                           .arg(item, c.cat.series());
+                return false;
+            }
+            a->hidden.append(group);
+        }
+        rest = rest.mid(2);
     }
-    return {-1, -1};
+    if (rest.size() != 1 || rest.first().startsWith(QLatin1String("--"))) {
+        *why = command + QStringLiteral(" [--include-hidden GG,...] FILE");
+        return false;
+    }
+    a->file = rest.first();
+    return true;
 }
 
 int backup(Context &c, const QStringList &args)
@@ -190,7 +217,10 @@ int backup(Context &c, const QStringList &args)
     if (!c.drive.readAll(c.cat, &store, &skipped, &error,
                          [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
         return fail(LinkProblem, error);
-    if (ParaFile::Write(layout, c.cat, store, rest.first(), &error) != ParaFile::WriteResult::Written)
+    ParaFile::Source source;
+    source.station = c.drive.dispatcher().Station();
+    source.link = c.drive.dispatcher().LinkName();
+    if (ParaFile::Write(layout, c.cat, store, rest.first(), &error, source) != ParaFile::WriteResult::Written)
         return fail(Usage, error);
     int known = 0;
     for (int row = 0; row < store.size(); ++row)
@@ -203,68 +233,95 @@ int backup(Context &c, const QStringList &args)
 
 int compareOrRestore(Context &c, const QStringList &args, bool restore)
 {
-    if (args.size() != 1)
-        return fail(Usage, restore ? QStringLiteral("restore FILE") : QStringLiteral("compare FILE"));
-    QVector<ParaFile::Value> values;
+    FileArgs a;
     QString error;
-    if (!readReport(c, args.first(), &values, &error))
+    if (!parseFileArgs(c, restore ? QStringLiteral("restore") : QStringLiteral("compare"), args, &a, &error))
         return fail(Usage, error);
+    QVector<ParaFile::Value> values;
+    ParaFile::ReadInfo info;
+    if (!readReport(c, a.file, &values, &error, &info))
+        return fail(Usage, error);
+    if (!c.quiet) {
+        for (const QString &note : qAsConst(info.notes))
+            err() << "ktsmart-cli: " << a.file << ": " << note << '\n';
+        err().flush();
+    }
     ParaStore store;
     QStringList skipped;
     if (!c.drive.readAll(c.cat, &store, &skipped, &error,
                          [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
         return fail(LinkProblem, error);
+    // Every parameter of the file ends in exactly one of these.
     int differences = 0;
-    int failed = 0;
+    int notTaken = 0;
     int written = 0;
+    int equal = 0;
+    int readOnly = 0;
+    int notShown = 0;
     for (const ParaFile::Value &v : values) {
-        const Located at = locate(c.cat, v.row);
-        if (at.group < 0)
+        int group = -1, index = -1;
+        ParaFile::Locate(c.cat, v.row, &group, &index);
+        const ParaFile::Skip skip = ParaFile::WhyNotWritten(c.cat, group, index);
+        if (skip == ParaFile::Skip::ReadOnly) {
+            ++readOnly;
             continue;
-        const QString code = ParaFile::Code(at.group, at.index);
+        }
+        if (skip == ParaFile::Skip::NotShown && !a.hidden.contains(group)) {
+            ++notShown;
+            continue;
+        }
+        const QString code = ParaFile::Code(group, index);
         if (!store.known(v.row)) {
-            ++failed;
-            c.say(QStringLiteral("%1 %2: not read from the drive").arg(code, c.name(at.group, at.index)));
+            ++notTaken;
+            c.say(QStringLiteral("%1 %2: not read from the drive").arg(code, c.name(group, index)));
             continue;
         }
         const qint32 held = store.value(v.row);
-        if (held == v.value)
+        if (held == v.value) {
+            ++equal;
             continue;
+        }
         ++differences;
         if (!restore) {
             c.say(QStringLiteral("%1 %2 %3 %4")
-                      .arg(code, c.name(at.group, at.index), c.shown(at.group, at.index, held),
-                           c.shown(at.group, at.index, v.value)));
+                      .arg(code, c.name(group, index), c.shown(group, index, held), c.shown(group, index, v.value)));
             continue;
         }
         bool refused = false;
-        if (!c.drive.write(at.group, at.index, quint32(v.value), &error, &refused)) {
+        if (!c.drive.write(group, index, quint32(v.value), &error, &refused)) {
             if (!refused)
                 return fail(LinkProblem, QStringLiteral("%1: %2 (%3 written before)").arg(code, error).arg(written));
-            ++failed;
-            c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(at.group, at.index), error));
+            ++notTaken;
+            c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(group, index), error));
             continue;
         }
         QVector<quint32> back;
-        if (!c.drive.read(at.group, at.index, 1, &back, &error))
+        if (!c.drive.read(group, index, 1, &back, &error))
             return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
-        ++written;
         const bool same = qint32(back.first()) == v.value;
-        if (!same)
-            ++failed;
+        ++(same ? written : notTaken);
         c.say(QStringLiteral("%1 %2: %3 -> %4, read back %5%6")
-                  .arg(code, c.name(at.group, at.index), c.shown(at.group, at.index, held),
-                       c.shown(at.group, at.index, v.value), c.shown(at.group, at.index, qint32(back.first())),
-                       same ? QString() : QStringLiteral(" (differs)")));
+                  .arg(code, c.name(group, index), c.shown(group, index, held), c.shown(group, index, v.value),
+                       c.shown(group, index, qint32(back.first())), same ? QString() : QStringLiteral(" (differs)")));
     }
+    const QString left = QStringLiteral("%1 read-only, %2 in groups not shown")
+                             .arg(readOnly)
+                             .arg(notShown) +
+                         (info.withoutValue > 0 ? QStringLiteral(", %1 without a value").arg(info.withoutValue)
+                                                : QString()) +
+                         QStringLiteral(": %1 parameters in the file").arg(info.rows);
     if (restore) {
-        c.say(QStringLiteral("%1 written, %2 not taken, %3 already equal")
-                  .arg(written)
-                  .arg(failed)
-                  .arg(values.size() - differences));
-        return failed == 0 ? Done : Differences;
+        c.say(QStringLiteral("%1 written, %2 not taken, %3 already equal, ").arg(written).arg(notTaken).arg(equal) + left);
+        return notTaken == 0 ? Done : Differences;
     }
-    return differences + failed == 0 ? Done : Differences;
+    // Differences go to standard output, one line each; what was left out
+    // of the comparison is told beside them.
+    if (!c.quiet && readOnly + notShown + info.withoutValue > 0) {
+        err() << "ktsmart-cli: " << differences << " differ, " << notTaken << " not read, " << equal << " equal, "
+              << left << '\n';
+        err().flush();
+    }
+    return differences + notTaken == 0 ? Done : Differences;
 }
 
 int get(Context &c, const QStringList &codes)
@@ -357,8 +414,9 @@ int check(const Context &c, const QString &command, const QStringList &args)
                                             c.name(group, index)));
         }
     } else if (command == QLatin1String("restore") || command == QLatin1String("compare")) {
+        FileArgs a;
         QVector<ParaFile::Value> values;
-        if (args.size() == 1 && !readReport(c, args.first(), &values, &why))
+        if (!parseFileArgs(c, command, args, &a, &why) || !readReport(c, a.file, &values, &why))
             return fail(Usage, why);
     }
     return Done;

@@ -67,21 +67,25 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
         m_can.Close();
         if (m_overTcp) {
             m_serial.CloseKeyBus();
-            m_settingsText = QStringLiteral("Modbus-TCP %1, unit %2").arg(name).arg(slave);
+            m_linkName = QStringLiteral("Modbus-TCP ") + name;
+            m_settingsText = QStringLiteral("%1, unit %2").arg(m_linkName).arg(slave);
             opened = m_serial.InitModbusTcp(name, slave);
         } else if (protocol == ModbusRtuProtocol) {
             m_serial.CloseKeyBus();
-            m_settingsText = QStringLiteral("Modbus-RTU ") + format + tr(", station %1").arg(slave);
+            m_linkName = QStringLiteral("Modbus-RTU ") + format;
+            m_settingsText = m_linkName + tr(", station %1").arg(slave);
             opened = m_serial.InitModbus(name, baud, parity, dataBits, stopBits, slave, reserved);
         } else {
             m_serial.CloseModbus();
-            m_settingsText = QStringLiteral("KeyBus ") + format;
+            m_linkName = QStringLiteral("KeyBus ") + format;
+            m_settingsText = m_linkName;
             opened = m_serial.InitKeyboardBus(name, baud, parity, dataBits, stopBits, reserved);
         }
         if (opened)
             m_serial.StartThread();
     } else {
         m_settingsText = tr("protocol %1").arg(protocol);
+        m_linkName = m_settingsText;
         m_refusal = QStringLiteral("protocol %1 is not one this program speaks").arg(protocol);
     }
     // Connected only once the drive answers: until then the port is open and
@@ -101,6 +105,7 @@ bool ComDis::OpenCan()
     m_link = &m_can;
     m_refusal.clear();
     m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
+    m_linkName = m_settingsText;
     m_serial.StopScope();
     // Returns once the serial worker has left its loop; the port is then
     // free for other programs.

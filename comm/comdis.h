@@ -108,6 +108,12 @@ public:
     LinkState linkState() const { return m_linkState; }
     // "Modbus-RTU ttySIM0 19200 8E1, station 5: connected"
     QString LinkStatusText() const;
+    // The link without its station and state ("Modbus-RTU ttySIM0 19200
+    // 8E1", "Modbus-TCP host:502"); empty before the first.
+    QString LinkName() const { return m_linkName; }
+    // The station (unit identifier over TCP) of the link in use; -1 for a
+    // link that has none (CAN, the keypad bus) or before the first.
+    int Station() const { return m_linkName.isEmpty() || m_protocol != ModbusRtuProtocol ? -1 : m_slave; }
     static QString LinkStateText(LinkState state, int slave);
 
     // The workers themselves, for tests that look at their state.
@@ -156,6 +162,7 @@ private:
     // cannot serve); cleared when a request starts.
     QString m_refusal;
     QString m_settingsText;
+    QString m_linkName;
     LinkState m_linkState = LinkClosed;
     QString m_linkDetail;
     int m_slave = 0;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <climits>
 #include <utility>
@@ -178,6 +179,11 @@ bool Catalogue::readTables(QTextStream &in)
                                 .arg(section.second)
                                 .arg(TotalFunc);
         }
+        // A marker that names nothing would leave rows writable that the
+        // file meant to protect: the file is refused, not half taken.
+        QString problem;
+        if (!readReadOnly(in, &problem))
+            problems << problem;
     }
 
     for (const QString &problem : qAsConst(problems))
@@ -201,6 +207,47 @@ void Catalogue::readTableAddress(QTextStream &in)
     else
         WriteSysRecord(QStringLiteral("ParseCfgFile: [TableAddr] must hold one register address (0 to 0xFFFF); "
                                       "the series gets no table download"));
+}
+
+bool Catalogue::readReadOnly(QTextStream &in, QString *problem)
+{
+    static const QString section = QStringLiteral("[ReadOnly]");
+    m_readOnly.fill(false, TotalFunc);
+    m_readOnlyItems.clear();
+    if (!HasSection(in, section))
+        return true;
+    QStringList items;
+    if (LoadStringList(in, section, items) < 0) {
+        *problem = section + QStringLiteral(" is malformed");
+        return false;
+    }
+    static const QRegularExpression item(QStringLiteral("^(\\d{1,2})(?::(\\d{1,2}))?$"));
+    for (const QString &text : qAsConst(items)) {
+        if (text.isEmpty())
+            continue;
+        const QRegularExpressionMatch m = item.match(text);
+        const int group = m.captured(1).toInt();
+        const int n = m.hasMatch() ? GetGroupFuncNum(group) : -1;
+        const int first = n < 0 ? -1 : GetParaRow(group, 0);
+        const auto namesNothing = [&] {
+            *problem = QStringLiteral("%1 item \"%2\" is neither a group (gg) nor a parameter (gg:ii) of this catalogue")
+                           .arg(section, text);
+            return false;
+        };
+        if (!m.hasMatch() || n < 0 || (n > 0 && first < 0))
+            return namesNothing();
+        if (m.captured(2).isEmpty()) {
+            for (int index = 0; index < n && first + index < m_readOnly.size(); ++index)
+                m_readOnly[first + index] = true;
+        } else {
+            const int row = FindParaRow(group, m.captured(2).toInt());
+            if (row < 0 || row >= m_readOnly.size())
+                return namesNothing();
+            m_readOnly[row] = true;
+        }
+        m_readOnlyItems << text;
+    }
+    return true;
 }
 
 // An entry whose "<" and ">" do not pair up shows its options wrongly; said
@@ -231,6 +278,8 @@ void Catalogue::takeTables(Catalogue &other)
 {
     ++m_generation;
     std::swap(m_tableAddress, other.m_tableAddress);
+    m_readOnly.swap(other.m_readOnly);
+    m_readOnlyItems.swap(other.m_readOnlyItems);
     LGroupName.swap(other.LGroupName);
     LFuncCodeName.swap(other.LFuncCodeName);
     std::swap(TotalFunc, other.TotalFunc);

@@ -80,6 +80,15 @@ public:
     // "[TableAddr]"; -1 when the series has none.
     int TableAddress() const { return m_tableAddress; }
 
+    // Rows the drive only shows (live values, counters), from the optional
+    // section "[ReadOnly]": items "gg" for a whole group, "gg:ii" for one
+    // parameter.  Such rows are read and saved but never written.  A series
+    // without the section has none.
+    bool IsRowReadOnly(int row) const { return row >= 0 && row < m_readOnly.size() && m_readOnly.at(row); }
+    bool IsParaReadOnly(int group, int index) const { return IsRowReadOnly(FindParaRow(group, index)); }
+    // The "[ReadOnly]" items as the file gave them, e.g. "07".
+    QStringList ReadOnlyItems() const { return m_readOnlyItems; }
+
     // The attribute word that stands for "no attribute".
     static constexpr quint32 NoAttribute = 0xFFFFFFFFu;
 
@@ -103,6 +112,8 @@ private:
     bool readTables(QTextStream &in);
     void takeTables(Catalogue &other);
     void readTableAddress(QTextStream &in);
+    // False with the problem when an item names nothing of this catalogue.
+    bool readReadOnly(QTextStream &in, QString *problem);
     void logUnbalancedEntries() const;
     int lastPosition() const;
     QString entryAt(int row) const;
@@ -110,6 +121,8 @@ private:
 
     QWidget *m_noticeParent;
     int m_tableAddress = -1;
+    QVector<bool> m_readOnly; // by row
+    QStringList m_readOnlyItems;
     quint64 m_generation = 0;
     QString m_series;
 };

@@ -414,6 +414,11 @@ void MDIPara::on_MdiPara_cellClicked(int row, int)
     const int catalogueRow = RowOf(row, &group, &index);
     if (!store().has(catalogueRow) || !EditAllowed())
         return;
+    if (cat().IsRowReadOnly(catalogueRow)) {
+        // The drive only shows it: there is nothing to edit.
+        ShowStatus(tr("%1 is read-only: the drive only shows it").arg(ParaFile::Code(group, index)));
+        return;
+    }
     // A value never read starts from the default, which is what a drive
     // fresh from the factory holds.
     const qint32 value = store().known(catalogueRow)
@@ -528,7 +533,12 @@ void MDIPara::on_PbDownLoadAll_clicked()
     if (m_transfer->running() || !LinkServesParameters(true))
         return;
     SyncStore();
-    const QVector<ParaRow> rows = m_document.unwrittenRows(cat());
+    int skipped = 0;
+    const QVector<ParaRow> rows = m_document.unwrittenRows(cat(), &skipped);
+    if (skipped > 0)
+        WriteSysRecord(QStringLiteral("Download of all changed rows: %1 row(s) of groups not shown or read-only "
+                                      "are not written")
+                           .arg(skipped));
     if (rows.isEmpty()) {
         const QString text = tr("No row waits for a download");
         ShowStatus(text);
@@ -674,7 +684,10 @@ bool MDIPara::SaveReport(ParaFile::Layout layout, const QString &fileName)
 {
     SyncStore();
     QString error;
-    if (m_document.save(cat(), layout, fileName, &error))
+    ParaFile::Source source;
+    source.station = m_dis.Station();
+    source.link = m_dis.LinkName();
+    if (m_document.save(cat(), layout, fileName, &error, source))
         return true;
     Notice::information(nullptr, tr("NO"), tr("Can not save %1:\n%2").arg(fileName, error));
     return false;
@@ -687,9 +700,12 @@ void MDIPara::on_PbOpenFile_clicked()
     const QString fileName = m_askFileName(false, QString());
     if (fileName.isEmpty())
         return;
-    const int taken = LoadReport(fileName);
+    QStringList notes;
+    const int taken = LoadReport(fileName, &notes);
     if (taken >= 0)
-        Notice::information(nullptr, tr("Yes"), tr("Load %1 para from ").arg(taken) + fileName);
+        Notice::information(nullptr, tr("Yes"),
+                            tr("Load %1 para from ").arg(taken) + fileName +
+                                (notes.isEmpty() ? QString() : QStringLiteral("\n\n") + notes.join(QLatin1Char('\n'))));
 }
 
 void MDIPara::on_PbCompare_clicked()
@@ -712,11 +728,11 @@ void MDIPara::on_PbCompare_clicked()
     m_compare->raise();
 }
 
-int MDIPara::LoadReport(const QString &fileName)
+int MDIPara::LoadReport(const QString &fileName, QStringList *notes)
 {
     SyncStore();
     QString error;
-    const int taken = m_document.load(cat(), fileName, &error);
+    const int taken = m_document.load(cat(), fileName, &error, notes);
     if (taken < 0) {
         Notice::information(nullptr, tr("NO"),
                             tr("Can not read parameters file ") + fileName + QStringLiteral(":\n") + error);

@@ -105,7 +105,8 @@ public:
     // Takes the values of a report of either layout as loaded, not yet
     // written values.  Answers the number taken, or -1 when the file was
     // refused (the user has been told; nothing is stored).
-    int LoadReport(const QString &fileName);
+    // *notes gets what the user is told beside the count.
+    int LoadReport(const QString &fileName, QStringList *notes = nullptr);
     // Stores values as loaded from a file (or kept as read from the drive
     // when the drive already holds them); answers how many are now waiting.
     int TakeLoadedValues(const QVector<ParaFile::Value> &values);

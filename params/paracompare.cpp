@@ -125,7 +125,10 @@ void ParaCompare::Fill()
                            .arg(count(State::Differs))
                            .arg(count(State::NotRead))
                            .arg(count(State::NotInFile))
-                           .arg(count(State::NotInSeries)));
+                           .arg(count(State::NotInSeries)) +
+                       (m_comparison.readOnly > 0
+                            ? tr(", %1 read-only not compared").arg(m_comparison.readOnly)
+                            : QString()));
     m_take->setEnabled(!m_comparison.values.isEmpty());
     ApplyFilter();
 }

@@ -29,6 +29,10 @@ bool ParaDocument::edit(const Catalogue &cat, int group, int index, qint32 value
     const int row = cat.FindParaRow(group, index);
     if (!m_store.has(row))
         return false;
+    if (cat.IsRowReadOnly(row)) {
+        WriteSysRecord(QStringLiteral("Edit %1 refused: the drive only shows it").arg(ParaFile::Code(group, index)));
+        return false;
+    }
     const qint32 before = m_store.value(row);
     const bool wasKnown = m_store.known(row);
     // The drive's own value entered again is nothing to write.
@@ -51,9 +55,10 @@ int ParaDocument::take(const QVector<ParaFile::Value> &values)
     return m_store.unwrittenCount();
 }
 
-bool ParaDocument::save(const Catalogue &cat, ParaFile::Layout layout, const QString &fileName, QString *error)
+bool ParaDocument::save(const Catalogue &cat, ParaFile::Layout layout, const QString &fileName, QString *error,
+                        const ParaFile::Source &source)
 {
-    switch (ParaFile::Write(layout, cat, m_store, fileName, error)) {
+    switch (ParaFile::Write(layout, cat, m_store, fileName, error, source)) {
     case ParaFile::WriteResult::OpenFailed:
     case ParaFile::WriteResult::WriteFailed:
         WriteSysRecord(QStringLiteral("Save of %1 failed: %2").arg(fileName, *error));
@@ -72,15 +77,26 @@ bool ParaDocument::save(const Catalogue &cat, ParaFile::Layout layout, const QSt
     return true;
 }
 
-int ParaDocument::load(const Catalogue &cat, const QString &fileName, QString *error)
+int ParaDocument::load(const Catalogue &cat, const QString &fileName, QString *error, QStringList *notes)
 {
     QVector<ParaFile::Value> values;
-    if (!ParaFile::Read(cat, fileName, &values, error)) {
+    ParaFile::ReadInfo info;
+    if (!ParaFile::Read(cat, fileName, &values, error, nullptr, &info)) {
         WriteSysRecord(QStringLiteral("Open parameters file %1 refused: %2").arg(fileName, *error));
         return -1;
     }
+    int notShown = 0, readOnly = 0;
+    values = ParaFile::Writable(cat, values, &notShown, &readOnly);
+    QStringList said = info.notes;
+    if (notShown > 0)
+        said << QStringLiteral("%1 value(s) of groups not shown were not taken").arg(notShown);
+    if (readOnly > 0)
+        said << QStringLiteral("%1 value(s) of read-only rows were not taken").arg(readOnly);
     const int waiting = take(values);
-    WriteSysRecord(QStringLiteral("Opened %1: %2 value(s) taken, %3 not yet written").arg(fileName).arg(values.size()).arg(waiting));
+    WriteSysRecord(QStringLiteral("Opened %1: %2 value(s) taken, %3 not yet written").arg(fileName).arg(values.size()).arg(waiting) +
+                   (said.isEmpty() ? QString() : QStringLiteral("; ") + said.join(QStringLiteral("; "))));
+    if (notes)
+        *notes = said;
     return values.size();
 }
 
@@ -113,17 +129,24 @@ int ParaDocument::knownIn(const Catalogue &cat, int group) const
     return known;
 }
 
-QVector<ParaRow> ParaDocument::unwrittenRows(const Catalogue &cat) const
+QVector<ParaRow> ParaDocument::unwrittenRows(const Catalogue &cat, int *skipped) const
 {
     QVector<ParaRow> rows;
+    int notWritten = 0;
     for (int group : ParaFile::ReportGroups(cat)) {
         const int n = cat.GetGroupFuncNum(group);
         for (int index = 0; index < n; ++index) {
             const int row = cat.FindParaRow(group, index);
-            if (m_store.unwritten(row))
+            if (!m_store.unwritten(row))
+                continue;
+            if (ParaFile::WhyNotWritten(cat, group, index) != ParaFile::Skip::None)
+                ++notWritten;
+            else
                 rows.append({group, index, row});
         }
     }
+    if (skipped)
+        *skipped = notWritten;
     return rows;
 }
 
@@ -146,13 +169,17 @@ bool ParaDocument::compare(const Catalogue &cat, const QString &fileName, Compar
         return false;
     }
     *result = compare(cat, m_store, fileName, values, foreign);
+    // Only what may be written can be taken into the window.
+    int notShown = 0, readOnly = 0;
+    result->values = ParaFile::Writable(cat, values, &notShown, &readOnly);
     WriteSysRecord(QStringLiteral("Compare with %1: %2 differ, %3 not read from the drive, %4 not in the file, "
-                                  "%5 not in this series")
+                                  "%5 not in this series, %6 read-only not compared")
                        .arg(fileName)
                        .arg(result->count(Difference::Differs))
                        .arg(result->count(Difference::NotRead))
                        .arg(result->count(Difference::NotInFile))
-                       .arg(result->count(Difference::NotInSeries)));
+                       .arg(result->count(Difference::NotInSeries))
+                       .arg(result->readOnly));
     return true;
 }
 
@@ -170,6 +197,12 @@ ParaDocument::Comparison ParaDocument::compare(const Catalogue &cat, const ParaS
         const int n = cat.GetGroupFuncNum(group);
         for (int index = 0; index < n; ++index) {
             const int row = cat.FindParaRow(group, index);
+            ++result.parameters;
+            // What the drive only shows (live values) differs by nature.
+            if (cat.IsRowReadOnly(row)) {
+                ++result.readOnly;
+                continue;
+            }
             const bool drive = store.driveKnown(row);
             const auto file = inFile.constFind(row);
             const bool hasFile = file != inFile.constEnd();
@@ -186,7 +219,6 @@ ParaDocument::Comparison ParaDocument::compare(const Catalogue &cat, const ParaS
                                 hasFile ? ParaFile::OneLine(cat.FormatValue(row, double(file.value()))) : QString(),
                                 ParaFile::OneLine(cat.GetOrgValueText(group, index)),
                                 cat.GetParaUnit(group, index).trimmed()});
-            ++result.parameters;
         }
     }
     for (const ParaFile::Foreign &f : foreign)

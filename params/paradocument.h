@@ -42,12 +42,16 @@ public:
     // many rows now wait for a download.
     int take(const QVector<ParaFile::Value> &values);
 
-    // Writes a report of every group; false with *error saying why.
-    bool save(const Catalogue &cat, ParaFile::Layout layout, const QString &fileName, QString *error);
-    // Reads a report of either layout and takes its values.  Answers the
-    // number taken, or -1 (with *error) when the file was refused and
-    // nothing is stored.
-    int load(const Catalogue &cat, const QString &fileName, QString *error);
+    // Writes a report of every group, saying where its values came from;
+    // false with *error saying why.
+    bool save(const Catalogue &cat, ParaFile::Layout layout, const QString &fileName, QString *error,
+              const ParaFile::Source &source = ParaFile::Source());
+    // Reads a report of either layout and takes its values, except those
+    // that are never written (groups not shown, read-only rows).  Answers
+    // the number taken, or -1 (with *error) when the file was refused and
+    // nothing is stored.  *notes gets what the user should know: values not
+    // taken, and what the file could not tell (an older file).
+    int load(const Catalogue &cat, const QString &fileName, QString *error, QStringList *notes = nullptr);
 
     // The name offered for a report: series, date and time, layout.
     static QString proposedName(const QString &series, ParaFile::Layout layout,
@@ -57,8 +61,10 @@ public:
     int unwrittenIn(const Catalogue &cat, const QVector<int> &groups) const;
     // Rows of a group whose value is known (read, edited or loaded).
     int knownIn(const Catalogue &cat, int group) const;
-    // Every unwritten row of the reports' groups, in code order.
-    QVector<ParaRow> unwrittenRows(const Catalogue &cat) const;
+    // Every unwritten row of the reports' groups that may be written, in
+    // code order; *skipped counts those that may not (groups not shown,
+    // read-only rows).
+    QVector<ParaRow> unwrittenRows(const Catalogue &cat, int *skipped = nullptr) const;
 
     // One row of a comparison with a report: the value the drive last gave
     // beside the file's, as the table shows them.
@@ -69,9 +75,10 @@ public:
     };
     struct Comparison {
         QString fileName;
-        QVector<ParaFile::Value> values; // the file's values of this series
+        QVector<ParaFile::Value> values; // the file's values of this series that may be written
         QVector<Compared> rows;          // every parameter, then the file's foreign lines
         int parameters = 0;              // rows of this series
+        int readOnly = 0;                // of those, read-only: not compared, not listed
         int count(Difference state) const;
     };
     // Reads `fileName` (lines for parameters this series lacks are kept as

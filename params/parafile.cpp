@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
@@ -19,6 +20,17 @@ const QString NoDefine = QStringLiteral("No define. Data is ");
 // A value whose display text would not read back (a bit field whose set
 // bits have no text, so that it shows nothing) is written as its raw number.
 const QString RawStart = QStringLiteral("(raw ");
+// The first line holds the date, then "; "-separated fields; the last line
+// counts the parameters.  Neither holds a comma or five blanks, so that a
+// reader folding unknown lines of a parameters report into the parameter
+// above finds that parameter's value unchanged.
+const QString FieldSeparator = QStringLiteral("; ");
+const QString SeriesKey = QStringLiteral("series ");
+const QString StationKey = QStringLiteral("station ");
+const QString LinkKey = QStringLiteral("link ");
+const QString NotShownKey = QStringLiteral("groups not shown ");
+const QString ReadOnlyKey = QStringLiteral("read-only ");
+const QString CountStart = QStringLiteral("Parameters in this file: ");
 
 bool twoDigits(const QString &text, int from, int *value)
 {
@@ -130,6 +142,84 @@ QString Header(Layout layout)
     return layout == ParaLayout ? ParaHeader : DataHeader;
 }
 
+QString FirstLine(const Catalogue &cat, const Source &source, const QDateTime &when)
+{
+    QStringList fields{when.toString(Qt::TextDate)};
+    const QString series = source.series.isEmpty() ? cat.series() : source.series;
+    if (!series.isEmpty())
+        fields << SeriesKey + series;
+    if (source.station >= 0)
+        fields << StationKey + QString::number(source.station);
+    if (!source.link.isEmpty())
+        fields << LinkKey + QString(source.link).replace(QLatin1Char(','), QLatin1Char(' ')).simplified();
+    QStringList hidden;
+    for (int group : ReportGroups(cat)) {
+        if (!cat.IsGroupDisplayed(group))
+            hidden << QStringLiteral("%1").arg(group, 2, 10, QLatin1Char('0'));
+    }
+    if (!hidden.isEmpty())
+        fields << NotShownKey + hidden.join(QLatin1Char(' '));
+    if (!cat.ReadOnlyItems().isEmpty())
+        fields << ReadOnlyKey + cat.ReadOnlyItems().join(QLatin1Char(' '));
+    return fields.join(FieldSeparator);
+}
+
+QString CountLine(int rows)
+{
+    return CountStart + QString::number(rows);
+}
+
+Skip WhyNotWritten(const Catalogue &cat, int group, int index)
+{
+    if (cat.IsParaReadOnly(group, index))
+        return Skip::ReadOnly;
+    if (!cat.IsGroupDisplayed(group))
+        return Skip::NotShown;
+    return Skip::None;
+}
+
+QString SkipText(Skip skip)
+{
+    switch (skip) {
+    case Skip::NotShown:
+        return QStringLiteral("its group is not shown, not written");
+    case Skip::ReadOnly:
+        return QStringLiteral("read-only, not written");
+    case Skip::None:
+        break;
+    }
+    return QString();
+}
+
+bool Locate(const Catalogue &cat, int row, int *group, int *index)
+{
+    for (int g : ReportGroups(cat)) {
+        const int first = cat.GetParaRow(g, 0);
+        if (first >= 0 && row >= first && row < first + cat.GetGroupFuncNum(g)) {
+            *group = g;
+            *index = row - first;
+            return true;
+        }
+    }
+    return false;
+}
+
+QVector<Value> Writable(const Catalogue &cat, const QVector<Value> &values, int *notShown, int *readOnly)
+{
+    QVector<Value> writable;
+    *notShown = 0;
+    *readOnly = 0;
+    for (const Value &v : values) {
+        int group = 0, index = 0;
+        const Skip skip = Locate(cat, v.row, &group, &index) ? WhyNotWritten(cat, group, index) : Skip::NotShown;
+        *notShown += skip == Skip::NotShown ? 1 : 0;
+        *readOnly += skip == Skip::ReadOnly ? 1 : 0;
+        if (skip == Skip::None)
+            writable.append(v);
+    }
+    return writable;
+}
+
 QString ValueField(const Catalogue &cat, const ParaStore &store, int group, int index)
 {
     const int row = cat.FindParaRow(group, index);
@@ -154,7 +244,7 @@ QString Line(Layout layout, const Catalogue &cat, const ParaStore &store, int gr
 }
 
 WriteResult Write(Layout layout, const Catalogue &cat, const ParaStore &store, const QString &fileName,
-                  QString *error)
+                  QString *error, const Source &source)
 {
     // The new report replaces the old one only once it is completely written,
     // so a failed save leaves the earlier file as it was and no old text
@@ -165,12 +255,14 @@ WriteResult Write(Layout layout, const Catalogue &cat, const ParaStore &store, c
         return WriteResult::OpenFailed;
     }
     QTextStream out(&file);
-    out << QDateTime::currentDateTime().toString(Qt::TextDate) << '\n' << Header(layout) << '\n';
+    out << FirstLine(cat, source, QDateTime::currentDateTime()) << '\n' << Header(layout) << '\n';
+    int rows = 0;
     for (int group : ReportGroups(cat)) {
         const int n = cat.GetGroupFuncNum(group);
-        for (int index = 0; index < n; ++index)
+        for (int index = 0; index < n; ++index, ++rows)
             out << Line(layout, cat, store, group, index) << '\n';
     }
+    out << CountLine(rows) << '\n';
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
         *error = file.errorString();
@@ -208,10 +300,13 @@ bool ParseDisplay(const Catalogue &cat, int group, int index, const QString &tex
             return false;
         const int code = cat.GetParaDecimals(group, index);
         const int decimals = code >= 1 && code <= 3 ? code : 0;
+        // The range is checked on the double: converting a number of 33
+        // digits to an integer first would be undefined.
         const double scaled = std::round(text.toDouble() * std::pow(10.0, decimals));
-        if (!inInt32(qint64(scaled)) || std::fabs(scaled) > 4e9)
+        if (!(scaled >= double(std::numeric_limits<qint32>::min()) &&
+              scaled <= double(std::numeric_limits<qint32>::max())))
             return false;
-        value = quint32(qint32(qint64(scaled)));
+        value = quint32(qint32(scaled));
     }
     // Only a value that shows exactly as written is taken: a text from
     // another catalogue, or one the forms cannot produce, is refused.
@@ -248,7 +343,7 @@ bool CheckValue(const Catalogue &cat, int group, int index, qint32 raw, QString 
 }
 
 bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error,
-          QVector<Foreign> *foreign)
+          QVector<Foreign> *foreign, ReadInfo *info)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -256,20 +351,57 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         return false;
     }
     QTextStream in(&file);
-    in.readLine(); // the date of the save
+    ReadInfo about;
+    // The date of the save, and what the file says of itself.
+    const QStringList fields = in.readLine().split(FieldSeparator);
+    about.written = fields.first();
+    bool described = false;
+    for (const QString &field : fields.mid(1)) {
+        if (field.startsWith(SeriesKey))
+            about.source.series = field.mid(SeriesKey.size()).trimmed();
+        else if (field.startsWith(StationKey))
+            about.source.station = field.mid(StationKey.size()).toInt();
+        else if (field.startsWith(LinkKey))
+            about.source.link = field.mid(LinkKey.size()).trimmed();
+        else
+            continue;
+        described = true;
+    }
     const QString header = in.readLine().trimmed();
-    Layout layout;
     if (header == ParaHeader.trimmed())
-        layout = ParaLayout;
+        about.layout = ParaLayout;
     else if (header == DataHeader.trimmed())
-        layout = DataLayout;
+        about.layout = DataLayout;
     else {
         *error = QStringLiteral("line 2 is neither \"%1\" nor \"%2\"").arg(ParaHeader.trimmed(), DataHeader.trimmed());
         return false;
     }
+    const Layout layout = about.layout;
 
     // Every line that cannot be taken is named; one of them refuses the file.
     QStringList refused;
+    if (!about.source.series.isEmpty() && !cat.series().isEmpty() && about.source.series != cat.series())
+        refused << QStringLiteral("the file holds parameters of series %1, not of %2")
+                       .arg(about.source.series, cat.series());
+
+    struct Line {
+        int number;
+        QString text;
+    };
+    QVector<Line> lines;
+    for (int number = 3; !in.atEnd(); ++number)
+        lines.append({number, in.readLine()});
+    while (!lines.isEmpty() && lines.last().text.isEmpty())
+        lines.removeLast();
+    // The count on the last line tells a whole file from one cut short.
+    static const QRegularExpression countLine(QStringLiteral("^") + QRegularExpression::escape(CountStart) +
+                                              QStringLiteral("(\\d{1,9})$"));
+    int counted = -1;
+    const QRegularExpressionMatch count = lines.isEmpty() ? QRegularExpressionMatch() : countLine.match(lines.last().text);
+    if (count.hasMatch()) {
+        counted = count.captured(1).toInt();
+        lines.removeLast();
+    }
 
     // Whole records first: a parameter's text may span several lines.
     struct Record {
@@ -277,24 +409,33 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         QString text;
     };
     QVector<Record> records;
-    int lineNumber = 2;
-    while (!in.atEnd()) {
-        const QString text = in.readLine();
-        ++lineNumber;
-        if (recordStart().match(text).hasMatch())
-            records.append({lineNumber, text});
-        else if (text.isEmpty())
+    for (const Line &line : qAsConst(lines)) {
+        if (recordStart().match(line.text).hasMatch())
+            records.append({line.number, line.text});
+        else if (line.text.isEmpty())
             continue;
         else if (layout == ParaLayout && !records.isEmpty())
-            records.last().text += QLatin1Char('\n') + text;
+            records.last().text += QLatin1Char('\n') + line.text;
         else
-            refused << QStringLiteral("line %1 is not a parameter line: \"%2\"").arg(lineNumber).arg(text.left(60));
+            refused << QStringLiteral("line %1 is not a parameter line: \"%2\"").arg(line.number).arg(line.text.left(60));
     }
+    about.rows = records.size();
+    if (counted >= 0 && counted != records.size())
+        refused << QStringLiteral("the file is cut short or changed: its last line counts %1 parameter(s), it lists %2")
+                       .arg(counted)
+                       .arg(records.size());
+    else if (counted < 0 && described)
+        refused << (lines.isEmpty() ? QStringLiteral("the file is cut short: it lists no parameter and no count")
+                                    : QStringLiteral("the file is cut short: line %1 is its last, the line counting its "
+                                                     "parameters is missing")
+                                          .arg(lines.last().number));
 
     static const QRegularExpression number(QStringLiteral("^-?\\d+$"));
     static const QRegularExpression rawField(QStringLiteral("^\\(raw (-?\\d+)\\)$"));
     QVector<Value> taken;
     QVector<Foreign> others;
+    // Each parameter once: the line where it was first listed.
+    QHash<int, int> listed;
     for (const Record &record : records) {
         const QRegularExpressionMatch code = recordStart().match(record.text);
         const int group = code.captured(1).toInt();
@@ -303,6 +444,12 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         const auto refuse = [&](const QString &why) {
             refused << QStringLiteral("line %1: F%2 %3").arg(record.line).arg(Code(group, index), why);
         };
+        const auto first = listed.constFind(group * MaxGroupSize + index);
+        if (first != listed.constEnd()) {
+            refuse(QStringLiteral("is listed twice (first on line %1)").arg(first.value()));
+            continue;
+        }
+        listed.insert(group * MaxGroupSize + index, record.line);
         // The name runs from the code to the first two blanks; the value
         // field is found from the line's end.
         const QString rest = record.text.mid(code.capturedLength());
@@ -343,19 +490,21 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
                 refuse(QStringLiteral("is not a parameter of this series"));
             continue;
         }
-        if (!hasValue)
+        if (!hasValue) {
+            ++about.withoutValue;
             continue; // saved without a value
+        }
         qint32 raw = 0;
         const QRegularExpressionMatch rawMatch = rawField.match(field);
         if (layout == DataLayout || rawMatch.hasMatch()) {
             const QString digits = rawMatch.hasMatch() ? rawMatch.captured(1) : field;
-            bool ok = false;
-            const qint64 v = digits.toLongLong(&ok);
-            if (!number.match(digits).hasMatch() || !ok) {
+            if (!number.match(digits).hasMatch()) {
                 refuse(QStringLiteral("value \"%1\" is not a number").arg(field));
                 continue;
             }
-            if (!inInt32(v)) {
+            bool ok = false;
+            const qint64 v = digits.toLongLong(&ok);
+            if (!ok || !inInt32(v)) {
                 refuse(QStringLiteral("value %1 does not fit 32 bits").arg(digits));
                 continue;
             }
@@ -375,8 +524,25 @@ bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values,
         *error = refused.join(QLatin1Char('\n'));
         return false;
     }
+
+    if (counted < 0)
+        about.notes << QStringLiteral("an older file: its series and completeness cannot be checked");
+    else if (about.source.series.isEmpty())
+        about.notes << QStringLiteral("the file does not name its series: that cannot be checked");
+    for (int group : ReportGroups(cat)) {
+        if (!cat.IsGroupDisplayed(group))
+            continue;
+        const int n = cat.GetGroupFuncNum(group);
+        for (int index = 0; index < n; ++index)
+            about.missingShown += listed.contains(group * MaxGroupSize + index) ? 0 : 1;
+    }
+    if (about.missingShown > 0)
+        about.notes << QStringLiteral("%1 parameter(s) of the shown groups are not in the file").arg(about.missingShown);
+
     if (foreign)
         *foreign = others;
+    if (info)
+        *info = about;
     *values = taken;
     return true;
 }

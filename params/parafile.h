@@ -12,9 +12,11 @@
 #include "parastore.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class Catalogue;
+class QDateTime;
 
 namespace ParaFile {
 
@@ -44,6 +46,27 @@ QString MemoryText(const Catalogue &cat, const ParaStore &store, int row);
 QString OneLine(const QString &text);
 
 QString Header(Layout layout);
+
+// Where a report's values came from.  Written after the date on its first
+// line, which every reader of these reports passes over:
+//   Mon Dec 14 15:30:00 2026; series KT100; station 5; link Modbus-RTU ttyUSB0 19200 8N1
+// followed by the groups not shown and the read-only rows the file keeps.
+struct Source {
+    QString series;
+    int station = -1; // unknown
+    QString link;
+};
+QString FirstLine(const Catalogue &cat, const Source &source, const QDateTime &when);
+// The report's last line: how many parameters it lists.
+QString CountLine(int rows);
+
+// Why a parameter of a file is not written to the drive: its group is not
+// shown (factory settings and the like), or the drive only shows it.
+enum class Skip { None, NotShown, ReadOnly };
+Skip WhyNotWritten(const Catalogue &cat, int group, int index);
+// The group and index of a catalogue row of the report groups.
+bool Locate(const Catalogue &cat, int row, int *group, int *index);
+QString SkipText(Skip skip);
 // The current value's field of a parameters report line: the display text,
 // or "(raw N)" when that text would not read back as the same value (a bit
 // field showing nothing, say); empty when the value is not known.
@@ -53,7 +76,7 @@ QString Line(Layout layout, const Catalogue &cat, const ParaStore &store, int gr
 enum class WriteResult { Written, OpenFailed, WriteFailed };
 // Replaces `fileName` only once the whole report is written.
 WriteResult Write(Layout layout, const Catalogue &cat, const ParaStore &store, const QString &fileName,
-                  QString *error);
+                  QString *error, const Source &source = Source());
 
 struct Value {
     int row;
@@ -71,14 +94,39 @@ struct Foreign {
 // Otherwise *why says what is wrong.
 bool CheckValue(const Catalogue &cat, int group, int index, qint32 raw, QString *why);
 
+// What a report says of itself, and what a reader should tell the user.
+struct ReadInfo {
+    Layout layout = DataLayout;
+    // From the first line; empty (station -1) when the file does not say.
+    QString written; // the date and time of the save, as written
+    Source source;
+    // Parameters listed (a value or not), and those saved without a value.
+    int rows = 0;
+    int withoutValue = 0;
+    // Parameters of the shown groups that the file does not list.
+    int missingShown = 0;
+    // For the user: an older file whose series and completeness cannot be
+    // checked, shown parameters it lacks.
+    QStringList notes;
+};
+
 // Reads a report of either layout.  The whole file is refused (false, with
 // *error naming every line that cannot be taken and why, one per line) when
 // a line holds a value that cannot be read back or that its parameter's
-// form does not take, and when a line names a parameter the catalogue does
-// not have, unless `foreign` is given to collect such lines.  Parameters
+// form does not take, when a parameter is listed twice, and when a line
+// names a parameter the catalogue does not have, unless `foreign` is given
+// to collect such lines; also when the file names another series than the
+// catalogue's, and when it is cut short (its last line, which counts its
+// parameters, missing or not matching).  A file without those lines (an
+// older one) is read with a note that they cannot be checked.  Parameters
 // saved without a value are passed over.
 bool Read(const Catalogue &cat, const QString &fileName, QVector<Value> *values, QString *error,
-          QVector<Foreign> *foreign = nullptr);
+          QVector<Foreign> *foreign = nullptr, ReadInfo *info = nullptr);
+
+// Splits a file's values into those that may be written and those that may
+// not (groups not shown, read-only rows), counted in *notShown and
+// *readOnly.
+QVector<Value> Writable(const Catalogue &cat, const QVector<Value> &values, int *notShown, int *readOnly);
 
 // The raw value whose display text (as the table shows it) is `text`; false
 // when no raw value gives exactly that text.

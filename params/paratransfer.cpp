@@ -47,6 +47,7 @@ bool ParaTransfer::begin(Kind kind, const Catalogue &cat, const QString &logLine
     m_rowAt = 0;
     m_chunk = 0;
     m_notWritten = 0;
+    m_readOnly = 0;
     m_readBackDue = false;
     m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
     // Whatever an earlier request left behind is not this run's answer.
@@ -263,6 +264,12 @@ void ParaTransfer::stepDownload()
             ++m_rowAt;
             continue;
         }
+        // What the drive only shows is read back, never written.
+        if (m_cat->IsRowReadOnly(row)) {
+            ++m_readOnly;
+            ++m_rowAt;
+            continue;
+        }
         const quint32 value = quint32(m_store.value(row));
         send({true, group, m_rowAt, row, 1}, value);
         ++m_rowAt;
@@ -301,14 +308,18 @@ void ParaTransfer::finishDownload()
     else if (m_notWritten > 0)
         status = status + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", ", %1 row(s) never read were not written"))
                               .arg(m_notWritten);
+    if (m_readOnly > 0)
+        status = status + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", ", %1 read-only row(s) not written")).arg(m_readOnly);
     if (m_outcome.readBackRefused > 0)
         status = status + ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", " (read-back refused %1 time(s))"))
                               .arg(m_outcome.readBackRefused);
-    WriteSysRecord(QStringLiteral("Download of group %1: %2 written, %3 refused, %4 never read and not written")
+    WriteSysRecord(QStringLiteral("Download of group %1: %2 written, %3 refused, %4 never read and not written, "
+                                  "%5 read-only and not written")
                        .arg(group)
                        .arg(m_outcome.written)
                        .arg(m_outcome.refused.size())
-                       .arg(m_notWritten));
+                       .arg(m_notWritten)
+                       .arg(m_readOnly));
     end(status, true);
 }
 

@@ -146,6 +146,7 @@ private:
     int m_rowAt = 0;
     int m_chunk = 0;
     int m_notWritten = 0;
+    int m_readOnly = 0;
     // All changed rows: the rows, the next one, the one written last (read
     // back before the next is written).
     QVector<ParaRow> m_rows;

@@ -37,7 +37,9 @@ private:
     // read with libmodbus; empty when a read failed.
     QMap<QString, qint32> driveHolds() const;
     static bool writeDrive(int group, int index, qint32 value);
-    static bool live(int group, int index) { return group == 7 && index < 5; }
+    // The monitoring group is read-only in the demo catalogue: saved, never
+    // written back (its first five rows are live on the simulated drive).
+    static bool readOnly(int group) { return group == 7; }
 
     ComDis m_dis;
     SeriesCatalogue m_series;
@@ -52,7 +54,7 @@ QMap<QString, qint32> TstBackup::driveHolds() const
         if (values.size() != n)
             return {};
         for (int index = 0; index < n; ++index) {
-            if (!live(group, index))
+            if (!readOnly(group))
                 held.insert(QStringLiteral("%1:%2").arg(group, 2, 10, QLatin1Char('0')).arg(index, 2, 10, QLatin1Char('0')),
                             values.at(index));
         }
@@ -113,11 +115,13 @@ void TstBackup::reportRestoresEveryValue()
     window.toolButton("PbOpenFile")->click();
     QCOMPARE(notices.messages().size(), 1);
     QVERIFY2(notices.messages().at(0).title == QStringLiteral("Yes"), qPrintable(notices.messages().at(0).text));
-    // Every changed row waits, and every group holding one is marked.
-    QVERIFY(window.store().unwrittenCount() >= saved.size());
+    // Every changed row waits, and every group holding one is marked; the
+    // read-only group has none.
+    QCOMPARE(window.store().unwrittenCount(), saved.size());
     QTreeWidget *tree = window.groupTree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        QVERIFY2(!tree->topLevelItem(i)->icon(0).isNull(), qPrintable(tree->topLevelItem(i)->text(0)));
+        QVERIFY2(tree->topLevelItem(i)->icon(0).isNull() == tree->topLevelItem(i)->text(0).startsWith("U07"),
+                 qPrintable(tree->topLevelItem(i)->text(0)));
 
     notices.clear();
     window.toolButton("PbDownLoadAll")->click();
@@ -125,13 +129,10 @@ void TstBackup::reportRestoresEveryValue()
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 120000);
     QCOMPARE(driveHolds(), saved);
 
-    // The live monitor values the drive does not take are the only rows
-    // refused; the report says so, and they stay marked.
+    // Nothing was offered that the drive could refuse.
     QCOMPARE(notices.messages().size(), 1);
     const QString report = notices.messages().at(0).text;
-    QVERIFY2(report.startsWith(QStringLiteral("Download of all changed rows: %1 of ").arg(saved.size())), qPrintable(report));
-    for (const QString &line : report.split('\n').filter(" refused: "))
-        QVERIFY2(line.startsWith("07:0") && line.at(4) < '5', qPrintable(line));
+    QCOMPARE(report, QStringLiteral("Download of all changed rows: %1 of %1 written and read back").arg(saved.size()));
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         QVERIFY(!window.store().unwritten(m_series.catalogue().GetParaRow(it.key().left(2).toInt(), it.key().mid(3).toInt())));
     for (int i = 0; i + 1 < tree->topLevelItemCount(); ++i)
@@ -221,7 +222,16 @@ void TstBackup::fileEditedWithoutDrive()
     window.toolButton("PbOpenFile")->click();
     QCOMPARE(notices.messages().size(), 1);
     QCOMPARE(notices.messages().at(0).title, QStringLiteral("Yes"));
-    QCOMPARE(window.store().unwrittenCount(), cat.GetTotalFunc());
+    // All but the monitoring (read-only) and factory (not shown) groups.
+    const int writable = cat.GetTotalFunc() - cat.GetGroupFuncNum(7) - cat.GetGroupFuncNum(8);
+    QCOMPARE(notices.messages().at(0).text,
+             QStringLiteral("Load %1 para from %2\n\n%3 value(s) of groups not shown were not taken\n"
+                            "%4 value(s) of read-only rows were not taken")
+                 .arg(writable)
+                 .arg(answer)
+                 .arg(cat.GetGroupFuncNum(8))
+                 .arg(cat.GetGroupFuncNum(7)));
+    QCOMPARE(window.store().unwrittenCount(), writable);
 
     // Shown, and told apart from the defaults.
     QVERIFY(window.ShowGroupPara(0));
@@ -243,14 +253,15 @@ void TstBackup::fileEditedWithoutDrive()
         QVector<ParaFile::Value> values;
         QString error;
         QVERIFY2(ParaFile::Read(cat, answer, &values, &error), qPrintable(error));
-        QCOMPARE(values.size(), cat.GetTotalFunc());
+        // The rows not taken were never known here: saved without a value.
+        QCOMPARE(values.size(), writable);
         for (const ParaFile::Value &v : values) {
             const qint32 expected = v.row == f0003 ? 4000 : prepared.value(v.row);
             QVERIFY2(v.value == expected, qPrintable(QStringLiteral("%1 in %2: %3, not %4").arg(v.row).arg(button).arg(v.value).arg(expected)));
         }
     }
     // Nothing was sent: the rows still wait for a drive.
-    QCOMPARE(window.store().unwrittenCount(), cat.GetTotalFunc());
+    QCOMPARE(window.store().unwrittenCount(), writable);
     QCOMPARE(window.commState(), int(MDIPara::CommIdle));
 }
 

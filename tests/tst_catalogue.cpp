@@ -25,6 +25,8 @@ private slots:
     void baseIndexFromNumFunc();
     void shortTablesAnswerAsAbsent();
     void emptyCatalogueAnswersAsAbsent();
+    void readOnlyRows_data();
+    void readOnlyRows();
 
 private:
     TestDir *m_dir = nullptr;
@@ -236,6 +238,53 @@ void TstCatalogue::emptyCatalogueAnswersAsAbsent()
     QCOMPARE(cat.GetOrgValueText(0, 0), QString());
     QCOMPARE(cat.GetFormType(0, 0), QStringLiteral("Err"));
     QVERIFY(notices.messages().isEmpty());
+}
+
+// "[ReadOnly]" marks groups ("gg") or single parameters ("gg:ii"); a file
+// without it has none; an item that names nothing refuses the file.
+void TstCatalogue::readOnlyRows_data()
+{
+    QTest::addColumn<QByteArray>("section"); // appended to example.cfg
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QList<int>>("rows");     // the read-only rows
+
+    QList<int> group2;
+    for (int row = 30; row < 35; ++row)
+        group2 << row;
+    QTest::newRow("no section") << QByteArray() << true << QList<int>();
+    QTest::newRow("a group") << QByteArray("[ReadOnly]\n{02}\n") << true << group2;
+    QTest::newRow("a group and a parameter") << QByteArray("[ReadOnly]\n{2, 1:03}\n") << true
+                                             << (QList<int>{13} + group2);
+    QTest::newRow("empty") << QByteArray("[ReadOnly]\n{}\n") << true << QList<int>();
+    QTest::newRow("a group it lacks") << QByteArray("[ReadOnly]\n{3}\n") << false << QList<int>();
+    QTest::newRow("an index past its group") << QByteArray("[ReadOnly]\n{00:10}\n") << false << QList<int>();
+    QTest::newRow("not a code") << QByteArray("[ReadOnly]\n{U07}\n") << false << QList<int>();
+}
+
+void TstCatalogue::readOnlyRows()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(bool, accepted);
+    QFETCH(QList<int>, rows);
+    QFile file(QStringLiteral(KT_TEST_DATA "/example.cfg"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    Catalogue cat;
+    QCOMPARE(cat.ParseCfgText(QString::fromUtf8(file.readAll() + "\n" + section)), accepted);
+    if (!accepted) {
+        const QString log = TestDir::logTexts().join(QLatin1Char('\n'));
+        QVERIFY2(log.contains("ParseCfgFile: [ReadOnly] item"), qPrintable(log));
+        return;
+    }
+    QCOMPARE(cat.GetTotalFunc(), 35);
+    QList<int> marked;
+    for (int row = -1; row <= cat.GetTotalFunc(); ++row) {
+        if (cat.IsRowReadOnly(row))
+            marked << row;
+    }
+    QCOMPARE(marked, rows);
+    QCOMPARE(cat.IsParaReadOnly(2, 4), rows.contains(34));
+    // An index past its group is no parameter, read-only or not.
+    QVERIFY(!cat.IsParaReadOnly(1, 20));
 }
 
 QTEST_GUILESS_MAIN(TstCatalogue)

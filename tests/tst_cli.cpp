@@ -22,6 +22,9 @@ private slots:
     void init();
     void cleanup();
     void backupEditRestoreCompare();
+    void restoreWritesOnlyWhatMayBeWritten();
+    void refusedFilesWriteNothing_data();
+    void refusedFilesWriteNothing();
     void failuresSayWhy_data();
     void failuresSayWhy();
     void getAndSet();
@@ -31,6 +34,8 @@ private slots:
 private:
     using Run = CliRun;
     static Run cli(const QStringList &args) { return runCli(QStringList{"--port", "ttySIM0"} + args, 60000); }
+    static QString readText(const QString &name);
+    static void writeText(const QString &name, const QString &text);
 
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<DriveSimProcess> m_drive;
@@ -95,6 +100,122 @@ void TstCli::backupEditRestoreCompare()
         // Back to the drive's defaults for the other layout.
         QCOMPARE(cli({"set", "00:05=0.00", "01:03=15.20", "00:00=0:V/F control"}).code, 0);
     }
+}
+
+QString TstCli::readText(const QString &name)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void TstCli::writeText(const QString &name, const QString &text)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+// The live monitoring group and the factory group are kept in a backup but
+// never written back: an unchanged drive restores and compares cleanly, and
+// another drive's factory rows stay as they are unless named.
+void TstCli::restoreWritesOnlyWhatMayBeWritten()
+{
+    m_drive.reset();
+    m_drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--monitor", "7"}, QStringLiteral("KT100.cfg")));
+    QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
+    Run r = cli({"backup", "drive.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QString backup = readText("drive.txt");
+    QVERIFY2(backup.section('\n', 0, 0).endsWith("; series KT100; station 5; link Modbus-RTU ttySIM0 19200 8N1; "
+                                                  "groups not shown 08; read-only 07"),
+             qPrintable(backup.section('\n', 0, 0)));
+    QVERIFY(backup.endsWith("\nF08:06.Software version  103\nParameters in this file: 130\n"));
+
+    // Every row of the file is counted once: 106 settings, 17 monitored, 7 factory.
+    r = cli({"restore", "drive.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out, QStringLiteral("0 written, 0 not taken, 106 already equal, 17 read-only, 7 in groups not shown: "
+                                   "130 parameters in the file\n"));
+    r = cli({"compare", "drive.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains("0 differ, 0 not read, 106 equal, 17 read-only, 7 in groups not shown"), qPrintable(r.err));
+
+    // Another drive's calibration in the factory group.
+    QString other = backup;
+    other.replace("F08:03.Current calibration  1000\n", "F08:03.Current calibration  990\n");
+    other.replace("F00:05.Lower limit frequency  0\n", "F00:05.Lower limit frequency  1234\n");
+    writeText("other.txt", other);
+    r = cli({"restore", "other.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.startsWith("00:05 Lower limit frequency: 0.00 -> 12.34, read back 12.34\n1 written"), qPrintable(r.out));
+    QCOMPARE(readDriveValues("ttySIM0", 0x8803, 1), QVector<qint32>{1000});
+    QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{1234});
+    QCOMPARE(cli({"compare", "other.txt"}).code, 0);
+    // Named, the factory group is written and read back.
+    r = cli({"restore", "--include-hidden", "08", "other.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.startsWith("08:03 Current calibration: 100.0 -> 99.0, read back 99.0\n1 written, 0 not taken, "
+                              "112 already equal, 17 read-only, 0 in groups not shown"),
+             qPrintable(r.out));
+    QCOMPARE(readDriveValues("ttySIM0", 0x8803, 1), QVector<qint32>{990});
+    r = cli({"restore", "--include-hidden", "07", "other.txt"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("--include-hidden: 07 is not a group of KT100 that the window does not show"), qPrintable(r.err));
+
+    // An older file (no first-line fields, no count) is restored with a note.
+    QString older = backup;
+    older.replace(QRegularExpression("^([^;\n]*);[^\n]*"), "\\1");
+    older.remove("Parameters in this file: 130\n");
+    writeText("older.txt", older);
+    r = cli({"restore", "older.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.startsWith("00:05 Lower limit frequency: 12.34 -> 0.00, read back 0.00\n"), qPrintable(r.out));
+    QVERIFY2(r.err.contains("older.txt: an older file: its series and completeness cannot be checked"), qPrintable(r.err));
+    QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{0});
+}
+
+// A file of another series, one cut short and one listing a parameter twice
+// are refused before anything is written.
+void TstCli::refusedFilesWriteNothing_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another series") << "series KT100" << "series KT200"
+                                    << "the file holds parameters of series KT200, not of KT100";
+    QTest::newRow("cut after a line") << "Parameters in this file: 130\n" << ""
+                                      << "the file is cut short: line 132 is its last";
+    QTest::newRow("cut in a number") << "(F00:05.Lower limit frequency  12)34\n[\\s\\S]*" << "\\1"
+                                     << "the file is cut short: line 8 is its last";
+    QTest::newRow("a parameter twice") << "(F00:05[^\n]*\n)([\\s\\S]*)Parameters in this file: 130"
+                                       << "\\1\\2F00:05.Lower limit frequency  1234\nParameters in this file: 131"
+                                       << "line 133: F00:05 is listed twice (first on line 8)";
+}
+
+void TstCli::refusedFilesWriteNothing()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, replacement);
+    QFETCH(QString, why);
+    Run r = cli({"backup", "drive.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QString text = readText("drive.txt");
+    text.replace("F00:05.Lower limit frequency  0\n", "F00:05.Lower limit frequency  1234\n");
+    const QString before = text;
+    text.replace(QRegularExpression(pattern), replacement);
+    QVERIFY(text != before);
+    writeText("changed.txt", text);
+    for (const char *command : {"restore", "compare"}) {
+        r = cli({command, "changed.txt"});
+        QVERIFY2(r.code == 1, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.startsWith("ktsmart-cli: changed.txt refused, nothing written:\n"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(why), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+    }
+    QCOMPARE(readDriveValues("ttySIM0", 0x8005, 1), QVector<qint32>{0});
 }
 
 void TstCli::failuresSayWhy_data()

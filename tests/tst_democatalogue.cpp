@@ -25,6 +25,7 @@ private slots:
     void everyParameterFormats_data();
     void everyParameterFormats();
     void tableAddress();
+    void monitoringIsReadOnly();
 
 private:
     static QStringList section(const QString &file, const QString &name);
@@ -260,6 +261,25 @@ void TstDemoCatalogue::tableAddress()
         QCOMPARE(address.size(), 1);
         QVERIFY(address.first() > 0 && address.first() <= 0xFFFF);
     }
+}
+
+// The monitored values (U07) are only shown by the drive: never written.
+void TstDemoCatalogue::monitoringIsReadOnly()
+{
+    Notice::Recorder notices;
+    for (const QString &series : qAsConst(m_series)) {
+        Catalogue cat;
+        QVERIFY2(cat.LoadCfgFile(series), qPrintable(series));
+        const int monitoring = cat.GetDisGroupNames().indexOf(QRegularExpression("U07 .*"));
+        QVERIFY2(monitoring >= 0, qPrintable(cat.GetDisGroupNames().join(", ")));
+        int readOnly = 0;
+        for (int row = 0; row < cat.GetTotalFunc(); ++row)
+            readOnly += cat.IsRowReadOnly(row) ? 1 : 0;
+        QCOMPARE(readOnly, cat.GetGroupFuncNum(7));
+        for (int index = 0; index < cat.GetGroupFuncNum(7); ++index)
+            QVERIFY(cat.IsParaReadOnly(7, index));
+    }
+    QVERIFY(notices.messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstDemoCatalogue)

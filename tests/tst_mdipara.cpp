@@ -8,8 +8,10 @@
 #include "seriescatalogue.h"
 #include "inputpara.h"
 #include "mdipara.h"
+#include "paracompare.h"
 #include "notice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -40,6 +42,8 @@ private slots:
     void doubleClickOpensDialogForRow();
     void toolButtonsAreEnabled();
     void uploadReadsEveryDisplayedGroup();
+    // Before a download leaves a value no report takes (05:02).
+    void compareLeavesReadOnlyRowsOut();
     void downloadWithNothingReadWritesNothing();
     void downloadWritesOnlyChosenRows();
     void savingKeepsTheViewAndDownloadWritesShownGroup();
@@ -260,6 +264,16 @@ void TstMdiPara::doubleClickOpensDialogForRow()
     table()->item(2, MDIPara::ColCode)->setText(QStringLiteral("42:00"));
     emit table()->cellDoubleClicked(2, 0);
     QVERIFY(!dialog->isVisible());
+
+    // Nor does a row the drive only shows (the monitoring group), and an
+    // edit that reaches the window all the same is not taken.
+    QVERIFY(m_window->ShowGroupPara(7));
+    emit table()->cellDoubleClicked(1, 3);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(status(), QStringLiteral("07:01 is read-only: the drive only shows it"));
+    edit(7, 1, 1234);
+    QVERIFY(!m_window->store().unwritten(slot(7, 1)));
+    QVERIFY(!rowMarked(1));
 }
 
 void TstMdiPara::toolButtonsAreEnabled()
@@ -483,6 +497,30 @@ void TstMdiPara::editRefusedDuringTransfer()
     const int row = slot(0, 0);
     QCOMPARE(m_window->store().origin(row), ParaStore::Origin::Drive);
     QCOMPARE(m_window->store().unwrittenCount(), 0);
+    m_notices->clear();
+}
+
+// The monitored values are read-only: a comparison with a report leaves them
+// out and says how many, so that live values are no difference.
+void TstMdiPara::compareLeavesReadOnlyRowsOut()
+{
+    m_window->InitUI();
+    m_window->toolButton("pbReadAll")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
+    const QString name = QDir::current().filePath("now.txt");
+    m_window->setFileNameAsker([&name](bool, const QString &) { return name; });
+    m_window->toolButton("PbSavetoData")->click();
+    m_window->toolButton("PbCompare")->click();
+    ParaCompare *compare = m_window->compareWindow();
+    const Catalogue &cat = m_series.catalogue();
+    QCOMPARE(compare->table()->rowCount(), cat.GetTotalFunc() - cat.GetGroupFuncNum(7));
+    QCOMPARE(compare->count(ParaCompare::State::Differs), 0);
+    QVERIFY2(compare->summary()->text().endsWith(QStringLiteral(", %1 read-only not compared").arg(cat.GetGroupFuncNum(7))),
+             qPrintable(compare->summary()->text()));
+    compare->hide();
+    QFile::remove(name);
+    // The save's box.
+    QCOMPARE(m_notices->messages().size(), 1);
     m_notices->clear();
 }
 

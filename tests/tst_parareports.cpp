@@ -3,7 +3,7 @@
 //
 // Catalogue: no group 0; group 3 shown with a scaled value (Hz), a choice, a
 // per-bit and a per-digit parameter; group 5 not shown in the tree; group 7
-// with 101 parameters, more than a two-digit code can show.
+// with 101 parameters, more than a two-digit code can show.  Series REP.
 
 #include "comdis.h"
 #include "seriescatalogue.h"
@@ -176,13 +176,15 @@ void TstParaReports::saveWritesReport_data()
                          "F03:01.Run mode  1:Run     0:Stop,  \n"
                          "F03:02.Fault mask  Off\nTrip\n     On\nClear\n,  \n"
                          "F03:03.Start mode  0:Direct\n1:S-curve\n     1:Brake\n0:Linear\n,  \n"
-                         "F05:00.Comm address  1     7,  \n";
+                         "F05:00.Comm address  1     7,  \n"
+                         "Parameters in this file: 5\n";
     const QString data = "MDI Data as below \n"
                          "F03:00.Max frequency  -1\n"
                          "F03:01.Run mode  0\n"
                          "F03:02.Fault mask  1\n"
                          "F03:03.Start mode  1\n"
-                         "F05:00.Comm address  7\n";
+                         "F05:00.Comm address  7\n"
+                         "Parameters in this file: 5\n";
     QByteArray longer;
     for (int i = 0; i < 50; ++i)
         longer += "old report text that must not survive\n";
@@ -220,7 +222,10 @@ void TstParaReports::saveWritesReport()
     QVERIFY(offered.mid(4, 15) >= before.toString("yyyy-MM-dd_HHmm") && offered.mid(4, 15) <= after.toString("yyyy-MM-dd_HHmm"));
     const QString content = readAll(name);
     const int firstBreak = content.indexOf('\n');
-    const QDateTime stamp = QDateTime::fromString(content.left(firstBreak), Qt::TextDate);
+    // The date, then where the values came from: no link was opened here.
+    const QStringList first = content.left(firstBreak).split("; ");
+    QCOMPARE(first.mid(1), QStringList({"series REP", "groups not shown 05"}));
+    const QDateTime stamp = QDateTime::fromString(first.first(), Qt::TextDate);
     QVERIFY2(stamp.isValid(), qPrintable(content.left(firstBreak)));
     QVERIFY(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after);
     QCOMPARE(content.mid(firstBreak + 1), expected);
@@ -357,16 +362,18 @@ void TstParaReports::openReadsEitherReportBack()
     QCOMPARE(value(3, 1), 0);
     QCOMPARE(value(3, 2), 1);
     QCOMPARE(value(3, 3), 0x01);
-    QCOMPARE(value(5, 0), 7);
+    // The group the window does not show is kept in the file, never taken.
+    QCOMPARE(value(5, 0), 5);
     const QList<Notice::Message> messages = m_notices->messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.at(0).title, QStringLiteral("Yes"));
-    QCOMPARE(messages.at(0).text, QStringLiteral("Load 4 para from ") + name);
+    QCOMPARE(messages.at(0).text,
+             QStringLiteral("Load 3 para from ") + name + "\n\n1 value(s) of groups not shown were not taken");
     // Loaded values wait for a download, marked as such.
     const ParaStore &store = m_window->store();
     QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 1)), ParaStore::Origin::File);
     QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 0)), ParaStore::Origin::Drive);
-    QCOMPARE(store.unwrittenCount(), 4);
+    QCOMPARE(store.unwrittenCount(), 3);
     QVERIFY(m_window->table()->item(1, MDIPara::ColMemory)->font().bold());
     QVERIFY(!m_window->table()->item(0, MDIPara::ColMemory)->font().bold());
     QCOMPARE(m_window->table()->item(1, MDIPara::ColMemory)->text(), QStringLiteral("0:Stop"));
@@ -461,11 +468,11 @@ void TstParaReports::compareMarksDifferentMissingAndAdded()
     const ParaStore &store = m_window->store();
     QCOMPARE(value(3, 1), 1);
     QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 1)), ParaStore::Origin::File);
-    QCOMPARE(value(5, 0), 9);
-    QCOMPARE(store.origin(m_series.catalogue().GetParaRow(5, 0)), ParaStore::Origin::File);
+    // Not shown in the tree: never taken to be written.
+    QVERIFY(!store.known(m_series.catalogue().GetParaRow(5, 0)));
     QCOMPARE(store.origin(m_series.catalogue().GetParaRow(3, 0)), ParaStore::Origin::Drive);
     QCOMPARE(value(3, 2), 1);
-    QCOMPARE(store.unwrittenCount(), 2);
+    QCOMPARE(store.unwrittenCount(), 1);
     QVERIFY(m_window->table()->item(1, MDIPara::ColMemory)->font().bold());
     // The drive's column still shows what the drive gave.
     QCOMPARE(table->item(1, ParaCompare::ColDrive)->text(), QStringLiteral("0:Stop"));
@@ -476,8 +483,8 @@ void TstParaReports::openRefusesWhatItCannotRead_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no such file
     QTest::addColumn<int>("taken");          // -1: refused, nothing taken
-    QTest::addColumn<qint32>("f0500");
-    QTest::addColumn<QString>("why");        // part of the refusal
+    QTest::addColumn<qint32>("f0301");
+    QTest::addColumn<QString>("why");        // part of the refusal, or the notes when taken
 
     const QByteArray data = "Sun Dec 13 02:50:00 2026\nMDI Data as below \n";
     const QByteArray para = "Sun Dec 13 02:50:00 2026\nMDI Para as below \n";
@@ -503,7 +510,7 @@ void TstParaReports::openRefusesWhatItCannotRead_data()
                                               << "line 3: F03:03 value 0x21 has a digit";
     QTest::newRow("a choice without a text in a parameters report")
         << para + "F03:01.Run mode  1:Run     No define. Data is 9,  \n" << -1 << 5 << "not one of its choices";
-    QTest::newRow("a raw value in a parameters report") << para + "F05:00.Comm address  1     (raw -7),  \n" << 1 << -7
+    QTest::newRow("a raw value in a parameters report") << para + "F03:01.Run mode  1:Run     (raw 1),  \n" << 1 << 1
                                                         << "";
     QTest::newRow("a raw value its bits cannot take") << para + "F03:02.Fault mask  Off\nClear\n     (raw 9),  \n"
                                                       << -1 << 5 << "line 3: F03:02 value 9 sets a bit";
@@ -511,24 +518,60 @@ void TstParaReports::openRefusesWhatItCannotRead_data()
     QTest::newRow("three refused lines")
         << data + "F03:01.Run mode  7\nF05:00.Comm address  7\nrubbish\nF42:00.Elsewhere  3\nF03:02.Fault mask  x\n"
         << -1 << 5 << "line 3: F03:01|line 5 is not a parameter line|line 6: F42:00|line 7: F03:02";
-    QTest::newRow("empty lines are passed over") << data + "\nF05:00.Comm  address  -7\n\n\n" << 1 << -7 << "";
-    QTest::newRow("a line without a value") << data + "F05:00.Comm  address" << 0 << 5 << "";
-    QTest::newRow("a parameters line") << para + "F05:00.Comm address  1     7,  \n" << 1 << 7 << "";
+    QTest::newRow("empty lines are passed over") << data + "\nF03:01.Run  mode  0\n\n\n" << 1 << 0 << "";
+    QTest::newRow("a line without a value") << data + "F03:01.Run mode" << 0 << 5 << "";
+    QTest::newRow("a parameters line") << para + "F03:01.Run mode  1:Run     0:Stop,  \n" << 1 << 0 << "";
+    QTest::newRow("a group not shown is not taken") << data + "F05:00.Comm address  7\n" << 0 << 5
+                                                    << "1 value(s) of groups not shown were not taken";
+    // A number of 33 digits is refused before it is turned into an integer.
+    QTest::newRow("a scaled value of 33 digits")
+        << para + "F03:00.Max frequency  50.00     123456789012345678901234567890123,Hz \n" << -1 << 5
+        << "line 3: F03:00 value \"123456789012345678901234567890123\" is not one";
+    QTest::newRow("a negative scaled value of 33 digits")
+        << para + "F03:00.Max frequency  50.00     -123456789012345678901234567890123.00,Hz \n" << -1 << 5
+        << "line 3: F03:00 value";
+    QTest::newRow("a raw value of 33 digits") << data + "F03:01.Run mode  123456789012345678901234567890123\n" << -1 << 5
+                                              << "line 3: F03:01 value 123456789012345678901234567890123 does not fit";
+    QTest::newRow("a parameter listed twice") << data + "F03:01.Run mode  0\nF03:02.Fault mask  1\nF03:01.Run mode  1\n"
+                                              << -1 << 5 << "line 5: F03:01 is listed twice (first on line 3)";
+
+    // What the file says of itself on its first and last lines.
+    const QByteArray whole = "Sun Dec 13 02:50:00 2026; series REP; station 5; link Modbus-RTU ttyUSB0 19200 8N1\n"
+                             "MDI Data as below \n"
+                             "F03:00.Max frequency  5000\nF03:01.Run mode  1\nF03:02.Fault mask  1\n"
+                             "F03:03.Start mode  17\nF05:00.Comm address  7\n";
+    QTest::newRow("a whole file") << whole + "Parameters in this file: 5\n" << 4 << 1 << "";
+    QTest::newRow("a whole file of another series")
+        << QByteArray(whole).replace("series REP", "series KT200") + "Parameters in this file: 5\n" << -1 << 5
+        << "the file holds parameters of series KT200, not of REP";
+    QTest::newRow("a file cut in a number") << whole.left(whole.size() - 2) << -1 << 5
+                                            << "the file is cut short: line 7 is its last";
+    QTest::newRow("a file cut after a line") << whole << -1 << 5 << "the file is cut short: line 7 is its last";
+    QTest::newRow("a count that does not match") << whole + "Parameters in this file: 6\n" << -1 << 5
+                                                 << "its last line counts 6 parameter(s), it lists 5";
+    QTest::newRow("a parameters report, whole")
+        << QByteArray("Sun Dec 13 02:50:00 2026; series REP\nMDI Para as below \n"
+                      "F03:01.Run mode  1:Run     0:Stop,  \nParameters in this file: 1\n")
+        << 1 << 0 << "3 parameter(s) of the shown groups are not in the file";
+    QTest::newRow("an older file") << data + "F03:01.Run mode  1\n" << 1 << 1
+                                   << "an older file: its series and completeness cannot be checked|"
+                                      "3 parameter(s) of the shown groups are not in the file";
 }
 
 void TstParaReports::openRefusesWhatItCannotRead()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, taken);
-    QFETCH(qint32, f0500);
+    QFETCH(qint32, f0301);
     QFETCH(QString, why);
     const QString name = m_dir->file("InvData.txt");
     writeFile(name, content);
     setValues(5, 5, 5, 5, 5);
     answerFileName(name);
     m_window->toolButton("PbOpenFile")->click();
-    QCOMPARE(value(5, 0), f0500);
-    QCOMPARE(value(3, 0), 5);
+    QCOMPARE(value(3, 1), f0301);
+    // Never a value of the group not shown.
+    QCOMPARE(value(5, 0), 5);
     // Nothing spilled into the group after group 3.
     QVERIFY(!m_window->store().known(m_series.catalogue().GetParaRow(7, 0)));
     QCOMPARE(m_window->store().unwrittenCount(), taken < 0 ? 0 : taken);
@@ -542,7 +585,10 @@ void TstParaReports::openRefusesWhatItCannotRead()
         for (const QString &part : why.split(QLatin1Char('|')))
             QVERIFY2(messages.at(0).text.contains(part), qPrintable(messages.at(0).text));
     } else {
-        QCOMPARE(messages.at(0).text, QStringLiteral("Load %1 para from ").arg(taken) + name);
+        QVERIFY2(messages.at(0).text.startsWith(QStringLiteral("Load %1 para from ").arg(taken) + name),
+                 qPrintable(messages.at(0).text));
+        for (const QString &part : why.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            QVERIFY2(messages.at(0).text.contains(part), qPrintable(messages.at(0).text));
     }
 }
 
