@@ -106,6 +106,14 @@ public:
     LinkState linkState() const { return m_linkState; }
     // "Modbus-RTU ttySIM0 19200 8E1, station 5: connected"
     QString LinkStatusText() const;
+    // The drive the chosen link reaches, by what tells one drive from
+    // another (protocol, port or host, station; not the rate): "Modbus-RTU
+    // ttySIM0, station 5".  Empty until a link is chosen; kept when the link
+    // is closed.
+    QString driveName() const { return m_driveName; }
+    // The same for settings not applied yet (protocol as SetProtocal takes
+    // it, ModbusTcpProtocol with the HOST:PORT address as device).
+    static QString DriveName(int protocol, const QString &device, int slave);
     static QString LinkStateText(LinkState state, int slave);
 
     // The workers themselves, for tests that look at their state.
@@ -154,6 +162,7 @@ private:
     // cannot serve); cleared when a request starts.
     QString m_refusal;
     QString m_settingsText;
+    QString m_driveName;
     LinkState m_linkState = LinkClosed;
     QString m_linkDetail;
     int m_slave = 0;

@@ -457,9 +457,12 @@ void TstMdiPara::unwrittenRowsAskBeforeTheyGo()
         QCOMPARE(m_window->confirmDiscard("Closing."), c.goOn);
         QCOMPARE(m_notices->messages().at(0).kind, Notice::Kind::Question);
         QVERIFY(m_notices->messages().at(0).text.contains("1 row(s) are edited or loaded but not written"));
-        // Asking drops nothing: the caller does, once it goes on.
-        QCOMPARE(m_window->store().unwrittenCount(), 1);
+        // Only Discard drops them, at once: a discarded value must never
+        // reach a drive, whatever the caller does next.
+        QCOMPARE(m_window->store().unwrittenCount(), c.answer == Notice::Discard ? 0 : 1);
     }
+    // The row shows what it showed before the edit: never read.
+    QVERIFY(!m_window->store().known(slot(2, 1)));
     QVERIFY(QFile::exists("kept.txt"));
     m_notices->clear();
 }
