@@ -47,6 +47,7 @@ private slots:
     void buttonsIgnoredWhileSequenceRuns();
     void unwrittenRowsAskBeforeTheyGo();
     void editRefusedDuringTransfer();
+    void openWithoutSeriesSaysSoOnce();
 
 private:
     QString status() const { return m_window->statusBar()->currentMessage(); }
@@ -486,6 +487,29 @@ void TstMdiPara::editRefusedDuringTransfer()
     const int row = slot(0, 0);
     QCOMPARE(m_window->store().origin(row), ParaStore::Origin::Drive);
     QCOMPARE(m_window->store().unwrittenCount(), 0);
+    m_notices->clear();
+}
+
+// "Open parameters file" after Cancel in Settings (no series loaded) once
+// refused a good file with one "not a parameter of this series" line for
+// each of its 130 rows.
+void TstMdiPara::openWithoutSeriesSaysSoOnce()
+{
+    m_window->InitUI();
+    edit(0, 9, 333);
+    edit(2, 1, 1);
+    QVERIFY(m_window->SaveReport(ParaFile::DataLayout, "good.txt"));
+    SeriesCatalogue none;
+    MDIPara offline(m_dis, none);
+    offline.InitUI();
+    QCOMPARE(offline.LoadReport("good.txt"), -1);
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).text,
+             QStringLiteral("Can not read parameters file good.txt:\n"
+                            "No drive series is loaded: choose one in Settings and press OK, then open the file again."));
+    QCOMPARE(offline.store().unwrittenCount(), 0);
+    // With the series loaded the same file is taken.
+    QCOMPARE(m_window->LoadReport("good.txt"), 2);
     m_notices->clear();
 }
 
