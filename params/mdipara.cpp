@@ -97,6 +97,8 @@ MDIPara::MDIPara(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     m_source = new QLabel(this);
     m_source->setObjectName(QStringLiteral("ValuesSource"));
     m_source->setToolTip(tr("The series and the drive whose values the window shows"));
+    m_source->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_source->setContentsMargins(6, 0, 6, 0);
     statusBar()->addPermanentWidget(m_source);
 
     GroupTreeDis = new QTreeWidget(this);
