@@ -185,11 +185,11 @@ void MainWindow::SetWindows(SysCfg *settings, PlotWin *scope, CDownTable *table)
 
 void MainWindow::WatchSeriesChanges(SysCfg *settings)
 {
-    // Unwritten rows belong to the series loaded now: another one is loaded
-    // only once the user has decided about them.
+    // Unwritten rows belong to the series and the drive in use: another one
+    // is used only once the user has decided about them.
     MDIPara *para = m_para;
-    settings->beforeSeriesChange = [para] {
-        return para->confirmDiscard(MDIPara::tr("Loading another series drops them."));
+    settings->beforeDriveChange = [para](const QString &series, const QString &drive) {
+        return para->confirmDriveChange(series, drive);
     };
 }
 

@@ -46,6 +46,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
     const bool wasSampling = m_serial.loopMode() != ComThread::ParaLoop;
     if (wasSampling)
         m_serial.StopScope();
+    m_driveName = DriveName(protocol, QString::fromLocal8Bit(device), slave);
     m_overTcp = protocol == ModbusTcpProtocol;
     if (m_overTcp)
         protocol = ModbusRtuProtocol;
@@ -106,6 +107,7 @@ bool ComDis::OpenCan()
     m_refusal.clear();
     m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
     m_linkName = m_settingsText;
+    m_driveName = DriveName(CanProtocol, QString(), 0);
     m_serial.StopScope();
     // Returns once the serial worker has left its loop; the port is then
     // free for other programs.
@@ -324,6 +326,17 @@ void ComDis::setLinkState(LinkState state, const QString &detail, bool settingsC
     m_linkState = state;
     m_linkDetail = detail;
     emit LinkStateChanged();
+}
+
+QString ComDis::DriveName(int protocol, const QString &device, int slave)
+{
+    switch (protocol) {
+    case CanProtocol: return QStringLiteral("AutoCAN");
+    case ModbusRtuProtocol: return QStringLiteral("Modbus-RTU %1, ").arg(device) + tr("station %1").arg(slave);
+    case KeyBusProtocol: return QStringLiteral("KeyBus ") + device;
+    case ModbusTcpProtocol: return QStringLiteral("Modbus-TCP %1, ").arg(device) + tr("unit %1").arg(slave);
+    }
+    return tr("protocol %1").arg(protocol);
 }
 
 QString ComDis::LinkStatusText() const

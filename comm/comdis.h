@@ -114,6 +114,14 @@ public:
     // The station (unit identifier over TCP) of the link in use; -1 for a
     // link that has none (CAN, the keypad bus) or before the first.
     int Station() const { return m_linkName.isEmpty() || m_protocol != ModbusRtuProtocol ? -1 : m_slave; }
+    // The drive the chosen link reaches, by what tells one drive from
+    // another (protocol, port or host, station; not the rate): "Modbus-RTU
+    // ttySIM0, station 5".  Empty until a link is chosen; kept when the link
+    // is closed.
+    QString driveName() const { return m_driveName; }
+    // The same for settings not applied yet (protocol as SetProtocal takes
+    // it, ModbusTcpProtocol with the HOST:PORT address as device).
+    static QString DriveName(int protocol, const QString &device, int slave);
     static QString LinkStateText(LinkState state, int slave);
 
     // The workers themselves, for tests that look at their state.
@@ -163,6 +171,7 @@ private:
     QString m_refusal;
     QString m_settingsText;
     QString m_linkName;
+    QString m_driveName;
     LinkState m_linkState = LinkClosed;
     QString m_linkDetail;
     int m_slave = 0;

@@ -87,6 +87,8 @@ bool ComThread::openModbus(const QString &device, Make make, const QString &unsu
     m_slot.drop();
     m_keyBusListening = false;
     m_answered = false;
+    m_portGone = false;
+    m_portReason.clear();
     m_sampler.linkReplaced();
     m_modbus = make();
     if (!m_modbus) {
@@ -215,10 +217,18 @@ void ComThread::run()
             if (!m_slot.inFlight()) {
                 // Nothing can change until a request is admitted, the mode
                 // changes or the worker is stopped: each of them wakes it.
-                std::unique_lock<std::mutex> lock(m_sleepLock);
-                m_sleepWake.wait(lock, [this] {
+                // A port that went away is tried again meanwhile.
+                const auto woken = [this] {
                     return m_stop.load() || m_slot.state() == Requested || m_loopMode.load() != ParaLoop;
-                });
+                };
+                std::unique_lock<std::mutex> lock(m_sleepLock);
+                if (!m_portGone) {
+                    m_sleepWake.wait(lock, woken);
+                } else if (!m_sleepWake.wait_for(lock, std::chrono::milliseconds(ReopenIntervalMs), woken)) {
+                    lock.unlock();
+                    recoverPort();
+                    continue;
+                }
             }
             if (m_stop)
                 return;
@@ -287,6 +297,22 @@ bool ComThread::startTransaction(Send send, quint32 *dest, int count)
         return refuse(QStringLiteral("the serial link is not open"));
     if (m_keyBusListening || !m_slot.admit(dest, count))
         return false;
+    // A port that went away is tried again for every request: one that is
+    // back serves it, one still gone refuses it in words that say so.
+    StepReport report;
+    bool usable = true;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        usable = portUsableLocked(report, true);
+        if (!usable)
+            setFailure(portGoneText());
+    }
+    finishStep(report);
+    if (!usable) {
+        // Said once in the run log when it went; not again per request.
+        m_slot.withdraw();
+        return false;
+    }
     m_scopeInFlight = false;
     const int sent = send();
     if (sent == -1) {
@@ -418,6 +444,13 @@ void ComThread::paraStepLocked(StepReport &report)
         report.transactionEnded = m_slot.finishFailed(QStringLiteral("the serial link is not open"));
         return;
     }
+    // The link closes a port that fails under it; while it stays away the
+    // transaction has nobody to wait for.
+    if (!portUsableLocked(report, false)) {
+        m_paraRetries = 0;
+        report.transactionEnded = m_slot.finishFailed(portGoneText());
+        return;
+    }
     const int r = m_link.poll_reply(m_modbus);
     switch (r) {
     case modbus::ReplyIncomplete:
@@ -450,6 +483,51 @@ void ComThread::paraStepLocked(StepReport &report)
     }
 }
 
+QString ComThread::portGoneText() const
+{
+    return QStringLiteral("port %1 is gone (%2); it is opened again by itself once it is back")
+        .arg(m_modbus->port.device, m_portReason.isEmpty() ? m_modbus->port.serial->errorString() : m_portReason);
+}
+
+bool ComThread::portUsableLocked(StepReport &report, bool now)
+{
+    // A connection over TCP is made again by the link itself.
+    if (!m_modbus || m_modbus->port.overTcp)
+        return true;
+    RtuPort &port = m_modbus->port;
+    if (!port.isOpen() && (now || Clock::now() >= m_nextPortTry)) {
+        // Opened without the link's own words: a port that stays away would
+        // otherwise add a line to the run log for every try.
+        if (rtu_open(port, *this) != PortStep::Done) {
+            // Its settings could not be read or applied: not a port to use.
+            m_portReason = port.serial->errorString();
+            if (port.isOpen())
+                port.serial->close();
+        }
+        m_nextPortTry = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+    }
+    if (port.isOpen()) {
+        if (m_portGone.exchange(false))
+            report.log << QStringLiteral("ComThread: port %1 is back; the link works again").arg(port.device);
+        return true;
+    }
+    if (!m_portGone.exchange(true))
+        report.log << QStringLiteral("ComThread: ") + portGoneText();
+    return false;
+}
+
+void ComThread::recoverPort()
+{
+    StepReport report;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        // A request admitted meanwhile tries the port itself.
+        if (m_slot.state() == Idle)
+            portUsableLocked(report, false);
+    }
+    finishStep(report);
+}
+
 void ComThread::CloseLinks()
 {
     std::lock_guard<std::mutex> lock(m_linkLock);
@@ -477,6 +555,7 @@ void ComThread::closeModbusLocked()
     m_link.free(m_modbus);
     m_modbus = nullptr;
     m_slot.drop();
+    m_portGone = false;
 }
 
 void ComThread::closeKeyBusLocked()

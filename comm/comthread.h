@@ -178,6 +178,14 @@ private:
     void scopeStepLocked(StepReport &report);
     void sendScopeRequestLocked();
     QString portFailure() const;
+    // The serial port went away (an adapter pulled, the drive's terminal
+    // gone): false while it stays closed.  Opens it again when `now` or when
+    // ReopenIntervalMs have passed since the last try, and says once that it
+    // is gone and once that it is back.  Under the link lock.
+    bool portUsableLocked(StepReport &report, bool now);
+    // The worker's try while no request is out.
+    void recoverPort();
+    QString portGoneText() const;
     void closeModbusLocked();
     void closeKeyBusLocked();
 
@@ -208,6 +216,12 @@ private:
     // the slot shows the request.
     std::atomic<bool> m_scopeInFlight{false};
     int m_paraRetries = 0;    // worker
+    // The serial port is gone and the run log has said so; cleared (and said)
+    // when it is open again.  Written under the link lock, read by the
+    // worker's loop to wake for its next try.
+    std::atomic<bool> m_portGone{false};
+    Clock::time_point m_nextPortTry; // under m_linkLock
+    QString m_portReason;            // under m_linkLock: why the last try failed
     std::atomic<bool> m_answered{false};
     LinkTiming m_timing; // under m_linkLock
 

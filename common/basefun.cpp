@@ -173,15 +173,19 @@ bool basefun::WriteSysRecord(const QString &text) const
         g_linesLost += quint64(lines.size());
         if (!g_failureShown) {
             g_failureShown = true;
-            failure = QFileInfo(file).absoluteFilePath() + QStringLiteral(": ") + file.errorString();
+            const QFileInfo info(file);
+            failure = QCoreApplication::translate("basefun", "The run log cannot be written in the folder %1.\n%2: %3")
+                          .arg(QDir::toNativeSeparators(info.absolutePath()),
+                               QDir::toNativeSeparators(info.absoluteFilePath()),
+                               info.isDir() ? QCoreApplication::translate("basefun", "a folder of that name is in the way")
+                                            : file.errorString());
         }
     }
     // Shown with the lock released: a box runs an event loop, and whatever
     // logs from there must not wait for this call.
     if (!failure.isEmpty()) {
-        Notice::information(nullptr, QCoreApplication::translate("basefun", "NO"),
-                            QCoreApplication::translate("basefun", "Can not find SysRecord.txt!\n") + failure
-                                + QCoreApplication::translate("basefun",
+        Notice::information(nullptr, QCoreApplication::translate("basefun", "Run log"),
+                            failure + QCoreApplication::translate("basefun",
                                     "\nThe program carries on without its run log and tries again with every new line."));
     }
     return false;

@@ -344,8 +344,7 @@ void SysCfg::on_pBOK_clicked()
     if (m_series.isLoading())
         return;
     const QString series = ui->cBSerias->currentText();
-    if (!m_series.series().isEmpty() && series != m_series.series() && beforeSeriesChange &&
-        !beforeSeriesChange()) {
+    if (beforeDriveChange && !beforeDriveChange(series, ChosenDrive())) {
         emit applied(false);
         return;
     }
@@ -395,15 +394,9 @@ bool SysCfg::SetComm()
     if (protocol == AutoCanItem)
         return m_dis.OpenCan();
     m_dis.SetLinkTiming(linkTiming());
-    if (protocol == ModbusTcpItem) {
-        const QString host = m_host->text().trimmed();
-        // An IPv6 address goes in brackets before the port.
-        const QString address = QString::fromLatin1(host.contains(QLatin1Char(':')) ? "[%1]:%2" : "%1:%2")
-                                    .arg(host)
-                                    .arg(m_tcpPort->value());
-        return m_dis.SetProtocal(address.toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
-                                    ComDis::ModbusTcpProtocol, 5);
-    }
+    if (protocol == ModbusTcpItem)
+        return m_dis.SetProtocal(TcpAddress().toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
+                                 ComDis::ModbusTcpProtocol, 5);
     const QStringList fields = ui->cBComFormat->currentText().split(QLatin1Char('-'));
     const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
     const int dataBits = field(1).toInt();
@@ -414,4 +407,25 @@ bool SysCfg::SetComm()
     const int baud = ui->cBBandRate->currentText().toInt();
     const QString port = ui->cBPortName->currentText();
     return m_dis.SetProtocal(port.toLocal8Bit(), baud, parity, dataBits, stopBits, slave, protocol + 2, 5);
+}
+
+QString SysCfg::TcpAddress() const
+{
+    const QString host = m_host->text().trimmed();
+    // An IPv6 address goes in brackets before the port.
+    return QString::fromLatin1(host.contains(QLatin1Char(':')) ? "[%1]:%2" : "%1:%2").arg(host).arg(m_tcpPort->value());
+}
+
+QString SysCfg::ChosenDrive() const
+{
+    switch (ui->cBProtocal->currentIndex()) {
+    case AutoCanItem:
+        return ComDis::DriveName(ComDis::CanProtocol, QString(), 0);
+    case ModbusTcpItem:
+        return ComDis::DriveName(ComDis::ModbusTcpProtocol, TcpAddress(), ui->sBNodeId->value());
+    default:
+        // As SetComm hands them on: the protocol number is the item + 2.
+        return ComDis::DriveName(ui->cBProtocal->currentIndex() + 2, ui->cBPortName->currentText(),
+                                 ui->sBNodeId->value());
+    }
 }

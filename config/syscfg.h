@@ -43,10 +43,13 @@ public:
 
     const Catalogue &catalogue() const;
 
-    // Asked on OK before another series replaces the loaded one; false keeps
-    // the dialog open and the loaded series.  The main window lets the
-    // parameter window ask about its unwritten rows here.
-    std::function<bool()> beforeSeriesChange;
+    // Asked on OK with the series and the drive (ComDis::DriveName) about to
+    // be used, before either replaces the one in use; false keeps the dialog
+    // open and nothing changes.  The main window lets the parameter window
+    // ask about its unwritten rows here.
+    std::function<bool(const QString &series, const QString &drive)> beforeDriveChange;
+    // The drive the dialog's choices reach, as ComDis::DriveName names it.
+    QString ChosenDrive() const;
 
 signals:
     // OK's work has ended: true once the series is loaded and the link
@@ -81,6 +84,8 @@ private:
     QString m_portLabel;
     QString m_rateLabel;
 
+    // "HOST:PORT" ("[HOST]:PORT" for an IPv6 address) of the TCP choices.
+    QString TcpAddress() const;
     // OK is offered only with a series and, for the serial protocols, a port.
     void UpdateOkButton();
     // The series chosen; empty (and the user told) when none is.

@@ -94,6 +94,12 @@ MDIPara::MDIPara(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     m_pending = new QLabel(this);
     m_pending->setObjectName(QStringLiteral("PendingRows"));
     statusBar()->addPermanentWidget(m_pending);
+    m_source = new QLabel(this);
+    m_source->setObjectName(QStringLiteral("ValuesSource"));
+    m_source->setToolTip(tr("The series and the drive whose values the window shows"));
+    m_source->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_source->setContentsMargins(6, 0, 6, 0);
+    statusBar()->addPermanentWidget(m_source);
 
     GroupTreeDis = new QTreeWidget(this);
     GroupTreeDis->setObjectName(QStringLiteral("GroupTreeDis"));
@@ -155,6 +161,8 @@ MDIPara::MDIPara(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     connect(&m_series, &SeriesCatalogue::changed, this, &MDIPara::RefUI);
     connect(&m_dis, &ComDis::LinkReplaced, this, &MDIPara::RefUI);
 
+    ShowSource();
+
     m_askFileName = [this](bool save, const QString &proposed) {
         // The reports are overwritten without asking: saving again is the
         // usual case.
@@ -212,8 +220,15 @@ int MDIPara::GroupOfName(const QString &name)
 bool MDIPara::SyncStore()
 {
     // A run fills the store it started with.
-    if (m_transfer->running() || !m_document.sync(cat()))
+    if (m_transfer->running() || !m_document.sync(cat(), m_dis.driveName())) {
+        ShowSource();
         return false;
+    }
+    ShowSource();
+    // Whatever the status said (an upload's "Upload OK") was of the values
+    // just dropped.
+    if (!m_document.source().series.isEmpty())
+        ShowStatus(tr("Every row is unread: upload to read the values of %1").arg(sourceText()));
     // The watched rows belonged to the other catalogue; a read in flight
     // answers for them, not for these.
     m_watched.clear();
@@ -223,6 +238,22 @@ bool MDIPara::SyncStore()
     // The tree names the new series' groups at once.
     InitGroupParaUI(cat().GetDisGroupNames());
     return true;
+}
+
+QString MDIPara::sourceText() const
+{
+    const ParaDocument::Source &source = m_document.source();
+    return (source.series.isEmpty() ? tr("no series") : source.series) + QStringLiteral(" · ") +
+           (source.drive.isEmpty() ? tr("no drive") : source.drive);
+}
+
+void MDIPara::ShowSource()
+{
+    const QString text = sourceText();
+    if (m_source->text() == text)
+        return;
+    m_source->setText(text);
+    setWindowTitle(tr("Parameters") + QStringLiteral(" – ") + text);
 }
 
 void MDIPara::InitUI()
@@ -645,12 +676,29 @@ bool MDIPara::confirmDiscard(const QString &reason)
         Notice::Save | Notice::Discard | Notice::Cancel);
     if (answer == Notice::Discard) {
         WriteSysRecord(QStringLiteral("%1 unwritten value(s) discarded: %2").arg(waiting).arg(reason));
+        // Gone now, whatever comes next: a discarded value must never reach
+        // a drive.
+        m_document.discardUnwritten();
+        updateUI(true);
         return true;
     }
     if (answer == Notice::Save && SaveReportAs(ParaFile::DataLayout, ProposedName(ParaFile::DataLayout)))
         return true;
     WriteSysRecord(QStringLiteral("%1 unwritten value(s) kept, not gone on: %2").arg(waiting).arg(reason));
     return false;
+}
+
+bool MDIPara::confirmDriveChange(const QString &series, const QString &drive)
+{
+    SyncStore();
+    const ParaDocument::Source &now = m_document.source();
+    const bool otherSeries = !now.series.isEmpty() && series != now.series;
+    const bool otherDrive = !now.drive.isEmpty() && drive != now.drive;
+    if (otherSeries)
+        return confirmDiscard(tr("Loading the series %1 drops them.").arg(series));
+    if (otherDrive)
+        return confirmDiscard(tr("Another drive (%1) drops them.").arg(drive));
+    return true;
 }
 
 bool MDIPara::ReportsAllowed()

@@ -117,6 +117,15 @@ public:
     // them, or cancel.  True when the caller may go on; false on Cancel or
     // when the save did not happen.  True at once when nothing waits.
     bool confirmDiscard(const QString &reason);
+    // Before the settings dialog loads `series` and opens the link to
+    // `drive` (ComDis::DriveName): when either is not the one the values
+    // belong to, asks about the unwritten rows as confirmDiscard does.  True
+    // when the caller may go on; the values themselves go once the new
+    // series or link is in use.
+    bool confirmDriveChange(const QString &series, const QString &drive);
+    // "KT100 · Modbus-RTU ttySIM0, station 5": whose values the window shows.
+    QString sourceText() const;
+    QLabel *sourceLabel() const { return m_source; }
 
 public slots:
     void updateUI(bool updateData);
@@ -158,6 +167,8 @@ private:
     // Sizes the store to the catalogue when the catalogue has changed; the
     // values are kept when the new catalogue has the same parameters.
     bool SyncStore();
+    // The status bar and the title name the series and drive of the values.
+    void ShowSource();
     int RowOf(int tableRow, int *group = nullptr, int *index = nullptr) const;
     bool LinkServesParameters(bool write);
     // The groups of the tree, in its order.
@@ -188,6 +199,7 @@ private:
     QTableWidget *MdiPara = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_pending = nullptr;
+    QLabel *m_source = nullptr;
     InputPara *m_input = nullptr;
     ParaCompare *m_compare = nullptr;
     QTimer *RefreshTimer = nullptr;

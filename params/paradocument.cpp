@@ -2,26 +2,52 @@
 
 #include "catalogue.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
-bool ParaDocument::sync(const Catalogue &cat)
+bool ParaDocument::sync(const Catalogue &cat, const QString &drive)
 {
-    if (cat.generation() == m_generation)
+    const bool otherCatalogue = cat.generation() != m_generation;
+    if (!otherCatalogue && drive == m_source.drive)
         return false;
+    // Loading the same series again keeps the values, unwritten edits
+    // included, as long as they are read the same way.
+    const bool sameTables = cat.series() == m_source.series && m_store.size() == cat.GetTotalFunc() &&
+                            m_names == cat.LFuncCodeName && m_groups == cat.VNumGroup &&
+                            m_counts == cat.VNumFunc && m_attributes == cat.VParaAttribute;
+    const bool otherDrive = !m_source.drive.isEmpty() && !drive.isEmpty() && drive != m_source.drive;
     m_generation = cat.generation();
-    // Loading the same series again: the values, unwritten edits included,
-    // still belong to these parameters.
-    if (m_store.size() == cat.GetTotalFunc() && m_names == cat.LFuncCodeName && m_groups == cat.VNumGroup &&
-        m_counts == cat.VNumFunc)
+    const Source before = m_source;
+    if (!drive.isEmpty())
+        m_source.drive = drive;
+    if (sameTables && !otherDrive)
         return false;
-    if (m_store.unwrittenCount() > 0)
-        WriteSysRecord(QStringLiteral("MDIPara: another catalogue: %1 unwritten value(s) of the previous one dropped")
-                           .arg(m_store.unwrittenCount()));
+    const int unwritten = m_store.unwrittenCount();
+    if (!before.series.isEmpty()) {
+        const auto name = [](const Source &s) {
+            return s.series + QStringLiteral(" / ") + (s.drive.isEmpty() ? QStringLiteral("no drive") : s.drive);
+        };
+        m_source.series = cat.series();
+        WriteSysRecord(QStringLiteral("MDIPara: the values of %1 are dropped for %2: every row is unread%3")
+                           .arg(name(before), name(m_source),
+                                unwritten ? QStringLiteral(", %1 unwritten value(s) with them").arg(unwritten)
+                                          : QString()));
+    }
+    m_source.series = cat.series();
     m_store.reset(cat.GetTotalFunc());
     m_names = cat.LFuncCodeName;
     m_groups = cat.VNumGroup;
     m_counts = cat.VNumFunc;
+    m_attributes = cat.VParaAttribute;
     return true;
+}
+
+int ParaDocument::discardUnwritten()
+{
+    const int dropped = m_store.dropUnwritten();
+    if (dropped)
+        WriteSysRecord(QStringLiteral("MDIPara: %1 unwritten value(s) dropped").arg(dropped));
+    return dropped;
 }
 
 bool ParaDocument::edit(const Catalogue &cat, int group, int index, qint32 value)
@@ -77,11 +103,21 @@ bool ParaDocument::save(const Catalogue &cat, ParaFile::Layout layout, const QSt
     return true;
 }
 
+bool ParaDocument::seriesLoaded(const Catalogue &cat, QString *error)
+{
+    if (!cat.series().isEmpty() && cat.GetTotalFunc() > 0)
+        return true;
+    // Every line of the file would be "not a parameter of this series".
+    *error = QCoreApplication::translate("MDIPara", "No drive series is loaded: choose one in Settings and press OK, "
+                                                   "then open the file again.");
+    return false;
+}
+
 int ParaDocument::load(const Catalogue &cat, const QString &fileName, QString *error, QStringList *notes)
 {
     QVector<ParaFile::Value> values;
     ParaFile::ReadInfo info;
-    if (!ParaFile::Read(cat, fileName, &values, error, nullptr, &info)) {
+    if (!seriesLoaded(cat, error) || !ParaFile::Read(cat, fileName, &values, error, nullptr, &info)) {
         WriteSysRecord(QStringLiteral("Open parameters file %1 refused: %2").arg(fileName, *error));
         return -1;
     }
@@ -164,7 +200,7 @@ bool ParaDocument::compare(const Catalogue &cat, const QString &fileName, Compar
     QVector<ParaFile::Foreign> foreign;
     // Lines for parameters this series lacks are shown, not refused: the
     // comparison is there to find them.
-    if (!ParaFile::Read(cat, fileName, &values, error, &foreign)) {
+    if (!seriesLoaded(cat, error) || !ParaFile::Read(cat, fileName, &values, error, &foreign)) {
         WriteSysRecord(QStringLiteral("Compare with %1 refused: %2").arg(fileName, *error));
         return false;
     }

@@ -28,10 +28,26 @@ public:
     ParaStore &store() { return m_store; }
     const ParaStore &store() const { return m_store; }
 
-    // Sizes the store to the catalogue when the catalogue has changed; the
-    // values are kept when the new catalogue has the same parameters.  True
-    // when the store was emptied for another series.
-    bool sync(const Catalogue &cat);
+    // Where the values came from: the series whose catalogue reads them and
+    // the drive (link and station, ComDis::driveName) that gave them.  An
+    // empty drive: no link was chosen yet, the values came from files only.
+    struct Source {
+        QString series;
+        QString drive;
+    };
+    const Source &source() const { return m_source; }
+
+    // Follows the catalogue and the drive in use.  Another series (or this
+    // series' file read with other parameters) or another drive empties the
+    // store: every row is never read, so a value read under one catalogue is
+    // never shown under another, nor one drive's value as another's.  The
+    // same series loaded again keeps the values; values taken before any
+    // drive was chosen stay with the first one.  True when the store was
+    // emptied.
+    bool sync(const Catalogue &cat, const QString &drive);
+    // Drops the edited and loaded values (the user said Discard): the rows
+    // show what the drive last gave, or nothing.  Answers how many.
+    int discardUnwritten();
 
     // A value entered by the user: unwritten, unless it is what the drive
     // holds.  False when the catalogue has no such parameter.
@@ -89,9 +105,14 @@ public:
                               const QVector<ParaFile::Value> &values, const QVector<ParaFile::Foreign> &foreign);
 
 private:
+    // Values are read by a series' catalogue: none loaded, no file can be.
+    static bool seriesLoaded(const Catalogue &cat, QString *error);
+
     ParaStore m_store;
+    Source m_source;
     quint64 m_generation = ~quint64(0);
     QStringList m_names;
     QVector<quint32> m_groups;
     QVector<quint32> m_counts;
+    QVector<quint32> m_attributes;
 };

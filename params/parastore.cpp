@@ -46,3 +46,17 @@ void ParaStore::takeDriveValue(int slot, qint32 value)
     m_driveValues[slot] = value;
     m_driveKnown[slot] = true;
 }
+
+int ParaStore::dropUnwritten()
+{
+    const int dropped = m_unwritten;
+    for (int slot = 0; slot < m_values.size() && m_unwritten > 0; ++slot) {
+        if (!unwritten(slot))
+            continue;
+        if (m_driveKnown.at(slot))
+            set(slot, m_driveValues.at(slot), Origin::Drive);
+        else
+            set(slot, 0, Origin::NeverRead);
+    }
+    return dropped;
+}

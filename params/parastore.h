@@ -42,6 +42,9 @@ public:
     qint32 driveValue(int slot) const { return driveKnown(slot) ? m_driveValues.at(slot) : 0; }
 
     void set(int slot, qint32 value, Origin origin);
+    // Every edited or loaded value is dropped: the slot shows what the drive
+    // last gave, or nothing when it never gave anything.  Answers how many.
+    int dropUnwritten();
     // The drive answered for `count` slots from `slot`; their values are
     // already in place (a read writes them through data()).
     void markRead(int slot, int count);

@@ -74,7 +74,7 @@ void TstApplication::ownsAndTakesDownInOrder()
         QCOMPARE(program.tableWindow().parent(), &window);
         // The settings dialog is made after the main window and still asks
         // the parameter window before another series.
-        QVERIFY(program.settings().beforeSeriesChange);
+        QVERIFY(program.settings().beforeDriveChange);
 
         // OK loads into the owner's catalogue, which the parameter window
         // shows at once; the demo's port is not here, so the link fails

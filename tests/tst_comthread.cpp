@@ -1,4 +1,5 @@
 #include "comthread.h"
+#include "drivesimprocess.h"
 #include "modbusframe.h"
 #include "notice.h"
 #include "ptypair.h"
@@ -25,6 +26,7 @@ private slots:
     void unopenablePortIsReported();
     void stopCutsLongPeriodShort();
     void reopenWhileReadInFlight();
+    void portThatComesBackServesAgain();
 
 private:
     bool openWorker(ComThread &worker, const QString &port, int samplingMs = 10);
@@ -232,6 +234,70 @@ void TstComThread::reopenWhileReadInFlight()
     QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 10000);
     QVERIFY(worker.IsCommOk());
     QCOMPARE(value, 100000u);
+}
+
+// The drive's terminal goes away (a USB adapter pulled; here the simulated
+// drive stopped) and comes back under the same name.  Requests meanwhile are
+// refused in words that say so, the run log says so once, and the link serves
+// again by itself once the port is back: nobody opens it anew.
+void TstComThread::portThatComesBackServesAgain()
+{
+    const QStringList args{"--link", "ttyBACK0", "--baud", "19200"};
+    auto drive = std::make_unique<DriveSimProcess>(args);
+    QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    ComThread worker;
+    LinkTiming timing;
+    timing.timeoutMs = 100;
+    worker.SetLinkTiming(timing);
+    QVERIFY(openWorker(worker, "ttyBACK0"));
+    quint32 value = 0;
+    const auto read = [&] {
+        value = 0;
+        if (!worker.ReadPara(0, 1, &value, 1))
+            return false;
+        QElapsedTimer wait;
+        wait.start();
+        while (!worker.IsIdle() && wait.elapsed() < 10000)
+            QTest::qWait(5);
+        return worker.IsIdle() && worker.IsCommOk();
+    };
+    QVERIFY2(read(), qPrintable(worker.LastFailure()));
+    QCOMPARE(value, 100000u);
+
+    QCOMPARE(drive->stop(), 0);
+    drive.reset();
+    TestDir::clearLog();
+    // As the parameter window asks while the port is gone: every 20 ms.
+    QElapsedTimer clock;
+    clock.start();
+    int refused = 0;
+    while (clock.elapsed() < 1500) {
+        if (worker.IsIdle() && !read())
+            ++refused;
+        QTest::qWait(20);
+    }
+    QVERIFY(refused > 10);
+    // The port by the path it was opened with.
+    const QString path = QDir::current().filePath("ttyBACK0");
+    QVERIFY2(worker.LastFailure().startsWith(QStringLiteral("port %1 is gone (").arg(path)) &&
+                 worker.LastFailure().endsWith("); it is opened again by itself once it is back"),
+             qPrintable(worker.LastFailure()));
+    const QStringList outage = TestDir::logTexts();
+    QCOMPARE(outage.filter("is gone").size(), 1);
+    // The link's own lines when the port failed under the first request, and
+    // that one last: nothing more for the requests that followed.
+    QVERIFY2(outage.last().contains("is gone") && outage.size() <= 6, qPrintable(outage.join('\n')));
+
+    drive = std::make_unique<DriveSimProcess>(args);
+    QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    QVERIFY2(read(), qPrintable(worker.LastFailure()));
+    QCOMPARE(value, 100000u);
+    const QStringList log = TestDir::logTexts();
+    QCOMPARE(log.filter("is gone").size(), 1);
+    QCOMPARE(log.filter(QStringLiteral("ComThread: port %1 is back; the link works again").arg(path)).size(), 1);
+    QVERIFY(!log.join('\n').contains("cannot send"));
+    // Said in the run log, never in a box.
+    QVERIFY(m_notices->messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstComThread)

@@ -72,17 +72,21 @@ void TstMainWindow::seriesChangeAsksWhenSettingsComeLater()
     DemoDrive demo(m_comDis.get(), *m_series);
     QVERIFY(demo.loadCatalogue());
     SysCfg &settings = *demo.cfg;
-    QVERIFY(!settings.beforeSeriesChange);
+    QVERIFY(!settings.beforeDriveChange);
     m_window->SetWindows(&settings, nullptr, nullptr);
-    QVERIFY(settings.beforeSeriesChange);
-    QVERIFY(settings.beforeSeriesChange());
+    QVERIFY(settings.beforeDriveChange);
+    QVERIFY(settings.beforeDriveChange("KT200", settings.ChosenDrive()));
     MDIPara *para = m_window->paraWindow();
     para->InitUI();
     para->getInputData(2, 1, 1);
     Notice::Recorder cancel(Notice::Cancel);
-    QVERIFY(!settings.beforeSeriesChange());
+    // The same series again asks nothing; another one does.
+    QVERIFY(settings.beforeDriveChange("KT100", settings.ChosenDrive()));
+    QCOMPARE(cancel.messages().size(), 0);
+    QVERIFY(!settings.beforeDriveChange("KT200", settings.ChosenDrive()));
     QCOMPARE(cancel.messages().size(), 1);
-    settings.beforeSeriesChange = nullptr;
+    QVERIFY(cancel.messages().at(0).text.contains("Loading the series KT200 drops them."));
+    settings.beforeDriveChange = nullptr;
     m_window->SetWindows(nullptr, nullptr, nullptr);
 }
 

@@ -51,6 +51,7 @@ private slots:
     void buttonsIgnoredWhileSequenceRuns();
     void unwrittenRowsAskBeforeTheyGo();
     void editRefusedDuringTransfer();
+    void openWithoutSeriesSaysSoOnce();
 
 private:
     QString status() const { return m_window->statusBar()->currentMessage(); }
@@ -471,9 +472,12 @@ void TstMdiPara::unwrittenRowsAskBeforeTheyGo()
         QCOMPARE(m_window->confirmDiscard("Closing."), c.goOn);
         QCOMPARE(m_notices->messages().at(0).kind, Notice::Kind::Question);
         QVERIFY(m_notices->messages().at(0).text.contains("1 row(s) are edited or loaded but not written"));
-        // Asking drops nothing: the caller does, once it goes on.
-        QCOMPARE(m_window->store().unwrittenCount(), 1);
+        // Only Discard drops them, at once: a discarded value must never
+        // reach a drive, whatever the caller does next.
+        QCOMPARE(m_window->store().unwrittenCount(), c.answer == Notice::Discard ? 0 : 1);
     }
+    // The row shows what it showed before the edit: never read.
+    QVERIFY(!m_window->store().known(slot(2, 1)));
     QVERIFY(QFile::exists("kept.txt"));
     m_notices->clear();
 }
@@ -521,6 +525,29 @@ void TstMdiPara::compareLeavesReadOnlyRowsOut()
     QFile::remove(name);
     // The save's box.
     QCOMPARE(m_notices->messages().size(), 1);
+    m_notices->clear();
+}
+
+// "Open parameters file" after Cancel in Settings (no series loaded) once
+// refused a good file with one "not a parameter of this series" line for
+// each of its 130 rows.
+void TstMdiPara::openWithoutSeriesSaysSoOnce()
+{
+    m_window->InitUI();
+    edit(0, 9, 333);
+    edit(2, 1, 1);
+    QVERIFY(m_window->SaveReport(ParaFile::DataLayout, "good.txt"));
+    SeriesCatalogue none;
+    MDIPara offline(m_dis, none);
+    offline.InitUI();
+    QCOMPARE(offline.LoadReport("good.txt"), -1);
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_notices->messages().at(0).text,
+             QStringLiteral("Can not read parameters file good.txt:\n"
+                            "No drive series is loaded: choose one in Settings and press OK, then open the file again."));
+    QCOMPARE(offline.store().unwrittenCount(), 0);
+    // With the series loaded the same file is taken.
+    QCOMPARE(m_window->LoadReport("good.txt"), 2);
     m_notices->clear();
 }
 

@@ -1,5 +1,10 @@
 #include "notice.h"
+#include "noticebox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -12,6 +17,7 @@ class TstNotice : public QObject
 private slots:
     void guiThreadShowsAtOnceWithAnswer();
     void workerHandsOverAndReturnsAtOnce();
+    void longTextFitsTheScreen();
 };
 
 void TstNotice::guiThreadShowsAtOnceWithAnswer()
@@ -56,5 +62,63 @@ void TstNotice::workerHandsOverAndReturnsAtOnce()
     Notice::setPresenter(previous);
 }
 
-QTEST_GUILESS_MAIN(TstNotice)
+// A refused file named each of its 130 lines in a box 2301 px tall whose OK
+// was off the screen.
+void TstNotice::longTextFitsTheScreen()
+{
+    QStringList lines;
+    for (int k = 0; k < 130; ++k)
+        lines << QStringLiteral("line %1: F%2:%3 is not a parameter of this series").arg(k + 1).arg(k / 10).arg(k % 10);
+    const QString text = lines.join('\n');
+    QCOMPARE(Notice::ShortenedText("a\nb", 2), QStringLiteral("a\nb"));
+    QCOMPARE(Notice::ShortenedText(text, 3),
+             lines[0] + '\n' + lines[1] + QStringLiteral("\n… and 128 more line(s): see \"Show Details...\""));
+
+    const Notice::Presenter previous = Notice::setPresenter(nullptr);
+    Notice::installMessageBoxPresenter();
+    const int screenHeight = QGuiApplication::primaryScreen()->availableGeometry().height();
+    struct Seen {
+        int height = -1;
+        QString text, details;
+        bool okVisible = false;
+    };
+    Seen seen;
+    const auto look = [&seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return false;
+        seen.height = box->frameGeometry().height();
+        seen.text = box->text();
+        seen.details = box->detailedText();
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        seen.okVisible = ok && ok->isVisible() && box->rect().contains(ok->geometry());
+        box->accept();
+        return true;
+    };
+    for (const QString &shown : {text, QStringLiteral("short")}) {
+        seen = Seen();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (look())
+                poll.stop();
+        });
+        poll.start(20);
+        Notice::warning(nullptr, "NO", shown);
+        QVERIFY(seen.height > 0);
+        QVERIFY2(seen.height <= screenHeight, qPrintable(QStringLiteral("%1 > %2, %3 lines").arg(seen.height).arg(screenHeight).arg(seen.text.count('\n') + 1)));
+        QVERIFY(seen.okVisible);
+        if (shown == text) {
+            // What is left out is counted, and the whole text scrolls below.
+            QVERIFY(seen.text.startsWith(lines[0] + '\n'));
+            QVERIFY2(seen.text.contains(QRegularExpression("… and \\d+ more line\\(s\\)")), qPrintable(seen.text));
+            QCOMPARE(seen.details, text);
+        } else {
+            QCOMPARE(seen.text, QStringLiteral("short"));
+            QCOMPARE(seen.details, QString());
+        }
+    }
+    Notice::setPresenter(previous);
+}
+
+QTEST_MAIN(TstNotice)
 #include "tst_notice.moc"

@@ -55,7 +55,7 @@ void TstParaTransfer::init()
     // test looks.
     QVERIFY(m_demo->connect({"--fault", "delay:20"}));
     m_doc.reset(new ParaDocument);
-    QVERIFY(m_doc->sync(m_series.catalogue()));
+    QVERIFY(m_doc->sync(m_series.catalogue(), QString()));
     m_transfer.reset(new ParaTransfer(m_dis, m_doc->store()));
 }
 
@@ -228,8 +228,9 @@ void TstParaTransfer::driveStopsAnsweringHalfWay()
     QVERIFY(!end.completed);
     QCOMPARE(m_transfer->kind(), ParaTransfer::Idle);
     QVERIFY(!m_transfer->timer()->isActive());
-    // The cause goes on to name the port the drive took with it.
-    const QString cause = QStringLiteral(" (no answer from station 5 after 3 tries");
+    // The cause names the port the drive took with it, and that the link
+    // takes it up again by itself.
+    const QString cause = QStringLiteral(" (port %1 is gone (").arg(QDir::current().filePath("ttySIM0"));
     const ParaStore &store = m_doc->store();
     if (upload) {
         QVERIFY2(end.status.log.startsWith(QStringLiteral("Connect Error!") + cause), qPrintable(end.status.log));

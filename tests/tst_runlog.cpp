@@ -53,9 +53,11 @@ void TstRunLog::unwritableLogIsReportedOnce()
     auto messages = notices.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].kind, Notice::Kind::Information);
-    QCOMPARE(messages[0].title, QStringLiteral("NO"));
-    QVERIFY2(messages[0].text.startsWith(QStringLiteral("Can not find SysRecord.txt!\n") + QDir::current().filePath("SysRecord.txt")),
-             qPrintable(messages[0].text));
+    // Says what happened, not that a file was not found.
+    QCOMPARE(messages[0].title, QStringLiteral("Run log"));
+    QCOMPARE(messages[0].text.section('\n', 0, 1),
+             QStringLiteral("The run log cannot be written in the folder %1.\n%2: a folder of that name is in the way")
+                 .arg(QDir::currentPath(), QDir::current().filePath("SysRecord.txt")));
 
     // Once the log can be written again, it says how much is missing.
     QVERIFY(QDir().rmdir("SysRecord.txt"));
@@ -188,7 +190,7 @@ void TstRunLog::failureOnWorkerIsShownOnGuiThread()
     // Nothing is shown until the GUI thread runs its event loop.
     QVERIFY(notices.messages().isEmpty());
     QTRY_COMPARE(notices.messages().size(), 1);
-    QVERIFY(notices.messages()[0].text.startsWith(QStringLiteral("Can not find SysRecord.txt!\n")));
+    QVERIFY(notices.messages()[0].text.startsWith(QStringLiteral("The run log cannot be written in the folder ")));
 }
 
 QTEST_GUILESS_MAIN(TstRunLog)
