@@ -11,7 +11,10 @@
 #include "parafile.h"
 #include "parastore.h"
 #include "record.h"
+#include "reportpath.h"
+#include "serialport.h"
 #include "tcpport.h"
+#include "valueinput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -53,6 +57,38 @@ const char *const Help =
     "Exit codes: 0 done; 1 usage, file or catalogue problem; 2 link problem (no answer,\n"
     "port error), with a message naming the cause; 3 differences or refused rows.\n";
 
+// How the call ended, in words: the last line of the run log.
+QString &outcome()
+{
+    static QString text;
+    return text;
+}
+
+// SIGINT or SIGTERM while a command writes to the drive: the request in
+// flight is finished and read back, then the command stops and says what
+// it wrote.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void noteStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+void stopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char *signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
 QTextStream &out()
 {
     static QTextStream stream(stdout);
@@ -67,6 +103,7 @@ QTextStream &err()
 
 int fail(int code, const QString &text)
 {
+    outcome() = text;
     err() << "ktsmart-cli: " << text << '\n';
     err().flush();
     return code;
@@ -78,6 +115,9 @@ struct Context
     DriveSession drive;
     bool quiet = false;
     bool progress = false;
+    // A report read from a FIFO or a device, taken in once.
+    std::unique_ptr<QTemporaryFile> reportCopy;
+    QString reportFile;
 
     QString name(int group, int index) const { return cat.GetParaName(group, index); }
     // The value as the parameter window shows it.
@@ -137,24 +177,49 @@ QString seriesFromSettings(QString *problem)
 bool parseCode(const Context &c, const QString &code, int *group, int *index, QString *why)
 {
     if (!ParaFile::ParseCode(code, group, index)) {
-        *why = QStringLiteral("%1 is not a parameter code (gg:ii, e.g. 01:03)").arg(code);
+        *why = QStringLiteral("%1 is not a parameter code (01:03, 1:3, F01:03 or P1:3)").arg(code);
         return false;
     }
-    if (c.cat.GetParaRow(*group, *index) < 0 || *index >= c.cat.GetGroupFuncNum(*group)) {
+    if (c.cat.FindParaRow(*group, *index) < 0) {
         *why = QStringLiteral("%1: the series has no such parameter").arg(code);
         return false;
     }
     return true;
 }
 
-// Reads a report; values by catalogue row.
-bool readReport(const Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error)
+// Reads the command's report (a FIFO or device taken in once); values by
+// catalogue row.
+bool readReport(Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error)
 {
-    if (!QFileInfo::exists(file)) {
-        *error = QStringLiteral("%1: no such file").arg(file);
+    if (c.reportFile.isEmpty())
+        c.reportFile = ReportPath::readable(file, &c.reportCopy, error);
+    return !c.reportFile.isEmpty() && ParaFile::Read(c.cat, c.reportFile, values, error);
+}
+
+// A "set" item: the code and the value it names, as checked before anything
+// is written.
+struct SetItem
+{
+    int group, index;
+    qint32 raw;
+};
+bool parseSetItem(const Context &c, const QString &item, SetItem *to, QString *why)
+{
+    const int eq = item.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        *why = QStringLiteral("%1: give CODE=VALUE").arg(item);
         return false;
     }
-    return ParaFile::Read(c.cat, file, values, error);
+    if (!parseCode(c, item.left(eq), &to->group, &to->index, why))
+        return false;
+    QString reason;
+    if (!ValueInput::parse(c.cat, to->group, to->index, item.mid(eq + 1), &to->raw, &reason)) {
+        *why = QStringLiteral("%1: \"%2\" is not a value %3 %4 can show: %5")
+                   .arg(item.left(eq), item.mid(eq + 1), ParaFile::Code(to->group, to->index),
+                        c.name(to->group, to->index), reason);
+        return false;
+    }
+    return true;
 }
 
 struct Located
@@ -184,18 +249,30 @@ int backup(Context &c, const QStringList &args)
     }
     if (rest.size() != 1)
         return fail(Usage, QStringLiteral("backup [--layout data|parameters] FILE"));
+    QString error;
+    // The path is checked (a FIFO gets its reader) before the drive is read.
+    ReportPath::Target target;
+    if (!target.open(rest.first(), &error))
+        return fail(Usage, error);
     ParaStore store;
     QStringList skipped;
-    QString error;
     if (!c.drive.readAll(c.cat, &store, &skipped, &error,
                          [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
         return fail(LinkProblem, error);
-    if (ParaFile::Write(layout, c.cat, store, rest.first(), &error) != ParaFile::WriteResult::Written)
+    const bool written = target.write(
+        [&](const QString &file, QString *why) {
+            return ParaFile::Write(layout, c.cat, store, file, why) == ParaFile::WriteResult::Written;
+        },
+        &error);
+    if (!written)
         return fail(Usage, error);
     int known = 0;
     for (int row = 0; row < store.size(); ++row)
         known += store.known(row) ? 1 : 0;
     c.say(QStringLiteral("%1 parameters written to %2").arg(known).arg(rest.first()));
+    outcome() = QStringLiteral("%1 parameters written to %2%3")
+                    .arg(known)
+                    .arg(rest.first(), skipped.isEmpty() ? QString() : QStringLiteral(", %1 group(s) not read").arg(skipped.size()));
     for (const QString &s : skipped)
         c.say(QStringLiteral("not read: ") + s);
     return skipped.isEmpty() ? Done : Differences;
@@ -217,7 +294,28 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
     int differences = 0;
     int failed = 0;
     int written = 0;
-    for (const ParaFile::Value &v : values) {
+    QStringList writtenCodes;
+    // Stopped by a signal between two rows: what was written, and the
+    // differing rows from `next` on that were not.
+    const auto interrupted = [&](int next) {
+        QStringList notWritten;
+        for (int k = next; k < values.size(); ++k) {
+            const Located at = locate(c.cat, values.at(k).row);
+            if (at.group >= 0 && store.known(values.at(k).row) && store.value(values.at(k).row) != values.at(k).value)
+                notWritten << ParaFile::Code(at.group, at.index);
+        }
+        const int signal = g_stopSignal;
+        return fail(128 + signal, QStringLiteral("restore stopped by %1: %2 written%3; %4 not written%5")
+                                      .arg(QLatin1String(signalName(signal)))
+                                      .arg(written)
+                                      .arg(writtenCodes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(writtenCodes.join(QStringLiteral(", "))))
+                                      .arg(notWritten.size())
+                                      .arg(notWritten.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notWritten.join(QStringLiteral(", ")))));
+    };
+    for (int k = 0; k < values.size(); ++k) {
+        const ParaFile::Value &v = values.at(k);
+        if (restore && g_stopSignal)
+            return interrupted(k);
         const Located at = locate(c.cat, v.row);
         if (at.group < 0)
             continue;
@@ -246,9 +344,13 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
             continue;
         }
         QVector<quint32> back;
-        if (!c.drive.read(at.group, at.index, 1, &back, &error))
-            return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
         ++written;
+        writtenCodes << code;
+        if (!c.drive.read(at.group, at.index, 1, &back, &error))
+            return fail(LinkProblem, QStringLiteral("%1 %2: written as %3, not verified: the read back failed: %4 "
+                                                    "(%5 written before)")
+                                         .arg(code, c.name(at.group, at.index), c.shown(at.group, at.index, v.value), error)
+                                         .arg(written - 1));
         const bool same = qint32(back.first()) == v.value;
         if (!same)
             ++failed;
@@ -262,8 +364,15 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
                   .arg(written)
                   .arg(failed)
                   .arg(values.size() - differences));
+        outcome() = QStringLiteral("%1 written, %2 not taken, %3 already equal")
+                        .arg(written)
+                        .arg(failed)
+                        .arg(values.size() - differences);
+        if (g_stopSignal)
+            return interrupted(values.size());
         return failed == 0 ? Done : Differences;
     }
+    outcome() = QStringLiteral("%1 difference(s), %2 row(s) not read").arg(differences).arg(failed);
     return differences + failed == 0 ? Done : Differences;
 }
 
@@ -280,9 +389,12 @@ int get(Context &c, const QStringList &codes)
         if (!c.drive.read(group, index, 1, &v, &error))
             return fail(c.drive.dispatcher().IsCommOk() ? Differences : LinkProblem,
                         QStringLiteral("%1: %2").arg(code, error));
-        c.say(QStringLiteral("%1 %2 = %3 (raw %4)")
-                  .arg(ParaFile::Code(group, index), c.name(group, index), c.shown(group, index, qint32(v.first())))
-                  .arg(qint32(v.first())));
+        const QString line = QStringLiteral("%1 %2 = %3 (raw %4)")
+                                 .arg(ParaFile::Code(group, index), c.name(group, index),
+                                      c.shown(group, index, qint32(v.first())))
+                                 .arg(qint32(v.first()));
+        c.say(line);
+        outcome() += (outcome().isEmpty() ? QString() : QStringLiteral("; ")) + line;
     }
     return Done;
 }
@@ -292,26 +404,31 @@ int set(Context &c, const QStringList &items)
     if (items.isEmpty())
         return fail(Usage, QStringLiteral("set CODE=VALUE..."));
     // Every item is checked before anything is written.
-    struct Item { int group, index; qint32 raw; };
-    QVector<Item> todo;
+    QVector<SetItem> todo;
     for (const QString &item : items) {
-        const int eq = item.indexOf(QLatin1Char('='));
-        int group = 0, index = 0;
+        SetItem t{};
         QString error;
-        if (eq < 0 || !parseCode(c, item.left(eq), &group, &index, &error))
-            return fail(Usage, eq < 0 ? QStringLiteral("%1: give CODE=VALUE").arg(item) : error);
-        qint32 raw = 0;
-        const QString text = item.mid(eq + 1);
-        if (!ParaFile::ParseDisplay(c.cat, group, index, text, &raw))
-            return fail(Usage, QStringLiteral("%1: \"%2\" is not a value %3 %4 can show")
-                                   .arg(item.left(eq), text, ParaFile::Code(group, index), c.name(group, index)));
-        todo.append({group, index, raw});
+        if (!parseSetItem(c, item, &t, &error))
+            return fail(Usage, error);
+        todo.append(t);
     }
     int failed = 0;
-    for (const Item &t : todo) {
+    QStringList writtenCodes;
+    for (int k = 0; k < todo.size(); ++k) {
+        const SetItem &t = todo.at(k);
+        const QString code = ParaFile::Code(t.group, t.index);
+        if (g_stopSignal) {
+            QStringList notWritten;
+            for (int n = k; n < todo.size(); ++n)
+                notWritten << ParaFile::Code(todo.at(n).group, todo.at(n).index);
+            const int signal = g_stopSignal;
+            return fail(128 + signal, QStringLiteral("set stopped by %1: written %2; not written %3")
+                                          .arg(QLatin1String(signalName(signal)),
+                                               writtenCodes.isEmpty() ? QStringLiteral("none") : writtenCodes.join(QStringLiteral(", ")),
+                                               notWritten.join(QStringLiteral(", "))));
+        }
         QString error;
         bool refused = false;
-        const QString code = ParaFile::Code(t.group, t.index);
         if (!c.drive.write(t.group, t.index, quint32(t.raw), &error, &refused)) {
             if (!refused)
                 return fail(LinkProblem, QStringLiteral("%1: %2").arg(code, error));
@@ -319,9 +436,11 @@ int set(Context &c, const QStringList &items)
             c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(t.group, t.index), error));
             continue;
         }
+        writtenCodes << code;
         QVector<quint32> back;
         if (!c.drive.read(t.group, t.index, 1, &back, &error))
-            return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
+            return fail(LinkProblem, QStringLiteral("%1 %2: written as %3, not verified: the read back failed: %4")
+                                         .arg(code, c.name(t.group, t.index), c.shown(t.group, t.index, t.raw), error));
         const bool same = qint32(back.first()) == t.raw;
         failed += same ? 0 : 1;
         c.say(QStringLiteral("%1 %2 = %3 (raw %4), read back %5")
@@ -329,11 +448,15 @@ int set(Context &c, const QStringList &items)
                   .arg(t.raw)
                   .arg(c.shown(t.group, t.index, qint32(back.first()))));
     }
+    outcome() = QStringLiteral("%1 written (%2), %3 not taken")
+                    .arg(writtenCodes.size())
+                    .arg(writtenCodes.join(QStringLiteral(", ")))
+                    .arg(failed);
     return failed == 0 ? Done : Differences;
 }
 
 // Usage, codes, values and files, before anything goes to the drive.
-int check(const Context &c, const QString &command, const QStringList &args)
+int check(Context &c, const QString &command, const QStringList &args)
 {
     QString why;
     if (command == QLatin1String("get")) {
@@ -344,17 +467,9 @@ int check(const Context &c, const QString &command, const QStringList &args)
         }
     } else if (command == QLatin1String("set")) {
         for (const QString &item : args) {
-            const int eq = item.indexOf(QLatin1Char('='));
-            int group = 0, index = 0;
-            qint32 raw = 0;
-            if (eq < 0)
-                return fail(Usage, QStringLiteral("%1: give CODE=VALUE").arg(item));
-            if (!parseCode(c, item.left(eq), &group, &index, &why))
+            SetItem t{};
+            if (!parseSetItem(c, item, &t, &why))
                 return fail(Usage, why);
-            if (!ParaFile::ParseDisplay(c.cat, group, index, item.mid(eq + 1), &raw))
-                return fail(Usage, QStringLiteral("%1: \"%2\" is not a value %3 %4 can show")
-                                       .arg(item.left(eq), item.mid(eq + 1), ParaFile::Code(group, index),
-                                            c.name(group, index)));
         }
     } else if (command == QLatin1String("restore") || command == QLatin1String("compare")) {
         QVector<ParaFile::Value> values;
@@ -426,15 +541,17 @@ int scan(const QString &device, const QStringList &args, bool quiet)
         err() << '\n';
     if (scan.drives().isEmpty())
         return fail(LinkProblem, QStringLiteral("no drive answered on %1").arg(device));
+    QStringList found;
+    for (const DriveScan::Found &d : scan.drives())
+        found << d.text();
+    outcome() = found.join(QStringLiteral("; "));
     return Done;
 }
 
-} // namespace
 
-int main(int argc, char *argv[])
+// The whole call; the run log gets one line of it from main.
+int execute(const QCoreApplication &app, bool *inWorkdir)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ktsmart-cli"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The drive from a command line.\n\n") + QLatin1String(Help));
     parser.addHelpOption();
@@ -480,23 +597,35 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(QStringLiteral("workdir")) && !QDir::setCurrent(parser.value(QStringLiteral("workdir"))))
         return fail(Usage, QStringLiteral("cannot enter the working directory %1").arg(parser.value("workdir")));
+    *inWorkdir = true;
 
     DriveSession::Options o;
+    QString refused;
     const auto number = [&](const char *name, int low, int high, int *value) {
         if (!parser.isSet(QLatin1String(name)))
             return true;
         bool ok = false;
-        const int v = parser.value(QLatin1String(name)).toInt(&ok);
-        if (!ok || v < low || v > high)
+        const QString text = parser.value(QLatin1String(name));
+        const int v = text.toInt(&ok);
+        if (!ok || v < low || v > high) {
+            refused = QStringLiteral("--%1 %2: give a whole number from %3 to %4")
+                          .arg(QLatin1String(name), text)
+                          .arg(low)
+                          .arg(high);
             return false;
+        }
         *value = v;
         return true;
     };
-    if (!number("baud", 300, 4000000, &o.baud) || !number("station", 1, 247, &o.station) ||
+    if (!number("baud", 0, std::numeric_limits<int>::max(), &o.baud) || !number("station", 1, 247, &o.station) ||
         !number("timeout", 0, LinkTiming::MaxTimeoutMs, &o.timing.timeoutMs) ||
         !number("retries", 0, LinkTiming::MaxRetries, &o.timing.retries) ||
         !number("gap", 0, LinkTiming::MaxGapMs, &o.timing.gapMs))
-        return fail(Usage, QStringLiteral("a number option is out of its range; --help lists them"));
+        return fail(Usage, refused);
+    // A rate the port cannot be set to would run at another one.
+    if (!SerialPort::isStandardBaud(o.baud))
+        return fail(Usage, QStringLiteral("--baud %1: not a rate a port can be set to; the rates are %2")
+                               .arg(parser.value(QStringLiteral("baud")), SerialPort::standardBaudList()));
     if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &o))
         return fail(Usage, QStringLiteral("--format 8N1, 8E1, 8O1 or 8N2, not %1").arg(parser.value("format")));
     o.port = parser.value(QStringLiteral("port"));
@@ -531,6 +660,9 @@ int main(int argc, char *argv[])
 
     // What the command names is checked before the port is touched.
     const QStringList args = positional.mid(1);
+    // Commands that write to the drive or a file end between two steps.
+    if (command == QLatin1String("restore") || command == QLatin1String("set") || command == QLatin1String("record"))
+        stopOnSignals();
     if (const int refused = check(c, command, args))
         return refused;
     Record::Plan plan;
@@ -548,6 +680,30 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("get"))
         return get(c, args);
     if (command == QLatin1String("record"))
-        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress);
+        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress, g_stopSignal, &outcome());
     return set(c, args);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ktsmart-cli"));
+    // The shared code's steps (catalogue, link, adapter library) stay out
+    // of the run log: a call leaves one line, what it did and how it ended.
+    basefun::SetSysRecordMuted(true);
+    bool inWorkdir = false;
+    const int code = execute(app, &inWorkdir);
+    if (inWorkdir) {
+        QStringList words;
+        for (const QString &a : app.arguments().mid(1))
+            words << (a.contains(QLatin1Char(' ')) || a.isEmpty() ? QLatin1Char('\'') + a + QLatin1Char('\'') : a);
+        basefun::SetSysRecordMuted(false);
+        basefun().WriteSysRecord(QStringLiteral("ktsmart-cli %1: %2 (exit %3)")
+                                     .arg(words.join(QLatin1Char(' ')),
+                                          outcome().isEmpty() ? QStringLiteral("done") : ParaFile::OneLine(outcome()))
+                                     .arg(code));
+    }
+    return code;
 }

@@ -20,14 +20,6 @@ const QString NoDefine = QStringLiteral("No define. Data is ");
 // bits have no text, so that it shows nothing) is written as its raw number.
 const QString RawStart = QStringLiteral("(raw ");
 
-bool twoDigits(const QString &text, int from, int *value)
-{
-    if (text.size() < from + 2 || !text.at(from).isDigit() || !text.at(from + 1).isDigit())
-        return false;
-    *value = text.mid(from, 2).toInt();
-    return true;
-}
-
 // A parameter line starts with its code; BIT and HEX texts continue it on
 // the lines below.
 const QRegularExpression &recordStart()
@@ -105,8 +97,13 @@ QString Code(int group, int index)
 
 bool ParseCode(const QString &code, int *group, int *index)
 {
-    return twoDigits(code, 0, group) && code.size() > 2 && code.at(2) == QLatin1Char(':') &&
-           twoDigits(code, 3, index);
+    static const QRegularExpression form(QStringLiteral("^[FP]?([0-9]{1,2}):([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = form.match(code);
+    if (!m.hasMatch())
+        return false;
+    *group = m.captured(1).toInt();
+    *index = m.captured(2).toInt();
+    return true;
 }
 
 QString MemoryText(const Catalogue &cat, const ParaStore &store, int row)
