@@ -35,19 +35,28 @@ const char *const Help =
     "  backup [--layout data|parameters] FILE\n"
     "                       every parameter of the groups the window shows, into FILE in the\n"
     "                       data report layout (\"Save data file\", the default) or the\n"
-    "                       parameters layout (\"Save parameters file\"); the window opens both\n"
+    "                       parameters layout (\"Save parameters file\"); the window opens both;\n"
+    "                       a regular FILE is replaced once the report is whole, a FIFO or a\n"
+    "                       device is written into (a FIFO waits at most 10 s for its reader)\n"
     "  restore FILE         FILE in either layout: read the drive, write the values that differ,\n"
     "                       read them back; one line per written parameter; exit 0 only when\n"
-    "                       all read back equal\n"
+    "                       all read back equal; SIGINT or SIGTERM finish the row in hand, list\n"
+    "                       what was written and what was not, exit 130 or 143\n"
     "  compare FILE         either layout; one line per difference \"gg:ii name drive file\";\n"
     "                       exit 0 when none, 3 when any\n"
-    "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw\n"
-    "  set CODE=VALUE...    write (value as the window shows it), read back\n"
+    "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw; CODE as\n"
+    "                       the windows show it: 01:03, 1:3, F01:03 or P1:3\n"
+    "  set CODE=VALUE...    write, read back; VALUE as \"get\" prints it, a choice by number or\n"
+    "                       name (per digit: \"1, S-curve ramp\"), a bit field as \"get\" prints\n"
+    "                       it, a number with at most the decimals shown (40 for 40.00)\n"
     "  record --channels CODE,CODE,CODE,CODE --period MS (--seconds N | --rows N)\n"
-    "         [--trigger 'CODE>LEVEL' | 'CODE<LEVEL'] [--pre PERCENT] --csv FILE\n"
-    "                       the scope's sampling into the scope's CSV layout; with --trigger:\n"
-    "                       wait for the crossing, then keep a window of N s of which PERCENT\n"
-    "                       (default 10) lies before it\n"
+    "         [--trigger 'CODE>LEVEL' | 'CODE<LEVEL' [--pre PERCENT]] [--give-up S] --csv FILE\n"
+    "                       the scope's sampling into the scope's CSV layout, row by row as it\n"
+    "                       comes (times from the first row, in ms); an outage is a gap, or\n"
+    "                       the end after S s with --give-up; SIGINT or SIGTERM end it with\n"
+    "                       the file whole (exit 130 or 143); with --trigger: wait for the\n"
+    "                       crossing, then keep a window of N s of which PERCENT (default 10)\n"
+    "                       lies before it\n"
     "  scan [--bauds LIST] [--formats LIST] [--stations A-B]\n"
     "                       find the drives on --port: every station of A-B (1-247) asked for\n"
     "                       00:00 at every rate of LIST (9600,19200,38400,57600,115200) and\n"
@@ -55,7 +64,8 @@ const char *const Help =
     "                       drive found; exit 2 when none answered\n"
     "\n"
     "Exit codes: 0 done; 1 usage, file or catalogue problem; 2 link problem (no answer,\n"
-    "port error), with a message naming the cause; 3 differences or refused rows.\n";
+    "port error), with a message naming the cause; 3 differences or refused rows; 130 or\n"
+    "143 stopped by SIGINT or SIGTERM.  Each call adds one line to the run log.\n";
 
 // How the call ended, in words: the last line of the run log.
 QString &outcome()
@@ -563,7 +573,8 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
         {QStringLiteral("tcp"), QStringLiteral("Modbus TCP server of the drive instead of a serial port (port 502 "
                                                "unless given); --station is then its unit identifier."),
          QStringLiteral("HOST[:PORT]")},
-        {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200)."), QStringLiteral("N")},
+        {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200), one of ") + SerialPort::standardBaudList() + '.',
+         QStringLiteral("N")},
         {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},
         {QStringLiteral("station"), QStringLiteral("Station address 1..247 (default 5)."), QStringLiteral("N")},
         {QStringLiteral("timeout"), QStringLiteral("Answer time-out in ms (default 500)."), QStringLiteral("MS")},
