@@ -11,7 +11,10 @@
 #include "parafile.h"
 #include "parastore.h"
 #include "record.h"
+#include "reportpath.h"
+#include "serialport.h"
 #include "tcpport.h"
+#include "valueinput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -31,24 +35,33 @@ const char *const Help =
     "  backup [--layout data|parameters] FILE\n"
     "                       every parameter of the groups the window shows, into FILE in the\n"
     "                       data report layout (\"Save data file\", the default) or the\n"
-    "                       parameters layout (\"Save parameters file\"); the window opens both\n"
+    "                       parameters layout (\"Save parameters file\"); the window opens both;\n"
+    "                       a regular FILE is replaced once the report is whole, a FIFO or a\n"
+    "                       device is written into (a FIFO waits at most 10 s for its reader)\n"
     "  restore [--include-hidden GG,...] FILE\n"
     "                       FILE in either layout: read the drive, write the values that differ,\n"
     "                       read them back; one line per written parameter; exit 0 only when\n"
     "                       all read back equal.  Read-only rows and groups the window does not\n"
     "                       show (factory settings) are never written; --include-hidden names\n"
-    "                       such groups to write all the same\n"
+    "                       such groups to write all the same.  SIGINT or SIGTERM finish the row\n"
+    "                       in hand, list what was written and what was not, exit 130 or 143\n"
     "  compare [--include-hidden GG,...] FILE\n"
     "                       either layout; one line per difference \"gg:ii name drive file\";\n"
     "                       exit 0 when none, 3 when any; read-only rows and groups not shown\n"
     "                       are not compared unless named\n"
-    "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw\n"
-    "  set CODE=VALUE...    write (value as the window shows it), read back\n"
+    "  get CODE...          e.g. \"get 01:03\": value as the window shows it, and raw; CODE as\n"
+    "                       the windows show it: 01:03, 1:3, F01:03 or P1:3\n"
+    "  set CODE=VALUE...    write, read back; VALUE as \"get\" prints it, a choice by number or\n"
+    "                       name (per digit: \"1, S-curve ramp\"), a bit field as \"get\" prints\n"
+    "                       it, a number with at most the decimals shown (40 for 40.00)\n"
     "  record --channels CODE,CODE,CODE,CODE --period MS (--seconds N | --rows N)\n"
-    "         [--trigger 'CODE>LEVEL' | 'CODE<LEVEL'] [--pre PERCENT] --csv FILE\n"
-    "                       the scope's sampling into the scope's CSV layout; with --trigger:\n"
-    "                       wait for the crossing, then keep a window of N s of which PERCENT\n"
-    "                       (default 10) lies before it\n"
+    "         [--trigger 'CODE>LEVEL' | 'CODE<LEVEL' [--pre PERCENT]] [--give-up S] --csv FILE\n"
+    "                       the scope's sampling into the scope's CSV layout, row by row as it\n"
+    "                       comes (times from the first row, in ms); an outage is a gap, or\n"
+    "                       the end after S s with --give-up; SIGINT or SIGTERM end it with\n"
+    "                       the file whole (exit 130 or 143); with --trigger: wait for the\n"
+    "                       crossing, then keep a window of N s of which PERCENT (default 10)\n"
+    "                       lies before it\n"
     "  scan [--bauds LIST] [--formats LIST] [--stations A-B]\n"
     "                       find the drives on --port: every station of A-B (1-247) asked for\n"
     "                       00:00 at every rate of LIST (9600,19200,38400,57600,115200) and\n"
@@ -56,7 +69,40 @@ const char *const Help =
     "                       drive found; exit 2 when none answered\n"
     "\n"
     "Exit codes: 0 done; 1 usage, file or catalogue problem; 2 link problem (no answer,\n"
-    "port error), with a message naming the cause; 3 differences or refused rows.\n";
+    "port error), with a message naming the cause; 3 differences or refused rows; 130 or\n"
+    "143 stopped by SIGINT or SIGTERM.  Each call adds one line to the run log.\n";
+
+// How the call ended, in words: the last line of the run log.
+QString &outcome()
+{
+    static QString text;
+    return text;
+}
+
+// SIGINT or SIGTERM while a command writes to the drive: the request in
+// flight is finished and read back, then the command stops and says what
+// it wrote.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void noteStopSignal(int signal)
+{
+    g_stopSignal = signal;
+}
+
+void stopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char *signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
 
 QTextStream &out()
 {
@@ -72,6 +118,7 @@ QTextStream &err()
 
 int fail(int code, const QString &text)
 {
+    outcome() = text;
     err() << "ktsmart-cli: " << text << '\n';
     err().flush();
     return code;
@@ -83,6 +130,9 @@ struct Context
     DriveSession drive;
     bool quiet = false;
     bool progress = false;
+    // A report read from a FIFO or a device, taken in once.
+    std::unique_ptr<QTemporaryFile> reportCopy;
+    QString reportFile;
 
     QString name(int group, int index) const { return cat.GetParaName(group, index); }
     // The value as the parameter window shows it.
@@ -142,26 +192,53 @@ QString seriesFromSettings(QString *problem)
 bool parseCode(const Context &c, const QString &code, int *group, int *index, QString *why)
 {
     if (!ParaFile::ParseCode(code, group, index)) {
-        *why = QStringLiteral("%1 is not a parameter code (gg:ii, e.g. 01:03)").arg(code);
+        *why = QStringLiteral("%1 is not a parameter code (01:03, 1:3, F01:03 or P1:3)").arg(code);
         return false;
     }
-    if (c.cat.GetParaRow(*group, *index) < 0 || *index >= c.cat.GetGroupFuncNum(*group)) {
+    if (c.cat.FindParaRow(*group, *index) < 0) {
         *why = QStringLiteral("%1: the series has no such parameter").arg(code);
         return false;
     }
     return true;
 }
 
-// Reads a report; values by catalogue row.
-bool readReport(const Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error,
+// Reads the command's report (a FIFO or device taken in once); values by
+// catalogue row.
+bool readReport(Context &c, const QString &file, QVector<ParaFile::Value> *values, QString *error,
                 ParaFile::ReadInfo *info = nullptr)
 {
-    if (!QFileInfo::exists(file)) {
-        *error = QStringLiteral("%1: no such file").arg(file);
+    if (c.reportFile.isEmpty())
+        c.reportFile = ReportPath::readable(file, &c.reportCopy, error);
+    if (c.reportFile.isEmpty())
+        return false;
+    if (!ParaFile::Read(c.cat, c.reportFile, values, error, nullptr, info)) {
+        *error = QStringLiteral("%1 refused, nothing written:\n%2").arg(file, *error);
         return false;
     }
-    if (!ParaFile::Read(c.cat, file, values, error, nullptr, info)) {
-        *error = QStringLiteral("%1 refused, nothing written:\n%2").arg(file, *error);
+    return true;
+}
+
+// A "set" item: the code and the value it names, as checked before anything
+// is written.
+struct SetItem
+{
+    int group, index;
+    qint32 raw;
+};
+bool parseSetItem(const Context &c, const QString &item, SetItem *to, QString *why)
+{
+    const int eq = item.indexOf(QLatin1Char('='));
+    if (eq < 0) {
+        *why = QStringLiteral("%1: give CODE=VALUE").arg(item);
+        return false;
+    }
+    if (!parseCode(c, item.left(eq), &to->group, &to->index, why))
+        return false;
+    QString reason;
+    if (!ValueInput::parse(c.cat, to->group, to->index, item.mid(eq + 1), &to->raw, &reason)) {
+        *why = QStringLiteral("%1: \"%2\" is not a value %3 %4 can show: %5")
+                   .arg(item.left(eq), item.mid(eq + 1), ParaFile::Code(to->group, to->index),
+                        c.name(to->group, to->index), reason);
         return false;
     }
     return true;
@@ -211,21 +288,33 @@ int backup(Context &c, const QStringList &args)
     }
     if (rest.size() != 1)
         return fail(Usage, QStringLiteral("backup [--layout data|parameters] FILE"));
+    QString error;
+    // The path is checked (a FIFO gets its reader) before the drive is read.
+    ReportPath::Target target;
+    if (!target.open(rest.first(), &error))
+        return fail(Usage, error);
     ParaStore store;
     QStringList skipped;
-    QString error;
     if (!c.drive.readAll(c.cat, &store, &skipped, &error,
                          [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
         return fail(LinkProblem, error);
     ParaFile::Source source;
     source.station = c.drive.dispatcher().Station();
     source.link = c.drive.dispatcher().LinkName();
-    if (ParaFile::Write(layout, c.cat, store, rest.first(), &error, source) != ParaFile::WriteResult::Written)
+    const bool written = target.write(
+        [&](const QString &file, QString *why) {
+            return ParaFile::Write(layout, c.cat, store, file, why, source) == ParaFile::WriteResult::Written;
+        },
+        &error);
+    if (!written)
         return fail(Usage, error);
     int known = 0;
     for (int row = 0; row < store.size(); ++row)
         known += store.known(row) ? 1 : 0;
     c.say(QStringLiteral("%1 parameters written to %2").arg(known).arg(rest.first()));
+    outcome() = QStringLiteral("%1 parameters written to %2%3")
+                    .arg(known)
+                    .arg(rest.first(), skipped.isEmpty() ? QString() : QStringLiteral(", %1 group(s) not read").arg(skipped.size()));
     for (const QString &s : skipped)
         c.say(QStringLiteral("not read: ") + s);
     return skipped.isEmpty() ? Done : Differences;
@@ -258,7 +347,34 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
     int equal = 0;
     int readOnly = 0;
     int notShown = 0;
-    for (const ParaFile::Value &v : values) {
+    QStringList writtenCodes;
+    // Whether a row of the file is one this call writes at all.
+    const auto writable = [&](int group, int index) {
+        const ParaFile::Skip skip = ParaFile::WhyNotWritten(c.cat, group, index);
+        return group >= 0 && skip != ParaFile::Skip::ReadOnly && (skip != ParaFile::Skip::NotShown || a.hidden.contains(group));
+    };
+    // Stopped by a signal between two rows: what was written, and the
+    // differing rows from `next` on that were not.
+    const auto interrupted = [&](int next) {
+        QStringList notWritten;
+        for (int k = next; k < values.size(); ++k) {
+            int group = -1, index = -1;
+            ParaFile::Locate(c.cat, values.at(k).row, &group, &index);
+            if (writable(group, index) && store.known(values.at(k).row) && store.value(values.at(k).row) != values.at(k).value)
+                notWritten << ParaFile::Code(group, index);
+        }
+        const int signal = g_stopSignal;
+        return fail(128 + signal, QStringLiteral("restore stopped by %1: %2 written%3; %4 not written%5")
+                                      .arg(QLatin1String(signalName(signal)))
+                                      .arg(writtenCodes.size())
+                                      .arg(writtenCodes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(writtenCodes.join(QStringLiteral(", "))))
+                                      .arg(notWritten.size())
+                                      .arg(notWritten.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(notWritten.join(QStringLiteral(", ")))));
+    };
+    for (int k = 0; k < values.size(); ++k) {
+        const ParaFile::Value &v = values.at(k);
+        if (restore && g_stopSignal)
+            return interrupted(k);
         int group = -1, index = -1;
         ParaFile::Locate(c.cat, v.row, &group, &index);
         const ParaFile::Skip skip = ParaFile::WhyNotWritten(c.cat, group, index);
@@ -290,14 +406,18 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
         bool refused = false;
         if (!c.drive.write(group, index, quint32(v.value), &error, &refused)) {
             if (!refused)
-                return fail(LinkProblem, QStringLiteral("%1: %2 (%3 written before)").arg(code, error).arg(written));
+                return fail(LinkProblem, QStringLiteral("%1: %2 (%3 written before)").arg(code, error).arg(writtenCodes.size()));
             ++notTaken;
             c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(group, index), error));
             continue;
         }
         QVector<quint32> back;
+        writtenCodes << code;
         if (!c.drive.read(group, index, 1, &back, &error))
-            return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
+            return fail(LinkProblem, QStringLiteral("%1 %2: written as %3, not verified: the read back failed: %4 "
+                                                    "(%5 written before)")
+                                         .arg(code, c.name(group, index), c.shown(group, index, v.value), error)
+                                         .arg(writtenCodes.size() - 1));
         const bool same = qint32(back.first()) == v.value;
         ++(same ? written : notTaken);
         c.say(QStringLiteral("%1 %2: %3 -> %4, read back %5%6")
@@ -311,7 +431,12 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
                                                 : QString()) +
                          QStringLiteral(": %1 parameters in the file").arg(info.rows);
     if (restore) {
-        c.say(QStringLiteral("%1 written, %2 not taken, %3 already equal, ").arg(written).arg(notTaken).arg(equal) + left);
+        const QString summary =
+            QStringLiteral("%1 written, %2 not taken, %3 already equal, ").arg(written).arg(notTaken).arg(equal) + left;
+        c.say(summary);
+        outcome() = summary;
+        if (g_stopSignal)
+            return interrupted(values.size());
         return notTaken == 0 ? Done : Differences;
     }
     // Differences go to standard output, one line each; what was left out
@@ -321,6 +446,7 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
               << left << '\n';
         err().flush();
     }
+    outcome() = QStringLiteral("%1 difference(s), %2 row(s) not read").arg(differences).arg(notTaken);
     return differences + notTaken == 0 ? Done : Differences;
 }
 
@@ -337,9 +463,12 @@ int get(Context &c, const QStringList &codes)
         if (!c.drive.read(group, index, 1, &v, &error))
             return fail(c.drive.dispatcher().IsCommOk() ? Differences : LinkProblem,
                         QStringLiteral("%1: %2").arg(code, error));
-        c.say(QStringLiteral("%1 %2 = %3 (raw %4)")
-                  .arg(ParaFile::Code(group, index), c.name(group, index), c.shown(group, index, qint32(v.first())))
-                  .arg(qint32(v.first())));
+        const QString line = QStringLiteral("%1 %2 = %3 (raw %4)")
+                                 .arg(ParaFile::Code(group, index), c.name(group, index),
+                                      c.shown(group, index, qint32(v.first())))
+                                 .arg(qint32(v.first()));
+        c.say(line);
+        outcome() += (outcome().isEmpty() ? QString() : QStringLiteral("; ")) + line;
     }
     return Done;
 }
@@ -349,26 +478,31 @@ int set(Context &c, const QStringList &items)
     if (items.isEmpty())
         return fail(Usage, QStringLiteral("set CODE=VALUE..."));
     // Every item is checked before anything is written.
-    struct Item { int group, index; qint32 raw; };
-    QVector<Item> todo;
+    QVector<SetItem> todo;
     for (const QString &item : items) {
-        const int eq = item.indexOf(QLatin1Char('='));
-        int group = 0, index = 0;
+        SetItem t{};
         QString error;
-        if (eq < 0 || !parseCode(c, item.left(eq), &group, &index, &error))
-            return fail(Usage, eq < 0 ? QStringLiteral("%1: give CODE=VALUE").arg(item) : error);
-        qint32 raw = 0;
-        const QString text = item.mid(eq + 1);
-        if (!ParaFile::ParseDisplay(c.cat, group, index, text, &raw))
-            return fail(Usage, QStringLiteral("%1: \"%2\" is not a value %3 %4 can show")
-                                   .arg(item.left(eq), text, ParaFile::Code(group, index), c.name(group, index)));
-        todo.append({group, index, raw});
+        if (!parseSetItem(c, item, &t, &error))
+            return fail(Usage, error);
+        todo.append(t);
     }
     int failed = 0;
-    for (const Item &t : todo) {
+    QStringList writtenCodes;
+    for (int k = 0; k < todo.size(); ++k) {
+        const SetItem &t = todo.at(k);
+        const QString code = ParaFile::Code(t.group, t.index);
+        if (g_stopSignal) {
+            QStringList notWritten;
+            for (int n = k; n < todo.size(); ++n)
+                notWritten << ParaFile::Code(todo.at(n).group, todo.at(n).index);
+            const int signal = g_stopSignal;
+            return fail(128 + signal, QStringLiteral("set stopped by %1: written %2; not written %3")
+                                          .arg(QLatin1String(signalName(signal)),
+                                               writtenCodes.isEmpty() ? QStringLiteral("none") : writtenCodes.join(QStringLiteral(", ")),
+                                               notWritten.join(QStringLiteral(", "))));
+        }
         QString error;
         bool refused = false;
-        const QString code = ParaFile::Code(t.group, t.index);
         if (!c.drive.write(t.group, t.index, quint32(t.raw), &error, &refused)) {
             if (!refused)
                 return fail(LinkProblem, QStringLiteral("%1: %2").arg(code, error));
@@ -376,9 +510,11 @@ int set(Context &c, const QStringList &items)
             c.say(QStringLiteral("%1 %2: refused, %3").arg(code, c.name(t.group, t.index), error));
             continue;
         }
+        writtenCodes << code;
         QVector<quint32> back;
         if (!c.drive.read(t.group, t.index, 1, &back, &error))
-            return fail(LinkProblem, QStringLiteral("%1: read back: %2").arg(code, error));
+            return fail(LinkProblem, QStringLiteral("%1 %2: written as %3, not verified: the read back failed: %4")
+                                         .arg(code, c.name(t.group, t.index), c.shown(t.group, t.index, t.raw), error));
         const bool same = qint32(back.first()) == t.raw;
         failed += same ? 0 : 1;
         c.say(QStringLiteral("%1 %2 = %3 (raw %4), read back %5")
@@ -386,11 +522,15 @@ int set(Context &c, const QStringList &items)
                   .arg(t.raw)
                   .arg(c.shown(t.group, t.index, qint32(back.first()))));
     }
+    outcome() = QStringLiteral("%1 written (%2), %3 not taken")
+                    .arg(writtenCodes.size())
+                    .arg(writtenCodes.join(QStringLiteral(", ")))
+                    .arg(failed);
     return failed == 0 ? Done : Differences;
 }
 
 // Usage, codes, values and files, before anything goes to the drive.
-int check(const Context &c, const QString &command, const QStringList &args)
+int check(Context &c, const QString &command, const QStringList &args)
 {
     QString why;
     if (command == QLatin1String("get")) {
@@ -401,17 +541,9 @@ int check(const Context &c, const QString &command, const QStringList &args)
         }
     } else if (command == QLatin1String("set")) {
         for (const QString &item : args) {
-            const int eq = item.indexOf(QLatin1Char('='));
-            int group = 0, index = 0;
-            qint32 raw = 0;
-            if (eq < 0)
-                return fail(Usage, QStringLiteral("%1: give CODE=VALUE").arg(item));
-            if (!parseCode(c, item.left(eq), &group, &index, &why))
+            SetItem t{};
+            if (!parseSetItem(c, item, &t, &why))
                 return fail(Usage, why);
-            if (!ParaFile::ParseDisplay(c.cat, group, index, item.mid(eq + 1), &raw))
-                return fail(Usage, QStringLiteral("%1: \"%2\" is not a value %3 %4 can show")
-                                       .arg(item.left(eq), item.mid(eq + 1), ParaFile::Code(group, index),
-                                            c.name(group, index)));
         }
     } else if (command == QLatin1String("restore") || command == QLatin1String("compare")) {
         FileArgs a;
@@ -484,15 +616,17 @@ int scan(const QString &device, const QStringList &args, bool quiet)
         err() << '\n';
     if (scan.drives().isEmpty())
         return fail(LinkProblem, QStringLiteral("no drive answered on %1").arg(device));
+    QStringList found;
+    for (const DriveScan::Found &d : scan.drives())
+        found << d.text();
+    outcome() = found.join(QStringLiteral("; "));
     return Done;
 }
 
-} // namespace
 
-int main(int argc, char *argv[])
+// The whole call; the run log gets one line of it from main.
+int execute(const QCoreApplication &app, bool *inWorkdir)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("ktsmart-cli"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The drive from a command line.\n\n") + QLatin1String(Help));
     parser.addHelpOption();
@@ -504,7 +638,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("tcp"), QStringLiteral("Modbus TCP server of the drive instead of a serial port (port 502 "
                                                "unless given); --station is then its unit identifier."),
          QStringLiteral("HOST[:PORT]")},
-        {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200)."), QStringLiteral("N")},
+        {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200), one of ") + SerialPort::standardBaudList() + '.',
+         QStringLiteral("N")},
         {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},
         {QStringLiteral("station"), QStringLiteral("Station address 1..247 (default 5)."), QStringLiteral("N")},
         {QStringLiteral("timeout"), QStringLiteral("Answer time-out in ms (default 500)."), QStringLiteral("MS")},
@@ -538,23 +673,35 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(QStringLiteral("workdir")) && !QDir::setCurrent(parser.value(QStringLiteral("workdir"))))
         return fail(Usage, QStringLiteral("cannot enter the working directory %1").arg(parser.value("workdir")));
+    *inWorkdir = true;
 
     DriveSession::Options o;
+    QString refused;
     const auto number = [&](const char *name, int low, int high, int *value) {
         if (!parser.isSet(QLatin1String(name)))
             return true;
         bool ok = false;
-        const int v = parser.value(QLatin1String(name)).toInt(&ok);
-        if (!ok || v < low || v > high)
+        const QString text = parser.value(QLatin1String(name));
+        const int v = text.toInt(&ok);
+        if (!ok || v < low || v > high) {
+            refused = QStringLiteral("--%1 %2: give a whole number from %3 to %4")
+                          .arg(QLatin1String(name), text)
+                          .arg(low)
+                          .arg(high);
             return false;
+        }
         *value = v;
         return true;
     };
-    if (!number("baud", 300, 4000000, &o.baud) || !number("station", 1, 247, &o.station) ||
+    if (!number("baud", 0, std::numeric_limits<int>::max(), &o.baud) || !number("station", 1, 247, &o.station) ||
         !number("timeout", 0, LinkTiming::MaxTimeoutMs, &o.timing.timeoutMs) ||
         !number("retries", 0, LinkTiming::MaxRetries, &o.timing.retries) ||
         !number("gap", 0, LinkTiming::MaxGapMs, &o.timing.gapMs))
-        return fail(Usage, QStringLiteral("a number option is out of its range; --help lists them"));
+        return fail(Usage, refused);
+    // A rate the port cannot be set to would run at another one.
+    if (!SerialPort::isStandardBaud(o.baud))
+        return fail(Usage, QStringLiteral("--baud %1: not a rate a port can be set to; the rates are %2")
+                               .arg(parser.value(QStringLiteral("baud")), SerialPort::standardBaudList()));
     if (parser.isSet(QStringLiteral("format")) && !parseFormat(parser.value(QStringLiteral("format")), &o))
         return fail(Usage, QStringLiteral("--format 8N1, 8E1, 8O1 or 8N2, not %1").arg(parser.value("format")));
     o.port = parser.value(QStringLiteral("port"));
@@ -589,6 +736,9 @@ int main(int argc, char *argv[])
 
     // What the command names is checked before the port is touched.
     const QStringList args = positional.mid(1);
+    // Commands that write to the drive or a file end between two steps.
+    if (command == QLatin1String("restore") || command == QLatin1String("set") || command == QLatin1String("record"))
+        stopOnSignals();
     if (const int refused = check(c, command, args))
         return refused;
     Record::Plan plan;
@@ -606,6 +756,30 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("get"))
         return get(c, args);
     if (command == QLatin1String("record"))
-        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress);
+        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress, g_stopSignal, &outcome());
     return set(c, args);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ktsmart-cli"));
+    // The shared code's steps (catalogue, link, adapter library) stay out
+    // of the run log: a call leaves one line, what it did and how it ended.
+    basefun::SetSysRecordMuted(true);
+    bool inWorkdir = false;
+    const int code = execute(app, &inWorkdir);
+    if (inWorkdir) {
+        QStringList words;
+        for (const QString &a : app.arguments().mid(1))
+            words << (a.contains(QLatin1Char(' ')) || a.isEmpty() ? QLatin1Char('\'') + a + QLatin1Char('\'') : a);
+        basefun::SetSysRecordMuted(false);
+        basefun().WriteSysRecord(QStringLiteral("ktsmart-cli %1: %2 (exit %3)")
+                                     .arg(words.join(QLatin1Char(' ')),
+                                          outcome().isEmpty() ? QStringLiteral("done") : ParaFile::OneLine(outcome()))
+                                     .arg(code));
+    }
+    return code;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // ktsmart-cli record: the scope's sampling from a command line, into the
 // scope's CSV layout; with a trigger, one capture around a crossing.
+// Without a trigger the rows go to the file as they come (at least once a
+// second); a signal, a full disk or a drive given up on ends the recording
+// with a whole file of the rows taken and the cause.
 
+#include <QString>
 #include <QStringList>
+#include <csignal>
 
 class Catalogue;
 class DriveSession;
@@ -21,12 +26,19 @@ struct Plan
     bool rising = true;
     double level = 0;
     double prePercent = 10;
+    double giveUpSeconds = 0; // 0: an outage is a gap, however long
     QString csv;
 };
 
+// The longest period taken, in ms.
+constexpr int MaxPeriodMs = 60000;
+
 // Reads the command's arguments; false with `error` naming what is wrong.
 bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *error);
-// Samples and writes the CSV; an exit code (0, 2 link, 1 file).
-int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress);
+// Samples and writes the CSV; an exit code (0; 1 file; 2 link; 128 + the
+// signal that stopped it).  `stopSignal` is set by the program's handler;
+// `outcome` says how it ended, in one line.
+int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress,
+        const volatile std::sig_atomic_t &stopSignal, QString *outcome);
 
 } // namespace Record

@@ -206,12 +206,14 @@ void ComThread::run()
 {
     const RunEnd::Mark end(m_runEnd);
     int lastMode = -1;
+    bool firstCycle = false;
     Clock::time_point next = Clock::now();
     while (!m_stop) {
         const int mode = m_loopMode.load();
         if (mode != lastMode) {
             lastMode = mode;
             next = Clock::now();
+            firstCycle = true;
         }
         if (mode == ParaLoop) {
             if (!m_slot.inFlight()) {
@@ -248,7 +250,12 @@ void ComThread::run()
             const auto now = Clock::now();
             if (next + period < now)
                 next = now;
+        } else if (firstCycle) {
+            // StartScope sent the run's first request itself: the next one
+            // is due a period after it, not as soon as its answer is in.
+            next += std::chrono::milliseconds(m_sampler.period());
         }
+        firstCycle = false;
         if (m_stop)
             return;
         ++m_loopCount;

@@ -1,5 +1,7 @@
 #include "serialport.h"
 
+#include <QStringList>
+
 #include <cerrno>
 #include <cstring>
 #include <pwd.h>
@@ -16,6 +18,14 @@ bool SerialPort::isStandardBaud(int baud)
             return true;
     }
     return false;
+}
+
+QString SerialPort::standardBaudList()
+{
+    QStringList rates;
+    for (int b : StandardBauds)
+        rates << QString::number(b);
+    return rates.join(QStringLiteral(", "));
 }
 
 void SerialPort::setSystemError(int code)

@@ -63,6 +63,8 @@ public:
 
     // The rates a port is set to as asked; any other rate runs at 9600.
     static bool isStandardBaud(int baud);
+    // Those rates, ascending, as "110, 300, ..., 115200".
+    static QString standardBaudList();
 
     // The operating system's port (termios on POSIX).
     static std::unique_ptr<SerialPort> createSystemPort();

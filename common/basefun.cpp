@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QTime>
+#include <atomic>
 #include <mutex>
 
 #ifndef KT_VERSION
@@ -26,6 +27,7 @@ int g_logKept = basefun::DefaultSysRecordKept;
 // Lines dropped since the log last took one; the box is shown once for each
 // such run of failures, never once per line.
 quint64 g_linesLost = 0;
+std::atomic<bool> g_logMuted{false};
 bool g_failureShown = false;
 
 // SysRecord.txt becomes SysRecord.1.txt, which becomes SysRecord.2.txt, and
@@ -140,6 +142,8 @@ basefun::basefun()
 
 bool basefun::WriteSysRecord(const QString &text) const
 {
+    if (g_logMuted)
+        return true;
     const QStringList lines = logLines(text);
     if (lines.isEmpty())
         return true;
@@ -196,6 +200,11 @@ bool basefun::WriteStartRecord() const
     return WriteSysRecord(QStringLiteral("Kt Smart " KT_VERSION " started ")
                           + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                           + QStringLiteral(" in ") + QDir::toNativeSeparators(QDir::currentPath()));
+}
+
+void basefun::SetSysRecordMuted(bool muted)
+{
+    g_logMuted = muted;
 }
 
 void basefun::SetSysRecordRotation(qint64 maxBytes, int keptFiles)

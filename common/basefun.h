@@ -23,6 +23,9 @@ public:
     // A log that cannot be written is reported once; later lines are tried
     // again, and the first one that gets through notes how many were lost.
     bool WriteSysRecord(const QString &text) const;
+    // A program that keeps one line per run (the command line) mutes the
+    // steps of the shared code: while muted, WriteSysRecord writes nothing.
+    static void SetSysRecordMuted(bool muted);
     // The first line of a run: program, version, date and time.
     bool WriteStartRecord() const;
     // Size at which the log is rotated, and how many old logs are kept.

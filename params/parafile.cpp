@@ -32,14 +32,6 @@ const QString NotShownKey = QStringLiteral("groups not shown ");
 const QString ReadOnlyKey = QStringLiteral("read-only ");
 const QString CountStart = QStringLiteral("Parameters in this file: ");
 
-bool twoDigits(const QString &text, int from, int *value)
-{
-    if (text.size() < from + 2 || !text.at(from).isDigit() || !text.at(from + 1).isDigit())
-        return false;
-    *value = text.mid(from, 2).toInt();
-    return true;
-}
-
 // A parameter line starts with its code; BIT and HEX texts continue it on
 // the lines below.
 const QRegularExpression &recordStart()
@@ -117,8 +109,13 @@ QString Code(int group, int index)
 
 bool ParseCode(const QString &code, int *group, int *index)
 {
-    return twoDigits(code, 0, group) && code.size() > 2 && code.at(2) == QLatin1Char(':') &&
-           twoDigits(code, 3, index);
+    static const QRegularExpression form(QStringLiteral("^[FP]?([0-9]{1,2}):([0-9]{1,2})$"));
+    const QRegularExpressionMatch m = form.match(code);
+    if (!m.hasMatch())
+        return false;
+    *group = m.captured(1).toInt();
+    *index = m.captured(2).toInt();
+    return true;
 }
 
 QString MemoryText(const Catalogue &cat, const ParaStore &store, int row)

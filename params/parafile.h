@@ -31,7 +31,9 @@ constexpr int MaxGroup = 99;
 QVector<int> ReportGroups(const Catalogue &cat);
 
 QString Code(int group, int index);
-// Group and index from a "gg:ii" code; false when it is not one.
+// Group and index from a code as the windows show it, the whole text:
+// "01:03", "1:3", "F01:03" (reports) or "P1:3" (the scope's chooser); false
+// for anything else, a code followed by more text included.
 bool ParseCode(const QString &code, int *group, int *index);
 
 // The five texts of a parameter's table row.

@@ -2,7 +2,12 @@
 // a backup edited in three places and restored puts exactly those values
 // into the drive (read back with libmodbus), compare then finds nothing; a
 // station nobody answers, a bad code, a missing file each end with their
-// exit code and a message naming the cause; the program links no widgets.
+// exit code and a message naming the cause, with nothing written; a value is
+// taken in every form "get" prints it; a backup writes into a FIFO and
+// leaves it one; a restore stopped by a signal lists what it wrote; a
+// recording goes to its file as it comes, keeps through an outage and ends
+// whole on a signal; each call leaves one run-log line; the program links
+// no widgets.
 
 #include "cliprocess.h"
 #include "drivesimprocess.h"
@@ -10,9 +15,13 @@
 #include "testdir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 class TstCli : public QObject
 {
@@ -28,7 +37,16 @@ private slots:
     void failuresSayWhy_data();
     void failuresSayWhy();
     void getAndSet();
+    void setTakesWhatGetPrints_data();
+    void setTakesWhatGetPrints();
+    void readBackFailureSaysWritten();
+    void reportsThroughFifos();
+    void interruptedRestoreListsRows_data();
+    void interruptedRestoreListsRows();
     void recordAndTrigger();
+    void recordGoesToFileAsItComes();
+    void recordKeepsThroughOutage();
+    void oneLogLinePerCall();
     void linksNoWidgets();
 
 private:
@@ -36,10 +54,49 @@ private:
     static Run cli(const QStringList &args) { return runCli(QStringList{"--port", "ttySIM0"} + args, 60000); }
     static QString readText(const QString &name);
     static void writeText(const QString &name, const QString &text);
+    // The same, left running, for a test to stop or watch.
+    static bool start(QProcess &p, const QStringList &args)
+    {
+        p.start(QStringLiteral(KT_CLI), QStringList{"--port", "ttySIM0"} + args);
+        return p.waitForStarted();
+    }
+
+    // Every value of group 0 as the drive holds it, read with libmodbus.
+    static QVector<qint32> group0() { return readDriveValues("ttySIM0", 0x8000, 24); }
+    void restartDrive(const QStringList &extra);
+    // The CSV's rows, each checked whole: a time with three decimals and
+    // four values.
+    static QStringList csvRows(const QString &name);
 
     QScopedPointer<TestDir> m_dir;
     QScopedPointer<DriveSimProcess> m_drive;
+    QVector<qint32> m_defaults;
 };
+
+void TstCli::restartDrive(const QStringList &extra)
+{
+    m_drive.reset();
+    m_drive.reset(new DriveSimProcess(QStringList{"--link", "ttySIM0"} + extra, QStringLiteral("KT100.cfg")));
+    QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
+}
+
+QStringList TstCli::csvRows(const QString &name)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    if (!text.endsWith("\r\n"))
+        return {QStringLiteral("the file ends inside a line")};
+    QStringList rows = text.split("\r\n", Qt::SkipEmptyParts);
+    rows.removeFirst();
+    static const QRegularExpression row("^[0-9]+\\.[0-9]{3}(,-?[0-9.e+-]+){4}$");
+    for (const QString &r : rows) {
+        if (!row.match(r).hasMatch())
+            return {QStringLiteral("not a whole row: ") + r};
+    }
+    return rows;
+}
 
 void TstCli::init()
 {
@@ -50,6 +107,8 @@ void TstCli::init()
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
     // The drive answers a master before the program under test is run.
     QTRY_COMPARE_WITH_TIMEOUT(readDriveValues("ttySIM0", 0x8000, 1), QVector<qint32>{0}, 10000);
+    m_defaults = group0();
+    QCOMPARE(m_defaults.size(), 24);
 }
 
 void TstCli::cleanup()
@@ -237,6 +296,46 @@ void TstCli::failuresSayWhy_data()
     QTest::newRow("missing file") << QStringList{"restore", "nothing.txt"} << 1 << "nothing.txt: no such file";
     QTest::newRow("unknown command") << QStringList{"fly"} << 1 << "unknown command fly";
     QTest::newRow("bad format") << QStringList{"--format", "7X3", "get", "00:00"} << 1 << "--format";
+    // A code is taken whole: nothing after it, no other parameter.
+    QTest::newRow("digit after the code") << QStringList{"set", "00:051=1"} << 1
+                                          << "ktsmart-cli: 00:051 is not a parameter code (01:03, 1:3, F01:03 or P1:3)\n";
+    QTest::newRow("letters after the code") << QStringList{"get", "07:00abc"} << 1 << "07:00abc is not a parameter code";
+    QTest::newRow("three parts") << QStringList{"get", "07:00:00"} << 1 << "07:00:00 is not a parameter code";
+    QTest::newRow("blank after the code") << QStringList{"set", "00:05 =1"} << 1 << "00:05  is not a parameter code";
+    QTest::newRow("more decimals than shown")
+        << QStringList{"set", "00:05=40.123"} << 1
+        << "00:05: \"40.123\" is not a value 00:05 Lower limit frequency can show: it shows at most 2 decimal(s)";
+    QTest::newRow("choice by an unknown name")
+        << QStringList{"set", "00:00=turbo"} << 1
+        << "choose one of 0:V/F control; 1:Sensorless vector; 2:Closed-loop vector (by number or name)";
+    QTest::newRow("one item bad, none written") << QStringList{"set", "00:05=1", "00:06=x"} << 1 << "00:06: \"x\"";
+    // Options are named with what they take.
+    QTest::newRow("unsupported rate")
+        << QStringList{"--baud", "12345", "get", "00:00"} << 1
+        << "ktsmart-cli: --baud 12345: not a rate a port can be set to; the rates are 110, 300, 600, 1200, 2400, 4800, "
+           "9600, 19200, 38400, 57600, 115200\n";
+    QTest::newRow("station out of range") << QStringList{"--station", "300", "get", "00:00"} << 1
+                                          << "--station 300: give a whole number from 1 to 247";
+    QTest::newRow("time-out not a number") << QStringList{"--timeout", "fast", "get", "00:00"} << 1 << "--timeout fast:";
+    QTest::newRow("seconds nan") << QStringList{"record", "--channels", "07:00", "--period", "50", "--seconds", "nan",
+                                                "--csv", "r.csv"}
+                                 << 1 << "--seconds nan: give a time above 0";
+    QTest::newRow("seconds and rows") << QStringList{"record", "--channels", "07:00", "--period", "50", "--seconds", "1",
+                                                     "--rows", "5", "--csv", "r.csv"}
+                                      << 1 << "--seconds and --rows: give one of them";
+    QTest::newRow("pre without trigger") << QStringList{"record", "--channels", "07:00", "--period", "50", "--seconds",
+                                                        "1", "--pre", "20", "--csv", "r.csv"}
+                                         << 1 << "--pre goes with --trigger";
+    QTest::newRow("period out of range") << QStringList{"record", "--channels", "07:00", "--period", "5", "--seconds",
+                                                        "1", "--csv", "r.csv"}
+                                         << 1 << "--period 5: give whole milliseconds from 10 to 60000";
+    QTest::newRow("unknown record option") << QStringList{"record", "--channels", "07:00", "--period", "50", "--secs",
+                                                          "1", "--csv", "r.csv"}
+                                           << 1 << "record: --secs is not one of its options";
+    QTest::newRow("recording into a directory") << QStringList{"record", "--channels", "07:00", "--period", "50",
+                                                               "--seconds", "1", "--csv", "."}
+                                                << 1 << "--csv . is a directory";
+    QTest::newRow("backup into a directory") << QStringList{"backup", "."} << 1 << "ktsmart-cli: . is a directory\n";
 }
 
 void TstCli::failuresSayWhy()
@@ -248,7 +347,7 @@ void TstCli::failuresSayWhy()
     QVERIFY2(r.code == code, qPrintable(r.err));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     // Nothing was written.
-    QCOMPARE(readDriveValues("ttySIM0", 0x8000, 1), QVector<qint32>{0});
+    QCOMPARE(group0(), m_defaults);
 }
 
 void TstCli::getAndSet()
@@ -267,6 +366,174 @@ void TstCli::getAndSet()
     r = cli({"set", "07:00=1.00"});
     QVERIFY2(r.code == 3, qPrintable(r.out + r.err));
     QVERIFY2(r.out.contains("refused"), qPrintable(r.out + r.err));
+}
+
+void TstCli::setTakesWhatGetPrints_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<QString>("typed"); // another form of the same value
+    QTest::newRow("scaled, as an integer") << "00:05" << 0 << 5 << 4000 << "40";
+    QTest::newRow("scaled, fewer decimals, F code") << "F00:05" << 0 << 5 << 1250 << "12.5";
+    QTest::newRow("scaled, negative, short code") << "0:6" << 0 << 6 << -30 << "-0.3";
+    QTest::newRow("choice by number") << "00:00" << 0 << 0 << 2 << "2";
+    QTest::newRow("choice by name, P code") << "P0:0" << 0 << 0 << 1 << "sensorless vector";
+    QTest::newRow("per digit, number and name") << "00:14" << 0 << 14 << 0x12 << "2, S-curve ramp";
+    QTest::newRow("bit field, the window's lines") << "02:08" << 2 << 8 << 33
+                                                   << "DI1 active low\nDI2 active high\nDI3 active high\nDI4 active high\n"
+                                                      "DI5 active high\nDI6 active low\n";
+    QTest::newRow("bit field with silent bits") << "04:11" << 4 << 11 << 5
+                                                << "Undervoltage masked\nMotor overload masked\n";
+}
+
+// What "get" prints is taken back by "set", and so is each other form;
+// the drive is read back with libmodbus.
+void TstCli::setTakesWhatGetPrints()
+{
+    QFETCH(QString, code);
+    QFETCH(int, group);
+    QFETCH(int, index);
+    QFETCH(int, raw);
+    QFETCH(QString, typed);
+    const int address = parameterAddress(group, index);
+    const qint32 before = readDriveValues("ttySIM0", address, 1).value(0);
+    QVERIFY(before != raw);
+    QVERIFY(writeDriveValue("ttySIM0", address, raw));
+    Run r = cli({"get", code});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    const QRegularExpressionMatch printed = QRegularExpression("^[0-9]{2}:[0-9]{2} .* = (.*) \\(raw (-?[0-9]+)\\)\n$").match(r.out);
+    QVERIFY2(printed.hasMatch(), qPrintable(r.out));
+    QCOMPARE(printed.captured(2).toInt(), raw);
+    for (const QString &text : {printed.captured(1), typed}) {
+        QVERIFY(writeDriveValue("ttySIM0", address, before));
+        r = cli({"set", code + "=" + text});
+        QVERIFY2(r.code == 0, qPrintable(text + ": " + r.out + r.err));
+        QCOMPARE(readDriveValues("ttySIM0", address, 1), QVector<qint32>{raw});
+    }
+}
+
+// The write was taken, its read back was not answered: the row is named
+// as written and not verified.
+void TstCli::readBackFailureSaysWritten()
+{
+    restartDrive({"--fault", "drop:2"});
+    const Run r = cli({"--retries", "0", "--timeout", "200", "set", "00:05=12.34"});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: 00:05 Lower limit frequency: written as 12.34, not verified: the read "
+                                   "back failed: no answer from station 5 after 1 tries\n"));
+    QCOMPARE(readDriveValues("ttySIM0", parameterAddress(0, 5), 1), QVector<qint32>{1234});
+}
+
+// A FIFO at a report's path is written into and stays a FIFO; a report is
+// read from a FIFO once; a FIFO nobody writes is given up on with a
+// message; a regular file is replaced whole, never written over.
+void TstCli::reportsThroughFifos()
+{
+    const auto isFifo = [](const char *name) {
+        struct stat st {};
+        return ::stat(name, &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    QCOMPARE(::mkfifo("pipe", 0600), 0);
+    QProcess reader;
+    reader.start("cat", {"pipe"});
+    QVERIFY(reader.waitForStarted());
+    Run r = cli({"backup", "pipe"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(reader.waitForFinished(10000));
+    const QByteArray sent = reader.readAllStandardOutput();
+    QVERIFY2(sent.contains("MDI Data as below") && sent.contains("F00:05.Lower limit frequency  0\n"), sent.constData());
+    QVERIFY(isFifo("pipe"));
+
+    // The same report back through the FIFO: restore reads it once.
+    QFile saved("saved.txt");
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    saved.write(QByteArray(sent).replace("F00:05.Lower limit frequency  0\n", "F00:05.Lower limit frequency  777\n"));
+    saved.close();
+    QProcess writer;
+    writer.start("sh", {"-c", "cat saved.txt > pipe"});
+    QVERIFY(writer.waitForStarted());
+    r = cli({"restore", "pipe"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains("00:05 Lower limit frequency: 0.00 -> 7.77, read back 7.77\n"), qPrintable(r.out + r.err));
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(readDriveValues("ttySIM0", parameterAddress(0, 5), 1), QVector<qint32>{777});
+    QVERIFY(isFifo("pipe"));
+
+    // Nobody writes: given up after a bounded wait, nothing written.
+    r = cli({"compare", "pipe"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: pipe: nobody wrote into it within 10 s\n"));
+    QVERIFY2(r.ms < 15000, qPrintable(QString::number(r.ms)));
+
+    // A regular file is replaced, not written over: a second name for the
+    // old file keeps the old text.
+    QCOMPARE(::link("saved.txt", "old.txt"), 0);
+    QVERIFY(writeDriveValue("ttySIM0", parameterAddress(0, 5), 555));
+    r = cli({"backup", "saved.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QFile old("old.txt");
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QVERIFY(old.readAll().contains("F00:05.Lower limit frequency  777\n"));
+    QFile fresh("saved.txt");
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    QVERIFY(fresh.readAll().contains("F00:05.Lower limit frequency  555\n"));
+    QVERIFY(QFileInfo("saved.txt").isFile() && !QFileInfo("saved.txt").isSymLink());
+}
+
+void TstCli::interruptedRestoreListsRows_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+// A restore stopped by a signal finishes the row in hand, then lists what
+// it wrote and what it did not; the drive, read back with libmodbus, holds
+// exactly the rows it says it wrote.
+void TstCli::interruptedRestoreListsRows()
+{
+    QFETCH(int, signal);
+    const QVector<int> changed{3, 4, 5, 6, 9, 10, 11, 12, 13, 16, 18, 19, 20};
+    for (int index : changed)
+        QVERIFY(writeDriveValue("ttySIM0", parameterAddress(0, index), m_defaults.at(index) + 1));
+    QCOMPARE(cli({"backup", "changed.txt"}).code, 0);
+    // Back at its defaults, and slow enough to be stopped half-way.
+    restartDrive({"--fault", "delay:40"});
+
+    QProcess restore;
+    QVERIFY(start(restore, {"restore", "changed.txt"}));
+    QString out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromUtf8(restore.readAllStandardOutput())).count("read back") >= 3, 30000);
+    ::kill(pid_t(restore.processId()), signal);
+    QVERIFY(restore.waitForFinished(10000));
+    out += QString::fromUtf8(restore.readAllStandardOutput());
+    const QString err = QString::fromUtf8(restore.readAllStandardError());
+    QCOMPARE(restore.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(restore.exitCode(), 128 + signal);
+
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^ktsmart-cli: restore stopped by %1: ([0-9]+) written \\(([0-9:, ]+)\\); "
+                                          "([0-9]+) not written \\(([0-9:, ]+)\\)\n$")
+                               .arg(signal == SIGINT ? "SIGINT" : "SIGTERM"))
+            .match(err);
+    QVERIFY2(m.hasMatch(), qPrintable(err));
+    const QStringList written = m.captured(2).split(", ");
+    const QStringList notWritten = m.captured(4).split(", ");
+    QCOMPARE(m.captured(1).toInt(), written.size());
+    QCOMPARE(m.captured(3).toInt(), notWritten.size());
+    QCOMPARE(written.size() + notWritten.size(), changed.size());
+    // Each written row was listed with its read back.
+    QCOMPARE(out.count("read back"), written.size());
+    const QVector<qint32> held = group0();
+    QCOMPARE(held.size(), 24);
+    for (int index : changed) {
+        const QString code = QStringLiteral("00:%1").arg(index, 2, 10, QLatin1Char('0'));
+        const bool wasWritten = written.contains(code);
+        QVERIFY2(wasWritten != notWritten.contains(code), qPrintable(code));
+        QCOMPARE(held.at(index), m_defaults.at(index) + (wasWritten ? 1 : 0));
+    }
 }
 
 // The scope's sampling from the command line: a fixed count of rows, and a
@@ -313,6 +580,93 @@ void TstCli::recordAndTrigger()
              "x.csv"});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("--trigger: 01:00 is not one of --channels"), qPrintable(r.err));
+}
+
+// Without a trigger the rows are in the file while the recording runs; a
+// SIGTERM after 4 s leaves a whole CSV of those 4 s, its times on the
+// period in milliseconds.  A period of seconds works too.
+void TstCli::recordGoesToFileAsItComes()
+{
+    restartDrive({"--monitor", "7"});
+    QProcess record;
+    QVERIFY(start(record, {"record", "--channels", "07:00,07:02", "--period", "50", "--seconds", "60", "--csv", "run.csv"}));
+    QTest::qWait(2000);
+    const QStringList early = csvRows("run.csv");
+    QVERIFY2(early.size() >= 15, qPrintable(early.join('\n')));
+    QTest::qWait(2000);
+    record.terminate();
+    QVERIFY(record.waitForFinished(10000));
+    const QString err = QString::fromUtf8(record.readAllStandardError());
+    QCOMPARE(record.exitCode(), 143);
+    QVERIFY2(QRegularExpression("^ktsmart-cli: [0-9]+ rows written to run.csv; stopped by SIGTERM after [34]\\.[0-9] s\n$")
+                 .match(err)
+                 .hasMatch(),
+             qPrintable(err));
+    const QStringList rows = csvRows("run.csv");
+    QVERIFY2(rows.size() >= 70 && rows.size() <= 85, qPrintable(rows.join('\n')));
+    QVERIFY(rows.first().startsWith("0.000,"));
+    double before = 0;
+    for (const QString &row : rows.mid(1)) {
+        const double t = row.section(',', 0, 0).toDouble();
+        // Rows in order, none lost for long (a loaded machine delays some).
+        QVERIFY2(t > before && t < before + 0.5, qPrintable(QStringLiteral("%1 after %2").arg(row).arg(before)));
+        before = t;
+    }
+    QVERIFY2(before >= 3.5, qPrintable(rows.last()));
+
+    const Run slow = cli({"record", "--channels", "07:00", "--period", "6000", "--rows", "2", "--csv", "slow.csv"});
+    QVERIFY2(slow.code == 0, qPrintable(slow.err));
+    const QStringList two = csvRows("slow.csv");
+    QCOMPARE(two.size(), 2);
+    QVERIFY(two.first().startsWith("0.000,"));
+    QVERIFY2(qAbs(two.last().section(',', 0, 0).toDouble() - 6.0) < 0.1, qPrintable(two.last()));
+}
+
+// An outage is a gap in the file and the recording goes on; asked to, it
+// gives up after that many seconds, with a whole file of what it took.
+void TstCli::recordKeepsThroughOutage()
+{
+    restartDrive({"--monitor", "7"});
+    QProcess record;
+    QVERIFY(start(record, {"record", "--channels", "07:00", "--period", "50", "--seconds", "7", "--csv", "gap.csv"}));
+    QTest::qWait(2000);
+    QCOMPARE(m_drive->stop(), 0);
+    QTest::qWait(2500);
+    restartDrive({"--monitor", "7"});
+    QVERIFY(record.waitForFinished(20000));
+    const QString err = QString::fromUtf8(record.readAllStandardError());
+    QVERIFY2(record.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains("; recording goes on\n") && err.contains("samples again after a gap of"), qPrintable(err));
+    QVERIFY(QString::fromUtf8(record.readAllStandardOutput()).contains("; 1 gap(s) without samples"));
+    QStringList rows = csvRows("gap.csv");
+    QVERIFY2(rows.size() > 60, qPrintable(rows.join('\n')));
+    double widest = 0;
+    for (int k = 1; k < rows.size(); ++k)
+        widest = qMax(widest, rows.at(k).section(',', 0, 0).toDouble() - rows.at(k - 1).section(',', 0, 0).toDouble());
+    QVERIFY2(widest >= 2.0, qPrintable(QString::number(widest)));
+    QVERIFY2(rows.last().section(',', 0, 0).toDouble() >= 6.5, qPrintable(rows.last()));
+
+    QProcess giving;
+    QVERIFY(start(giving, {"record", "--channels", "07:00", "--period", "50", "--seconds", "30", "--give-up", "1",
+                           "--csv", "given.csv"}));
+    QTest::qWait(1500);
+    QCOMPARE(m_drive->stop(), 0);
+    QVERIFY(giving.waitForFinished(15000));
+    QCOMPARE(giving.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(giving.readAllStandardError()).contains("; given up after 1."));
+    rows = csvRows("given.csv");
+    QVERIFY2(rows.size() >= 15, qPrintable(rows.join('\n')));
+}
+
+// A call leaves one line in the run log: the command and how it ended.
+void TstCli::oneLogLinePerCall()
+{
+    TestDir::clearLog();
+    QCOMPARE(cli({"get", "00:00"}).code, 0);
+    QCOMPARE(cli({"get", "00:99"}).code, 1);
+    QCOMPARE(TestDir::logTexts(),
+             QStringList({"ktsmart-cli --port ttySIM0 get 00:00: 00:00 Control mode = 0:V/F control (raw 0) (exit 0)",
+                          "ktsmart-cli --port ttySIM0 get 00:99: 00:99: the series has no such parameter (exit 1)"}));
 }
 
 void TstCli::linksNoWidgets()
