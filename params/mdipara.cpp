@@ -234,6 +234,10 @@ bool MDIPara::SyncStore()
     m_watched.clear();
     m_watchQueue.clear();
     m_watchRead.row = -1;
+    // A comparison shows the values just dropped, and its file's values are
+    // read under the catalogue they were compared with: it is not offered
+    // for taking into these.
+    m_compare->hide();
     UpdateWatchTimer(isVisible());
     // The tree names the new series' groups at once.
     InitGroupParaUI(cat().GetDisGroupNames());

@@ -290,6 +290,8 @@ void TstComThread::portThatComesBackServesAgain()
 
     drive = std::make_unique<DriveSimProcess>(args);
     QVERIFY2(drive->start(), qPrintable(drive->errors()));
+    // The worker finds it back before anyone asks.
+    QTRY_COMPARE_WITH_TIMEOUT(TestDir::logTexts().filter("is back").size(), 1, 5000);
     QVERIFY2(read(), qPrintable(worker.LastFailure()));
     QCOMPARE(value, 100000u);
     const QStringList log = TestDir::logTexts();

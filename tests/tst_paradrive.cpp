@@ -8,6 +8,7 @@
 #include "mdipara.h"
 #include "modbuspeer.h"
 #include "notice.h"
+#include "paracompare.h"
 #include "seriescatalogue.h"
 #include "syscfg.h"
 #include "testdir.h"
@@ -210,6 +211,8 @@ void TstParaDrive::discardedEditNeverReachesTheDrive()
     m_para->getInputData(0, 9, AccelEdited);
     QVERIFY(m_para->ShowGroupPara(0));
     QCOMPARE(memoryText(9), QStringLiteral("33.3"));
+    // A comparison made under KT100 is not left to be taken under KT200.
+    m_para->compareWindow()->show();
     {
         Notice::Recorder discard(Notice::Discard);
         QVERIFY(apply("ttyDRV1", 1, "KT200"));
@@ -220,6 +223,7 @@ void TstParaDrive::discardedEditNeverReachesTheDrive()
     QCOMPARE(m_para->store().unwrittenCount(), 0);
     // Nothing read under KT100 is shown under KT200.
     QCOMPARE(knownRows(), 0);
+    QVERIFY(m_para->compareWindow()->isHidden());
     QVERIFY(m_para->ShowGroupPara(0));
     QCOMPARE(memoryText(9), QString());
     QCOMPARE(m_para->sourceLabel()->text(), QStringLiteral("KT200 · Modbus-RTU ttyDRV1, station 1"));
