@@ -175,19 +175,6 @@ Skip WhyNotWritten(const Catalogue &cat, int group, int index)
     return Skip::None;
 }
 
-QString SkipText(Skip skip)
-{
-    switch (skip) {
-    case Skip::NotShown:
-        return QStringLiteral("its group is not shown, not written");
-    case Skip::ReadOnly:
-        return QStringLiteral("read-only, not written");
-    case Skip::None:
-        break;
-    }
-    return QString();
-}
-
 bool Locate(const Catalogue &cat, int row, int *group, int *index)
 {
     for (int g : ReportGroups(cat)) {

@@ -66,9 +66,10 @@ QString CountLine(int rows);
 // shown (factory settings and the like), or the drive only shows it.
 enum class Skip { None, NotShown, ReadOnly };
 Skip WhyNotWritten(const Catalogue &cat, int group, int index);
+
 // The group and index of a catalogue row of the report groups.
 bool Locate(const Catalogue &cat, int row, int *group, int *index);
-QString SkipText(Skip skip);
+
 // The current value's field of a parameters report line: the display text,
 // or "(raw N)" when that text would not read back as the same value (a bit
 // field showing nothing, say); empty when the value is not known.

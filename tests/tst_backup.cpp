@@ -12,6 +12,7 @@
 #include "notice.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -103,6 +104,22 @@ void TstBackup::reportRestoresEveryValue()
     const QString text = QString::fromUtf8(file.readAll());
     // A bit field at 0 shows nothing; its raw value is saved instead.
     QVERIFY(text.contains(button == "PbSavetoFile" ? "F04:11.Masked faults       (raw 0),  \n" : "F04:11.Masked faults  0\n"));
+    file.close();
+    // Another drive's calibration in the factory group, which the window
+    // does not show (the upload left it out of the file).
+    const int calibration = address(8, 3);
+    const QVector<qint32> factory = readDriveValues("ttySIM0", calibration, 1);
+    QCOMPARE(factory.size(), 1);
+    QString other = text;
+    if (button == "PbSavetoFile")
+        other.replace(QRegularExpression("(F08:03\\.Current calibration  \\S+     ),"),
+                      QStringLiteral("\\1%1,").arg(factory.first() / 10.0 - 1, 0, 'f', 1));
+    else
+        other.replace("F08:03.Current calibration  \n", QStringLiteral("F08:03.Current calibration  %1\n").arg(factory.first() - 10));
+    QVERIFY(other != text);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate));
+    file.write(other.toUtf8());
+    file.close();
 
     // The drive changes every value after the backup; the window learns them.
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
@@ -128,6 +145,7 @@ void TstBackup::reportRestoresEveryValue()
     QCOMPARE(window.commState(), int(MDIPara::CommDownloadAll));
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 120000);
     QCOMPARE(driveHolds(), saved);
+    QCOMPARE(readDriveValues("ttySIM0", calibration, 1), factory);
 
     // Nothing was offered that the drive could refuse.
     QCOMPARE(notices.messages().size(), 1);

@@ -526,6 +526,18 @@ void TstMdiPara::compareLeavesReadOnlyRowsOut()
     // The save's box.
     QCOMPARE(m_notices->messages().size(), 1);
     m_notices->clear();
+
+    // "Download parameters" of the monitoring group writes none of it.
+    const int monitored = cat.GetGroupFuncNum(7);
+    QVERIFY(m_window->ShowGroupPara(7));
+    TestDir::clearLog();
+    m_window->toolButton("PbDownLoad")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
+    QCOMPARE(status(), QStringLiteral("Download OK, %1 read-only row(s) not written").arg(monitored));
+    QVERIFY2(TestDir::logTexts().contains(QStringLiteral("Download of group 7: 0 written, 0 refused, 0 never read and "
+                                                         "not written, %1 read-only and not written")
+                                              .arg(monitored)),
+             qPrintable(TestDir::logTexts().join('\n')));
 }
 
 // "Open parameters file" after Cancel in Settings (no series loaded) once

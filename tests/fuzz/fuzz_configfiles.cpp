@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cat.FormatValue(row, raw);
         cat.FormatValue(row, -raw);
         cat.GetFormTypeByRow(row);
+        if (cat.IsRowReadOnly(row) && (row < 0 || row >= rows))
+            abort();
     }
     for (int p = 0; p < cat.VNumGroup.size() && p < 16; ++p) {
         const int group = int(cat.VNumGroup.at(p));
@@ -86,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             cat.GetParaUnit(group, index);
             cat.GetParaDecimals(group, index);
             cat.GetOrgValueText(group, index);
+            // A read-only mark only ever stands on a row of the catalogue.
+            if (cat.IsParaReadOnly(group, index) && cat.FindParaRow(group, index) < 0)
+                abort();
             for (int k = 0; k < 4; ++k)
                 cat.GetOptionList(group, index, k);
         }
