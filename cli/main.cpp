@@ -13,6 +13,7 @@
 #include "record.h"
 #include "reportpath.h"
 #include "serialport.h"
+#include "stopsignal.h"
 #include "tcpport.h"
 #include "valueinput.h"
 
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -77,31 +77,6 @@ QString &outcome()
 {
     static QString text;
     return text;
-}
-
-// SIGINT or SIGTERM while a command writes to the drive: the request in
-// flight is finished and read back, then the command stops and says what
-// it wrote.
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void noteStopSignal(int signal)
-{
-    g_stopSignal = signal;
-}
-
-void stopOnSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = noteStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-const char *signalName(int signal)
-{
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 QTextStream &out()
@@ -363,9 +338,9 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
             if (writable(group, index) && store.known(values.at(k).row) && store.value(values.at(k).row) != values.at(k).value)
                 notWritten << ParaFile::Code(group, index);
         }
-        const int signal = g_stopSignal;
+        const int signal = StopSignal::pending();
         return fail(128 + signal, QStringLiteral("restore stopped by %1: %2 written%3; %4 not written%5")
-                                      .arg(QLatin1String(signalName(signal)))
+                                      .arg(QLatin1String(StopSignal::name(signal)))
                                       .arg(writtenCodes.size())
                                       .arg(writtenCodes.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(writtenCodes.join(QStringLiteral(", "))))
                                       .arg(notWritten.size())
@@ -373,7 +348,7 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
     };
     for (int k = 0; k < values.size(); ++k) {
         const ParaFile::Value &v = values.at(k);
-        if (restore && g_stopSignal)
+        if (restore && StopSignal::pending())
             return interrupted(k);
         int group = -1, index = -1;
         ParaFile::Locate(c.cat, v.row, &group, &index);
@@ -435,7 +410,7 @@ int compareOrRestore(Context &c, const QStringList &args, bool restore)
             QStringLiteral("%1 written, %2 not taken, %3 already equal, ").arg(written).arg(notTaken).arg(equal) + left;
         c.say(summary);
         outcome() = summary;
-        if (g_stopSignal)
+        if (StopSignal::pending())
             return interrupted(values.size());
         return notTaken == 0 ? Done : Differences;
     }
@@ -488,19 +463,23 @@ int set(Context &c, const QStringList &items)
     }
     int failed = 0;
     QStringList writtenCodes;
+    // Stopped by a signal before item `next`.
+    const auto interrupted = [&](int next) {
+        QStringList notWritten;
+        for (int n = next; n < todo.size(); ++n)
+            notWritten << ParaFile::Code(todo.at(n).group, todo.at(n).index);
+        const int signal = StopSignal::pending();
+        const auto list = [](const QStringList &codes) {
+            return codes.isEmpty() ? QStringLiteral("none") : codes.join(QStringLiteral(", "));
+        };
+        return fail(128 + signal, QStringLiteral("set stopped by %1: written %2; not written %3")
+                                      .arg(QLatin1String(StopSignal::name(signal)), list(writtenCodes), list(notWritten)));
+    };
     for (int k = 0; k < todo.size(); ++k) {
         const SetItem &t = todo.at(k);
         const QString code = ParaFile::Code(t.group, t.index);
-        if (g_stopSignal) {
-            QStringList notWritten;
-            for (int n = k; n < todo.size(); ++n)
-                notWritten << ParaFile::Code(todo.at(n).group, todo.at(n).index);
-            const int signal = g_stopSignal;
-            return fail(128 + signal, QStringLiteral("set stopped by %1: written %2; not written %3")
-                                          .arg(QLatin1String(signalName(signal)),
-                                               writtenCodes.isEmpty() ? QStringLiteral("none") : writtenCodes.join(QStringLiteral(", ")),
-                                               notWritten.join(QStringLiteral(", "))));
-        }
+        if (StopSignal::pending())
+            return interrupted(k);
         QString error;
         bool refused = false;
         if (!c.drive.write(t.group, t.index, quint32(t.raw), &error, &refused)) {
@@ -522,6 +501,8 @@ int set(Context &c, const QStringList &items)
                   .arg(t.raw)
                   .arg(c.shown(t.group, t.index, qint32(back.first()))));
     }
+    if (StopSignal::pending())
+        return interrupted(todo.size());
     outcome() = QStringLiteral("%1 written (%2), %3 not taken")
                     .arg(writtenCodes.size())
                     .arg(writtenCodes.join(QStringLiteral(", ")))
@@ -738,7 +719,7 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
     const QStringList args = positional.mid(1);
     // Commands that write to the drive or a file end between two steps.
     if (command == QLatin1String("restore") || command == QLatin1String("set") || command == QLatin1String("record"))
-        stopOnSignals();
+        StopSignal::install();
     if (const int refused = check(c, command, args))
         return refused;
     Record::Plan plan;
@@ -756,7 +737,7 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
     if (command == QLatin1String("get"))
         return get(c, args);
     if (command == QLatin1String("record"))
-        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress, g_stopSignal, &outcome());
+        return Record::run(c.cat, c.drive, plan, c.quiet, c.progress, &outcome());
     return set(c, args);
 }
 

@@ -7,6 +7,7 @@
 #include "scopefile.h"
 #include "scoperun.h"
 #include "scopesetup.h"
+#include "stopsignal.h"
 #include "trigger.h"
 
 #include <QCoreApplication>
@@ -229,8 +230,7 @@ bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *e
     return true;
 }
 
-int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress,
-        const volatile std::sig_atomic_t &stopSignal, QString *outcome)
+int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress, QString *outcome)
 {
     const auto fail = [&](int code, const QString &text) {
         *outcome = text;
@@ -326,12 +326,10 @@ int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet,
         const bool any = run.take(false) > 0;
         if (plan.triggered)
             done = run.trigger().state() == Trigger::Holding;
-        if (stopSignal) {
-            const int signal = stopSignal;
+        if (const int signal = StopSignal::pending()) {
             exitCode = 128 + signal;
             cause = QStringLiteral("stopped by %1 after %2 s")
-                        .arg(QLatin1String(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"),
-                             secondsText(clock.elapsed()));
+                        .arg(QLatin1String(StopSignal::name(signal)), secondsText(clock.elapsed()));
             break;
         }
         if (!plan.triggered && flushed.elapsed() >= 500) {

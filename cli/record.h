@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <csignal>
 
 class Catalogue;
 class DriveSession;
@@ -36,9 +35,8 @@ constexpr int MaxPeriodMs = 60000;
 // Reads the command's arguments; false with `error` naming what is wrong.
 bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *error);
 // Samples and writes the CSV; an exit code (0; 1 file; 2 link; 128 + the
-// signal that stopped it).  `stopSignal` is set by the program's handler;
-// `outcome` says how it ended, in one line.
-int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress,
-        const volatile std::sig_atomic_t &stopSignal, QString *outcome);
+// signal that stopped it, see stopsignal.h); `outcome` says how it ended,
+// in one line.
+int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet, bool progress, QString *outcome);
 
 } // namespace Record

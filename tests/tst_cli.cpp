@@ -608,8 +608,9 @@ void TstCli::recordGoesToFileAsItComes()
     double before = 0;
     for (const QString &row : rows.mid(1)) {
         const double t = row.section(',', 0, 0).toDouble();
-        // Rows in order, none lost for long (a loaded machine delays some).
-        QVERIFY2(t > before && t < before + 0.5, qPrintable(QStringLiteral("%1 after %2").arg(row).arg(before)));
+        // Rows in order, none lost for long (on a loaded machine an answer
+        // may come late and the next at once, both stamped on arrival).
+        QVERIFY2(t >= before && t < before + 0.5, qPrintable(QStringLiteral("%1 after %2").arg(row).arg(before)));
         before = t;
     }
     QVERIFY2(before >= 3.5, qPrintable(rows.last()));
