@@ -245,12 +245,26 @@ bool runPeriod(const Options &o, int period, bool drain, bool capture, Figures *
         else
             worker.ClearScopeChannel(ch);
     }
-    // 0: the fastest the line carries, as the scope window takes it.
+    worker.StartThread();
+    // 0: the fastest the line carries, as the scope window takes it after
+    // the link has been in use (here five parameter reads): with the
+    // drive's measured answer delay.
     if (period == 0) {
+        for (int k = 0; k < 5; ++k) {
+            quint32 value = 0;
+            QElapsedTimer waited;
+            waited.start();
+            while (!worker.IsIdle() && waited.elapsed() < 5000)
+                QThread::msleep(1);
+            worker.ReadPara(0, 0, &value, 1);
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!worker.IsIdle() && waited.elapsed() < 5000)
+            QThread::msleep(1);
         period = qMax(int(ComThread::MinSamplingTime), worker.FastestScopePeriod());
         worker.SetSamplingTime(period);
     }
-    worker.StartThread();
 
     f->period = period;
     f->captured = capture;

@@ -156,19 +156,24 @@ qint64 CModbus::answerDelayUs() const
 
 void CModbus::measureDelay(const RtuPort &port)
 {
-    // The answer to a request sent once, from the first byte of its frame.
-    if (m_triedAgain || m_answerStartAt <= 0 || m_sentAt <= 0)
+    // The answer to a request sent once: what its whole exchange took
+    // beyond the two frames' wire time.
+    if (m_triedAgain || m_sentAt <= 0)
         return;
-    const qint64 delay = m_answerStartAt - m_sentAt - wireTimeUs(port, m_requestLength + CrcLength);
+    const qint64 delay = m_now() - m_sentAt - wireTimeUs(port, m_requestLength + CrcLength + m_expected);
     m_delays[m_delayCount % DelaysKept] = qMax<qint64>(0, delay);
     ++m_delayCount;
 }
 
-int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels)
+int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels, qint64 answerDelayUs)
 {
     const int request = ScopeHeaderLength + ScopeChannelLength * channels + CrcLength;
     const int reply = ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * channels + CrcLength;
-    const qint64 wire = responseTimeoutUs(port, request, reply) - qint64(TurnaroundMarginMs) * 1000;
+    qint64 wire = responseTimeoutUs(port, request, reply) - qint64(TurnaroundMarginMs) * 1000;
+    // The silence before the answer is in the wire time already.
+    const qint64 silence = (responseTimeoutUs(port, 0, 0, 0) + 1) / 2;
+    if (answerDelayUs > silence)
+        wire += answerDelayUs - silence;
     return int((wire + 999) / 1000);
 }
 
@@ -290,7 +295,6 @@ void CModbus::prepare_reply(const ModbusCtx &ctx)
     m_heldResult = ReplyIncomplete;
     m_lateByUs = -1;
     m_badCrcSeen = false;
-    m_answerStartAt = 0;
     m_sentAt = 0;
     m_expected = expectedReplyLength(m_request, m_requestLength);
     m_timeoutUs = answerTimeoutUs(ctx, m_requestLength + CrcLength, m_expected);
@@ -455,8 +459,6 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
             m_lastByteAt = m_now();
             skipToReplyStart();
             if (m_received > 0) {
-                if (m_answerStartAt == 0)
-                    m_answerStartAt = m_lastByteAt;
                 // A reply under way is given the time its remaining bytes
                 // need, as a master's byte time-out does: a drive that sends
                 // in bursts is slow, not silent.
@@ -498,7 +500,6 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         if (result == ReplyStale)
             ++m_staleAnswers;
         m_received = 0;
-        m_answerStartAt = 0;
         return m_lastResult = ReplyIncomplete;
     }
     m_lastException = exceptionCode(m_request, m_requestLength, m_reply, m_received);

@@ -131,13 +131,17 @@ public:
     static qint64 answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength);
     // The time `bytes` take on the line; 0 over TCP.
     static qint64 wireTimeUs(const RtuPort &port, int bytes);
-    // The drive's answer delay (from the end of a request on the line to the
-    // first byte of its answer): the median of the last answers measured;
-    // -1 until DelaysBeforeOwnTimeout answers were.
+    // The drive's answer delay: what an exchange takes beyond the wire time
+    // of its two frames (the drive's turn-round, and the line's and the
+    // system's latency), the median of the last answers measured; -1 until
+    // DelaysBeforeOwnTimeout answers were.
     qint64 answerDelayUs() const;
     // The shortest sampling period the line can carry for a scope request of
-    // `channels` channels: both frames' wire time, rounded up to whole ms.
-    static int fastestScopePeriodMs(const RtuPort &port, int channels);
+    // `channels` channels: both frames' wire time with the silence before
+    // each, and the drive's answer delay (`answerDelayUs`, when it has been
+    // measured) where it is longer than the silence before the answer,
+    // rounded up to whole ms.
+    static int fastestScopePeriodMs(const RtuPort &port, int channels, qint64 answerDelayUs = -1);
 
     // Each returns what it sent (quantity, or bytes for a scope request), -1
     // when refused before anything was stored (see the limits; the previous
@@ -230,7 +234,6 @@ private:
     // A candidate answer failed its CRC and the link looks for one further on.
     bool m_badCrcSeen = false;
     qint64 m_sentAt = 0;        // the request in flight left the port
-    qint64 m_answerStartAt = 0; // its answer's first byte came; 0 before
     qint64 m_delays[DelaysKept] = {};
     int m_delayCount = 0;       // measured so far (the ring holds the last DelaysKept)
     bool m_scopeFailed = false; // the last scope sample got no valid answer

@@ -156,7 +156,7 @@ int ComThread::FastestScopePeriod() const
     std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_linkLock));
     if (!m_modbus)
         return 0;
-    return m_sampler.fastestPeriod(m_modbus->port);
+    return m_sampler.fastestPeriod(m_modbus->port, m_link.answerDelayUs());
 }
 
 void ComThread::StartThread()

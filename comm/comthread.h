@@ -73,7 +73,8 @@ public:
     // as often as a parameter request may, until one is answered again.
     bool IsScopeLinkOk() const { return m_sampler.linkOk(); }
     // The shortest sampling period the open link can carry for the scope's
-    // channels as set now; 0 without a Modbus-RTU link.
+    // channels as set now (with the drive's answer delay once it has been
+    // measured); 0 without a Modbus-RTU link.
     int FastestScopePeriod() const;
 
     // Closes and frees both serial links, so the port is free for the next

@@ -44,12 +44,12 @@ bool ScopeSampler::setPeriod(int milliseconds)
     return true;
 }
 
-int ScopeSampler::fastestPeriod(const RtuPort &port) const
+int ScopeSampler::fastestPeriod(const RtuPort &port, qint64 answerDelayUs) const
 {
     int channels = 0;
     for (int ch = 0; ch < Channels; ++ch)
         channels += m_channelOn[ch] ? 1 : 0;
-    return CModbus::fastestScopePeriodMs(port, channels);
+    return CModbus::fastestScopePeriodMs(port, channels, answerDelayUs);
 }
 
 void ScopeSampler::start()
