@@ -9,7 +9,9 @@
 #include "zoomer.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -610,7 +612,11 @@ void PlotWin::startPlot()
                 .arg(m_plot->samples().rows()),
             Notice::Save | Notice::Discard | Notice::Cancel);
         if (answer == Notice::Save) {
-            saveData(); // START again once it is saved
+            // The run starts once the recording is saved.
+            m_startAfterSave = true;
+            saveData();
+            if (!m_files.isBusy())
+                m_startAfterSave = false; // no file was chosen, or it cannot be written
             return;
         }
         if (answer != Notice::Discard)
@@ -1001,16 +1007,9 @@ void PlotWin::saveData()
         Notice::critical(this, tr("Error"), tr("Nothing to save: the scope holds no recording."));
         return;
     }
-    const QString name = m_askFileName(true, ScopeFilter, proposedName(QStringLiteral(".scope")));
+    const QString name = askSaveName();
     if (name.isEmpty())
         return;
-    {
-        QFile probe(name);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
-            return;
-        }
-    }
     // Written on a worker: the recording does not change meanwhile, as
     // START, Load and Save wait for it.
     holdButtonsForFileJob();
@@ -1020,6 +1019,8 @@ void PlotWin::saveData()
 void PlotWin::takeWritten(bool ok, const QString &error)
 {
     endFileJob();
+    const bool startAfter = m_startAfterSave && m_files.job() == ScopeLoader::Saving;
+    m_startAfterSave = false;
     const QString name = m_files.fileName();
     if (m_files.job() == ScopeLoader::Writing) {
         if (!ok) {
@@ -1037,7 +1038,109 @@ void PlotWin::takeWritten(bool ok, const QString &error)
     }
     m_unsaved = false;
     m_fileName = name;
+    if (startAfter) {
+        // Saved as START's question asked: the run it was asked for starts,
+        // and saying so is what the status bar does.
+        showStatusText(QStringLiteral("Save Data OK to ") + name);
+        startPlot();
+        return;
+    }
     Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+}
+
+QString PlotWin::askSaveName()
+{
+    const QString name = m_askFileName(true, ScopeFilter, proposedName(QStringLiteral(".scope")));
+    if (name.isEmpty())
+        return QString();
+    QFile probe(name);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
+        return QString();
+    }
+    return name;
+}
+
+bool PlotWin::writeRecording(const QString &name, QString *error)
+{
+    // Only read here, as a file job that may still be saving it does.
+    if (!ScopeFile::write(name, m_setup, m_plot->samples(), error)) {
+        WriteSysRecord(QStringLiteral("Save failed: ") + name + QStringLiteral(": ") + *error);
+        return false;
+    }
+    m_unsaved = false;
+    m_fileName = name;
+    return true;
+}
+
+bool PlotWin::confirmClose()
+{
+    const size_t rows = m_plot->samples().rows();
+    if (!hasUnsavedRecording()) {
+        if (m_running == 1)
+            stopRun(); // nothing recorded yet: nothing to ask about
+        return true;
+    }
+    const QString text = m_running == 1
+        ? tr("The scope is recording (%1 rows so far, not saved); closing the program ends the run. Save the recording first?")
+              .arg(rows)
+        : tr("The recording of %1 rows is not saved; closing the program drops it. Save it first?").arg(rows);
+    const int answer = Notice::question(this, tr("Scope"), text, Notice::Save | Notice::Discard | Notice::Cancel);
+    if (answer == Notice::Discard) {
+        if (m_running == 1)
+            stopRun();
+        WriteSysRecord(QStringLiteral("Scope recording of %1 rows discarded on closing the program")
+                           .arg(m_plot->samples().rows()));
+        m_unsaved = false;
+        return true;
+    }
+    if (answer != Notice::Save)
+        return false;
+    // The name first: should the user go back, the run goes on.
+    const QString name = askSaveName();
+    if (name.isEmpty())
+        return false;
+    if (m_running == 1)
+        stopRun();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool written = writeRecording(name, &error);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error: ") + error);
+        return false;
+    }
+    WriteSysRecord(QStringLiteral("Scope recording of %1 rows saved to %2 on closing the program")
+                       .arg(m_plot->samples().rows())
+                       .arg(name));
+    return true;
+}
+
+QString PlotWin::endForExit()
+{
+    if (m_running == 1) {
+        // Its last rows are taken; no box, no question.
+        showRows(m_run.stop(), true);
+        setRunning(false);
+        WriteSysRecord(QStringLiteral("Scope run stopped: the program ends"));
+    }
+    if (!hasUnsavedRecording())
+        return QString();
+    // Kept beside the run log under a name no other file has.
+    const QString base = m_setup.baseName() + QStringLiteral("_unsaved");
+    QString name = QDir::current().absoluteFilePath(base + QStringLiteral(".scope"));
+    for (int k = 2; QFileInfo::exists(name); ++k)
+        name = QDir::current().absoluteFilePath(base + QStringLiteral("_%1.scope").arg(k));
+    const size_t rows = m_plot->samples().rows();
+    QString error;
+    if (!writeRecording(name, &error)) {
+        WriteSysRecord(QStringLiteral("Scope recording of %1 rows not saved and lost: %2 could not be written: %3")
+                           .arg(rows)
+                           .arg(name, error));
+        return QString();
+    }
+    WriteSysRecord(QStringLiteral("Scope recording of %1 rows not saved: kept in %2").arg(rows).arg(name));
+    return name;
 }
 
 void PlotWin::loadData()
