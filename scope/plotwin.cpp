@@ -49,13 +49,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 double PlotWin::s_lastX = 0;
 
 namespace {
 
-const QString StopText = QStringLiteral("STOP ");
-const QString StartText = QStringLiteral("START");
 const QString ScopeFilter = QStringLiteral("Scope Documents (*.scope);;Txt Documents (*.txt)");
 const QString Creator = QStringLiteral("Kt Smart");
 
@@ -76,11 +75,9 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     , m_run(dispatcher)
 {
     m_askFileName = [this](bool save, const QString &filter, const QString &proposed) {
-        const QString caption = QStringLiteral("Export File Name");
-        return save ? QFileDialog::getSaveFileName(this, caption, proposed, filter, nullptr,
+        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Export File Name"), proposed, filter, nullptr,
                                                    QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, caption, proposed, filter, nullptr,
-                                                   QFileDialog::DontConfirmOverwrite);
+                    : QFileDialog::getOpenFileName(this, tr("Load Scope File"), proposed, filter);
     };
     m_askPrint = [](QPrinter *printer) {
         QPrintDialog dialog(printer);
@@ -244,7 +241,7 @@ void PlotWin::createToolBar()
     m_measureButton = add(QT_TR_NOOP("Measure"), "qrc/measure.png", true);
     connect(m_measureButton, &QToolButton::toggled, this, &PlotWin::enableMeasure);
     bar->addSeparator();
-    m_startButton = add("START", "qrc/crazyeye_run.ico", false);
+    m_startButton = add(QT_TR_NOOP("START"), "qrc/crazyeye_run.ico", false);
     connect(m_startButton, &QToolButton::clicked, this, &PlotWin::startPlot);
     m_holdButton = add(QT_TR_NOOP("Hold"), "qrc/hold.png", true);
     m_holdButton->setToolTip(tr("Keep the view still; recording goes on"));
@@ -567,7 +564,7 @@ QToolButton *PlotWin::toolButton(const QString &text) const
 
 void PlotWin::setRunning(bool running)
 {
-    m_startButton->setText(running ? StopText : StartText);
+    m_startButton->setText(running ? tr("STOP ") : tr("START"));
     m_startButton->setIcon(QIcon(IconFile(running ? QStringLiteral("qrc/crazyeye.ico") : QStringLiteral("qrc/crazyeye_run.ico"))));
     m_running = running ? 1 : 0;
     if (running && m_ticks)
@@ -599,7 +596,7 @@ void PlotWin::stopRun()
 
 void PlotWin::startPlot()
 {
-    if (m_startButton->text() == StopText) {
+    if (m_running == 1) {
         stopRun();
         return;
     }
@@ -624,14 +621,28 @@ void PlotWin::startPlot()
     }
     const double div = m_leftPanel.dSBTimeDiv->value();
     SampleRateChanged(0);
+    // A keypad run switched CH2 to CH4 off; a drive run has them back as
+    // they were, unless the user has set them since.
+    bool keypadLeft = m_keypadTookChannels;
+    for (int c = 1; c < Channels; ++c)
+        keypadLeft = keypadLeft && !m_rightPanel.channelBox(c)->isChecked();
+    if (m_run.kind() == ScopeRun::ModbusScope && keypadLeft)
+        for (int c = 1; c < Channels; ++c)
+            m_rightPanel.channelBox(c)->setChecked(m_channelsBeforeKeypad[c]);
     if (!startSampling())
         return;
     m_plot->clearData();
     m_currentTime = 0;
     if (m_run.kind() == ScopeRun::ModbusScope) {
+        m_keypadTookChannels = false;
         TimeDivValueChanged(div);
     } else {
         m_leftPanel.dSBYMax->setValue(1000);
+        if (!keypadLeft) {
+            for (int c = 1; c < Channels; ++c)
+                m_channelsBeforeKeypad[c] = m_rightPanel.channelBox(c)->isChecked();
+        }
+        m_keypadTookChannels = true;
         for (int c = 1; c < Channels; ++c)
             m_rightPanel.channelBox(c)->setChecked(false);
     }
@@ -752,8 +763,7 @@ void PlotWin::showRows(int taken, bool ending)
     bool changed = false;
     if (m_running == 1) {
         if (taken > 0)
-            m_readOut->setText(QString::number(m_run.loopCount()) + QStringLiteral("@__@ ") +
-                               QString::number(m_run.lastRow()[0], 'f', 6));
+            showNewest();
         if (taken > 0 || ending)
             showAcquisition();
         // Held or zoomed, the view stays where it is.
@@ -795,6 +805,24 @@ void PlotWin::showRows(int taken, bool ending)
         WriteSysRecord(QStringLiteral("Scope run stopped: single capture taken"));
         stopRun();
     }
+}
+
+void PlotWin::showNewest()
+{
+    // The newest row as recorded: its time, then each channel shown.
+    const SampleStore &samples = m_plot->samples();
+    if (samples.rows() == 0)
+        return;
+    const size_t last = samples.rows() - 1;
+    QStringList parts{tr("Newest %1 s").arg(QString::number(samples.time(last), 'f', 3))};
+    for (int c = 0; c < Channels; ++c) {
+        if (!m_rightPanel.ChannelEnable[c])
+            continue;
+        const QString unit = m_setup.channels[c].unit;
+        parts << QStringLiteral("CH%1 %2%3").arg(c + 1).arg(QString::number(samples.value(c, last), 'g', 6),
+                                                        unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    }
+    m_readOut->setText(parts.join(QStringLiteral(" · ")));
 }
 
 void PlotWin::applyTimeWindow()
@@ -936,17 +964,17 @@ void PlotWin::moved(const QPoint &pos)
     const double t = m_plot->invTransform(QwtPlot::xBottom, pos.x());
     const double v = m_plot->invTransform(QwtPlot::yLeft, pos.y());
     showStatusText(QString::asprintf("Time=%g, Value=%g", t, v));
-    if (m_dragState == 2) {
+    if (m_dragState >= 1) {
         // The seconds the pointer moved over at the scale shown, from the
-        // window shown (which a zoom may have set).
+        // window shown (which a zoom may have set); the first move counts
+        // from where the button went down.
         const QwtScaleMap map = m_plot->canvasMap(QwtPlot::xBottom);
         const double d = map.invTransform(pos.x()) - map.invTransform(s_lastX);
         const QwtScaleDiv &x = m_plot->axisScaleDiv(QwtPlot::xBottom);
         setWindow(x.lowerBound() - d, x.upperBound() - d);
         m_plot->replot();
-    }
-    if (m_dragState == 1)
         m_dragState = 2;
+    }
     s_lastX = pos.x();
 }
 
@@ -957,7 +985,7 @@ void PlotWin::selected(const QPolygon &)
 
 bool PlotWin::refuseWhileRunning()
 {
-    if (m_startButton->text() == StartText)
+    if (m_running != 1)
         return false;
     Notice::critical(this, tr("Error"), tr("Please stop scope"));
     return true;
@@ -1380,7 +1408,13 @@ void PlotWin::exportDocument()
         if (!partName.isEmpty())
             QFile::remove(partName);
         Notice::critical(this, tr("Error"), tr("Export to %1 failed").arg(name));
+        return;
     }
+    // The work file was made for the owner alone; the export is a file like
+    // any other, as open as the umask lets files be.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(name).constData(), 0666 & ~mask);
 }
 
 void PlotWin::exportCsv()
@@ -1424,6 +1458,11 @@ void PlotWin::placeCursor(int i, double seconds)
 
 bool PlotWin::eventFilter(QObject *watched, QEvent *event)
 {
+    // Where the left button goes down is where a drag starts from (this
+    // filter sees the press before the picker does).
+    if (watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        s_lastX = static_cast<QMouseEvent *>(event)->pos().x();
     if (m_measure && watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {

@@ -214,6 +214,8 @@ private:
     // Each curve's mapping onto the left axis for the value-axis mode.
     void applyChannelMappings();
     void updateLegend();
+    // The newest row in the tool bar's read-out.
+    void showNewest();
     void updateTriggerView();
     // Ends a run, taking in what is still queued.
     void stopRun();
@@ -278,6 +280,9 @@ private:
     bool m_unsaved = false;
     // START's question was answered Save: the run starts once it is saved.
     bool m_startAfterSave = false;
+    // A keypad run switched CH2..CH4 off; what they were before.
+    bool m_keypadTookChannels = false;
+    bool m_channelsBeforeKeypad[Channels] = {true, true, true, true};
 
     bool m_hold = false;
     QComboBox *m_trigMode = nullptr;
