@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -64,6 +66,8 @@ private slots:
     void bandsDrawEachChannelInItsBand();
     void autoscaleFollowsTheScrollingWindow();
     void legendDescribesRecording();
+    void keypadRunLeavesChannelsForTheNextDriveRun();
+    void loadDialogSaysLoad();
 
 private:
     void startRun();
@@ -726,6 +730,47 @@ void TstPlotWin::legendDescribesRecording()
     m_win->timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnScale);
     QVERIFY2(m_win->plot()->curve(0)->title().text().endsWith(" Hz]"), qPrintable(m_win->plot()->curve(0)->title().text()));
     m_win->setCatalogue(nullptr);
+}
+
+// A keypad run samples CH1 alone; the next drive run has CH2..CH4 as the
+// user had set them before it.
+void TstPlotWin::keypadRunLeavesChannelsForTheNextDriveRun()
+{
+    m_notices.reset();
+    m_notices.reset(new Notice::Recorder(Notice::Discard));
+    m_line.reset(new SilentLink(m_comDis.get()));
+    QVERIFY(m_comDis.get().SetProtocal(m_line->line().slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5,
+                                       ComDis::KeyBusProtocol, 5));
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.channelBox(2)->setChecked(false); // the user's own choice
+    m_win->startPlot();
+    QVERIFY(m_win->isRunning());
+    for (int c = 1; c < 4; ++c)
+        QVERIFY(!panel.channelBox(c)->isChecked());
+    m_win->startPlot();
+    QVERIFY(m_line->open()); // Modbus-RTU now
+    m_win->startPlot();
+    QVERIFY(m_win->isRunning());
+    QVERIFY(panel.channelBox(1)->isChecked());
+    QVERIFY(!panel.channelBox(2)->isChecked());
+    QVERIFY(panel.channelBox(3)->isChecked());
+    QCOMPARE(QVector<bool>({panel.ChannelEnable[0], panel.ChannelEnable[1], panel.ChannelEnable[2], panel.ChannelEnable[3]}),
+             QVector<bool>({true, true, false, true}));
+}
+
+// "Load" asks for a file to load under a title that says so.
+void TstPlotWin::loadDialogSaysLoad()
+{
+    QString title;
+    QTimer::singleShot(200, [&title] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    m_win->toolButton("Load")->click();
+    QCOMPARE(title, QStringLiteral("Load Scope File"));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(0));
 }
 
 QTEST_MAIN(TstPlotWin)
