@@ -159,7 +159,7 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     m_plot->setAxisMaxMinor(QwtPlot::xBottom, 10);
     const double yMax = m_leftPanel.dSBYMax->value();
     const double yMin = m_leftPanel.dSBYMin->value();
-    m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+    m_plot->setValueAxis(yMin, yMax);
     m_plot->setAxisScale(QwtPlot::xBottom, 0, Divisions * div, div);
 
     m_leftPanel.cBSampling->setCurrentIndex(2);
@@ -480,7 +480,7 @@ void PlotWin::applyChannelMappings()
         m_plot->setAxisTitle(QwtPlot::yLeft, QString());
         const double yMax = m_leftPanel.dSBYMax->value();
         const double yMin = m_leftPanel.dSBYMin->value();
-        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+        m_plot->setValueAxis(yMin, yMax);
     } else {
         // Own scale: each range fills 0..100.  Own band: the shown channels
         // share the height, CH1's band on top, each range inside its band.
@@ -542,6 +542,13 @@ void PlotWin::autoscale()
         }
         if (mode == ScopeLeftCtrlPanel::SharedAxis && allLow <= allHigh) {
             pad(&allLow, &allHigh);
+            // Ends on the axis's round steps, so its ticks read 1,400 and
+            // 1,500, not 1,470.91.
+            const double step = Plot::valueStep(allLow, allHigh);
+            if (step > 0) {
+                allLow = std::floor(allLow / step) * step;
+                allHigh = std::ceil(allHigh / step) * step;
+            }
             const QSignalBlocker a(m_leftPanel.dSBYMin);
             const QSignalBlocker b(m_leftPanel.dSBYMax);
             m_leftPanel.dSBYMin->setValue(allLow);
@@ -720,6 +727,27 @@ void PlotWin::showAcquisition()
         link = tr("Link lost: %1. Sampling goes on by itself when the drive answers.").arg(trouble);
     m_linkLabel->setText(link);
     m_linkLabel->setVisible(!link.isEmpty());
+}
+
+void PlotWin::showFileFigures()
+{
+    // The figures of the recording shown, not of the run before it.
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    QString text = tr("File: %1 rows").arg(n);
+    if (n > 1 && samples.timeRises()) {
+        const double seconds = samples.time(n - 1) - samples.time(0);
+        if (seconds > 0)
+            text += tr(" · %1 rows/s").arg(double(n - 1) / seconds, 0, 'f', 1);
+        if (m_setup.periodMs > 0) {
+            size_t gaps = 0;
+            for (size_t i = 1; i < n; ++i)
+                gaps += Acquisition::isGap((samples.time(i) - samples.time(i - 1)) * 1000.0, m_setup.periodMs) ? 1 : 0;
+            text += tr(" · period %1 ms · %2 gaps").arg(m_setup.periodMs).arg(gaps);
+        }
+    }
+    m_acquisitionLabel->setText(text);
+    m_linkLabel->hide();
 }
 
 void PlotWin::linkReplaced(int taken)
@@ -911,7 +939,7 @@ void PlotWin::YScaleChanged(double)
         return;
     const double yMax = m_leftPanel.dSBYMax->value();
     const double yMin = m_leftPanel.dSBYMin->value();
-    m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+    m_plot->setValueAxis(yMin, yMax);
 }
 
 void PlotWin::defaultZomm()
@@ -1231,6 +1259,7 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
     for (int c = 0; c < Channels; ++c)
         m_plot->curve(c)->setGapThreshold(Acquisition::GapPeriods * m_setup.periodMs / 1000.0);
     const SampleStore &samples = m_plot->samples();
+    showFileFigures();
     showWholeRecording();
     WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_windowMin, 'g', 6) + QStringLiteral("-----")
                    + QString::number(m_windowMax, 'g', 6));

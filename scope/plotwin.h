@@ -235,6 +235,8 @@ private:
     // The link's state and the run's figures, in the status bar.
     void showAcquisition();
     void linkReplaced(int taken);
+    // A loaded recording's figures in the status bar, in place of a run's.
+    void showFileFigures();
     // One row of the run into the recording.
     void record(double seconds, const double *values);
 

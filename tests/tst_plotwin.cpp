@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <qwt_plot_legenditem.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
@@ -68,6 +69,7 @@ private slots:
     void legendDescribesRecording();
     void keypadRunLeavesChannelsForTheNextDriveRun();
     void loadDialogSaysLoad();
+    void legendHidesNoCurve();
 
 private:
     void startRun();
@@ -620,7 +622,11 @@ void TstPlotWin::valueAxisModes()
         lo = qMin(lo, s.value(2, i));
     const double hi = 1500;
     const double room = (hi - lo) * 0.05;
-    QVERIFY(qFuzzyCompare(left.dSBYMax->value(), std::round((hi + room) * 100) / 100));
+    // The padded top, out to the axis's round step.
+    const double step = Plot::valueStep(lo - room, hi + room);
+    QVERIFY(step > 0);
+    QVERIFY2(qFuzzyCompare(left.dSBYMax->value(), std::ceil((hi + room) / step) * step),
+             qPrintable(QString("%1 step %2").arg(left.dSBYMax->value()).arg(step)));
     QVERIFY(qFuzzyCompare(plot.axisScaleDiv(QwtPlot::yLeft).upperBound(), left.dSBYMax->value()));
     QCOMPARE(plot.channelGain(0), 1.0);
 
@@ -699,9 +705,15 @@ void TstPlotWin::autoscaleFollowsTheScrollingWindow()
     }
     m_win->RefreshUI();
     QCOMPARE(m_win->windowMin(), 1.0);
-    QVERIFY2(std::abs(m_win->timePanel().dSBYMax->value() - 4.15) < 0.01,
+    // 1 to 4 with room around, out to the axis's round step of 0.2.
+    QVERIFY2(std::abs(m_win->timePanel().dSBYMax->value() - 4.2) < 1e-9,
              qPrintable(QString::number(m_win->timePanel().dSBYMax->value())));
-    QVERIFY(std::abs(m_win->timePanel().dSBYMin->value() - 0.85) < 0.01);
+    QVERIFY(std::abs(m_win->timePanel().dSBYMin->value() - 0.8) < 1e-9);
+    m_win->plot()->replot();
+    const QList<double> ticks = m_win->plot()->axisScaleDiv(QwtPlot::yLeft).ticks(QwtScaleDiv::MajorTick);
+    QVERIFY(ticks.size() >= 5);
+    for (double tick : ticks)
+        QVERIFY2(std::abs(tick / 0.2 - std::round(tick / 0.2)) < 1e-9, qPrintable(QString::number(tick)));
 }
 
 // The legend names each channel of the recording with its unit, scale and
@@ -771,6 +783,39 @@ void TstPlotWin::loadDialogSaysLoad()
     m_win->toolButton("Load")->click();
     QCOMPARE(title, QStringLiteral("Load Scope File"));
     QCOMPARE(m_win->plot()->samples().rows(), size_t(0));
+}
+
+// A curve through the legend's corner is drawn over the legend.
+void TstPlotWin::legendHidesNoCurve()
+{
+    m_win->resize(1200, 700);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.data()));
+    startRun();
+    // CH1 at the top of the axis, where the legend sits (top left).
+    for (int i = 0; i <= 1000; ++i) { // at the run's 10 ms
+        const double row[5] = {92, -50, -60, -70, i * 10.0};
+        m_win->TakeRow(row);
+    }
+    m_win->startPlot();
+    m_win->toolButton("Default")->click();
+    Plot *plot = m_win->plot();
+    QVERIFY(plot->legend()->isVisible());
+    const QImage image = plot->canvas()->grab().toImage();
+    const QRect legend = plot->legend()->geometry(plot->canvas()->contentsRect());
+    const int y = qRound(plot->canvasMap(QwtPlot::yLeft).transform(92));
+    QVERIFY2(legend.contains(legend.center().x(), y), "the curve passes through the legend");
+    // Every column across the legend shows the green line.
+    int green = 0;
+    for (int x = legend.left() + 2; x < legend.right() - 2; ++x) {
+        bool seen = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(x, y + dy);
+            seen = seen || (c.green() > 110 && c.green() - std::max(c.red(), c.blue()) > 80);
+        }
+        green += seen ? 1 : 0;
+    }
+    QVERIFY2(green >= legend.width() - 6, qPrintable(QString("%1 of %2").arg(green).arg(legend.width() - 4)));
 }
 
 QTEST_MAIN(TstPlotWin)

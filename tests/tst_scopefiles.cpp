@@ -228,6 +228,9 @@ void TstScopeFiles::saveAndLoadBack()
     const SampleStore &got = other.plot()->samples();
     const SampleStore &want = m_win->plot()->samples();
     QCOMPARE(got.rows(), size_t(300));
+    // The status bar's figures are the file's, not those of the run before.
+    const QString figures = other.findChild<QLabel *>(QStringLiteral("lbAcquisition"))->text();
+    QVERIFY2(figures.startsWith(QStringLiteral("File: 300 rows · 23.1 rows/s")), qPrintable(figures));
     for (size_t i = 0; i < 300; ++i) {
         QVERIFY(std::abs(got.time(i) - want.time(i)) <= 1e-6 * std::abs(want.time(i)));
         for (int c = 0; c < 4; ++c)
