@@ -56,6 +56,8 @@ double PlotWin::s_lastX = 0;
 namespace {
 
 const QString ScopeFilter = QStringLiteral("Scope Documents (*.scope);;Txt Documents (*.txt)");
+// Load also takes the CSV that Export CSV writes.
+const QString LoadFilter = ScopeFilter + QStringLiteral(";;CSV Documents (*.csv)");
 const QString Creator = QStringLiteral("Kt Smart");
 
 // A range with room around it: 5 % of its span on either side, or around a
@@ -1203,7 +1205,7 @@ void PlotWin::loadData()
 {
     if (refuseWhileRunning())
         return;
-    const QString name = m_askFileName(false, ScopeFilter, QString());
+    const QString name = m_askFileName(false, LoadFilter, QString());
     if (name.isEmpty())
         return;
     LoadFile(name);
@@ -1297,7 +1299,7 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
 bool PlotWin::isScopeFile(const QString &name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    return suffix == QLatin1String("scope") || suffix == QLatin1String("txt");
+    return suffix == QLatin1String("scope") || suffix == QLatin1String("txt") || suffix == QLatin1String("csv");
 }
 
 void PlotWin::dragEnterEvent(QDragEnterEvent *event)

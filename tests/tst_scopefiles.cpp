@@ -708,6 +708,20 @@ void TstScopeFiles::csvReadsBack()
     }
     QCOMPARE(s.value(1, 0), 2 * 0.5 - 3);
 
+    // Load reads the CSV back: its header is no row, its values exact.
+    PlotWin other(m_comDis.get());
+    m_notices->clear();
+    other.LoadFile(m_dir->file("run.csv"));
+    QTRY_VERIFY_WITH_TIMEOUT(!other.isLoading(), 30000);
+    QVERIFY2(m_notices->messages().isEmpty(), qPrintable(m_notices->messages().value(0).text));
+    const SampleStore &back = other.plot()->samples();
+    QCOMPARE(back.rows(), size_t(2));
+    for (size_t r = 0; r < 2; ++r) {
+        QCOMPARE(back.time(r), s.time(r));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(back.value(c, r), s.value(c, r));
+    }
+
     // Loaded from a file of the plain layout: the set-up is not known.
     writeFile(m_dir->file("plain.txt"), "0 1 2 3 4\n1 5 6 7 8\n");
     loadAndWait(m_dir->file("plain.txt"));
