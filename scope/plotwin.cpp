@@ -196,6 +196,11 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     m_measureBar = new QToolBar(this);
     m_measureLabel = new QLabel(m_measureBar);
     m_measureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // However long the read-out, it wraps within the window's width and
+    // never asks the window to grow.
+    m_measureLabel->setWordWrap(true);
+    m_measureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_measureLabel->setMinimumWidth(1);
 
     m_measureBar->addWidget(m_measureLabel);
     addToolBar(Qt::BottomToolBarArea, m_measureBar);

@@ -774,6 +774,7 @@ void TstScopeFiles::measureCursors()
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(std::isnan(m_win->cursorTime(0)));
 
+    const int narrowest = m_win->minimumSizeHint().width();
     m_win->toolButton("Measure")->click();
     QVERIFY(m_win->isMeasuring());
     QVERIFY(!m_win->picker()->isEnabled());
@@ -787,6 +788,12 @@ void TstScopeFiles::measureCursors()
     m_win->placeCursor(1, 0.7);
     QCOMPARE(m_win->measureText(), QStringLiteral("A 0.2 s  |  B 0.7 s  |  B-A 0.5 s\nCH1: A 20, B 70, B-A 50  |  "
                                                   "CH2: A 40, B 140, B-A 100  |  CH4: A 7, B 7, B-A 0"));
+    // A read-out of many long lines does not widen the window.
+    m_win->channelPanel().channelBox(2)->setChecked(true);
+    m_win->placeCursor(1, 0.75);
+    QCoreApplication::processEvents();
+    QVERIFY2(m_win->minimumSizeHint().width() <= narrowest,
+             qPrintable(QString("%1 > %2").arg(m_win->minimumSizeHint().width()).arg(narrowest)));
     // Zoom takes the left button back.
     m_win->toolButton("Zoom")->click();
     QVERIFY(!m_win->isMeasuring());
