@@ -127,7 +127,10 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &PlotWin::RefreshUI);
     // Stopped, the curves and the legend follow the panel when it changes;
     // a run's ticks take the change with its rows.
+    // The channels as the last session left them; every change is kept.
+    m_rightPanel.restoreSetup(channelSetupFile());
     connect(&m_rightPanel, &ScopeRightCtrlPanel::setupChanged, this, [this] {
+        m_rightPanel.storeSetup(channelSetupFile());
         if (m_running != 1)
             RefreshUI();
     });
@@ -680,8 +683,14 @@ ScopeRun::Channels4 PlotWin::panelChannels() const
     return channels;
 }
 
+QString PlotWin::channelSetupFile()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("ScopeChannels.ini"));
+}
+
 void PlotWin::startRecording()
 {
+    m_rightPanel.storeSetup(channelSetupFile());
     m_setup = panelSetup();
     m_setup.periodMs = m_run.acquisition().periodMs;
     m_setup.started = QDateTime::currentDateTime();

@@ -216,6 +216,9 @@ private:
     void updateLegend();
     // The newest row in the tool bar's read-out.
     void showNewest();
+    // Where the channel set-up is kept between starts: ScopeChannels.ini in
+    // the working directory.
+    static QString channelSetupFile();
     void updateTriggerView();
     // Ends a run, taking in what is still queued.
     void stopRun();

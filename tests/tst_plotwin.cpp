@@ -70,6 +70,7 @@ private slots:
     void keypadRunLeavesChannelsForTheNextDriveRun();
     void loadDialogSaysLoad();
     void legendHidesNoCurve();
+    void channelSetupKeptForTheNextStart();
 
 private:
     void startRun();
@@ -816,6 +817,32 @@ void TstPlotWin::legendHidesNoCurve()
         green += seen ? 1 : 0;
     }
     QVERIFY2(green >= legend.width() - 6, qPrintable(QString("%1 of %2").arg(green).arg(legend.width() - 4)));
+}
+
+// The channels' set-up outlives the window: the next one (the program's
+// next start in this working directory) shows it again.
+void TstPlotWin::channelSetupKeptForTheNextStart()
+{
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.ChannelText[1] = QStringLiteral("P7:3 - Bus voltage");
+    panel.channelButton(1)->click();
+    panel.scaleBox()->setValue(0.1);
+    panel.offsetBox()->setValue(-5);
+    panel.channelBox(2)->setChecked(false);
+    m_win.reset();
+    m_win.reset(new PlotWin(m_comDis.get()));
+    ScopeRightCtrlPanel &again = m_win->channelPanel();
+    QCOMPARE(again.ChannelText[1], QStringLiteral("P7:3 - Bus voltage"));
+    QCOMPARE(again.ChannelText[0], QStringLiteral("CH1 : Not Configured"));
+    QCOMPARE(again.ChannelScale[1], 0.1);
+    QCOMPARE(again.ChannelOffset[1], -5.0);
+    QCOMPARE(again.ChannelScale[0], 1.0);
+    QVERIFY(!again.ChannelEnable[2]);
+    QVERIFY(!again.channelBox(2)->isChecked());
+    QVERIFY(again.channelBox(3)->isChecked());
+    QCOMPARE(again.channelBox(1)->text(), QStringLiteral("P7:3 - Bus voltage"));
+    QCOMPARE(again.GetChannelGroup(1), 7);
+    QCOMPARE(again.GetChannelIndex(1), 3);
 }
 
 QTEST_MAIN(TstPlotWin)
