@@ -202,8 +202,8 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     // However long the read-out, it wraps within the window's width and
     // never asks the window to grow.
     m_measureLabel->setWordWrap(true);
-    m_measureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_measureLabel->setMinimumWidth(1);
+    m_measureLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_measureLabel->setMinimumWidth(200);
 
     m_measureBar->addWidget(m_measureLabel);
     addToolBar(Qt::BottomToolBarArea, m_measureBar);
@@ -1276,6 +1276,7 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
         m_plot->curve(c)->setGapThreshold(Acquisition::GapPeriods * m_setup.periodMs / 1000.0);
     const SampleStore &samples = m_plot->samples();
     showFileFigures();
+    showNewest();
     showWholeRecording();
     WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_windowMin, 'g', 6) + QStringLiteral("-----")
                    + QString::number(m_windowMax, 'g', 6));
