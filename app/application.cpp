@@ -52,6 +52,10 @@ void Application::show()
 
 void Application::shutdown()
 {
+    // Nothing on the way out waits on a user: the scope run ends first, so
+    // the links' end tells it nothing, and a recording not saved goes to a
+    // file the run log names.
+    m_scope->endForExit();
     basefun().WriteSysRecord(QStringLiteral("Exit: stopping the links"));
     m_dispatcher->Shutdown();
 }

@@ -26,8 +26,10 @@ public:
 
     // The main window, and the settings dialog over it.
     void show();
-    // Stops the scope and the workers and closes every link with the ports'
-    // saved settings restored; what the program does on its way out.
+    // Stops the scope (a recording not saved is kept in a file in the
+    // working directory) and the workers and closes every link with the
+    // ports' saved settings restored; what the program does on its way out,
+    // asking nothing.
     void shutdown();
 
     ComDis &dispatcher() { return *m_dispatcher; }

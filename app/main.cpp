@@ -5,10 +5,12 @@
 #include "mainwindow.h"
 #include "mdipara.h"
 #include "noticebox.h"
+#include "plotwin.h"
 #include "syscfg.h"
 #include "workdir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -39,9 +41,10 @@ QCommandLineOption languageOption()
         QStringLiteral("LANG"));
 }
 
-// For the idle benchmark (scripts/bench-idle.sh) only, not in --help: the
-// program presses OK in the settings dialog itself and walks to the state
-// named (main, parameters, scope), then prints "ready STATE" and idles there.
+// For the idle benchmark (scripts/bench-idle.sh) and the tests only, not in
+// --help: the program presses OK in the settings dialog itself and walks to
+// the state named (main, parameters, scope, recording), then prints
+// "ready STATE" and idles there.
 QCommandLineOption idleStateOption()
 {
     QCommandLineOption option(QStringLiteral("bench-idle"), QString(), QStringLiteral("STATE"));
@@ -137,11 +140,14 @@ void announce(const QString &state)
 
 // Connected to the drive through the settings dialog's OK, as a user would:
 // the main window alone; then the parameter window after an upload of every
-// group; then the scope window as well, stopped.
+// group; then the scope window as well, stopped; or recording the
+// simulation model's waves.
 bool walkToIdleState(Application &program, const QString &state)
 {
-    if (state != QLatin1String("main") && state != QLatin1String("parameters") && state != QLatin1String("scope")) {
-        std::fprintf(stderr, "--bench-idle: main, parameters or scope\n");
+    const bool recording = state == QLatin1String("recording");
+    if (state != QLatin1String("main") && state != QLatin1String("parameters") && state != QLatin1String("scope")
+        && !recording) {
+        std::fprintf(stderr, "--bench-idle: main, parameters, scope or recording\n");
         return false;
     }
     SysCfg &settings = program.settings();
@@ -150,7 +156,8 @@ bool walkToIdleState(Application &program, const QString &state)
     // OK reads the catalogue in the background and opens the link after it:
     // the walk goes on once OK's work has ended.
     auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(&settings, &SysCfg::applied, para, [state, &window, para, once](bool open) {
+    PlotWin &scope = program.scopeWindow();
+    *once = QObject::connect(&settings, &SysCfg::applied, para, [state, recording, &window, &scope, para, once](bool open) {
         QObject::disconnect(*once);
         if (!open) {
             std::fprintf(stderr, "--bench-idle: the link did not open\n");
@@ -158,6 +165,18 @@ bool walkToIdleState(Application &program, const QString &state)
             return;
         }
         if (state == QLatin1String("main")) {
+            announce(state);
+            return;
+        }
+        if (recording) {
+            window.ShowWave();
+            scope.timePanel().ckSimulation->setChecked(true);
+            scope.toolButton(QStringLiteral("START"))->click();
+            if (!scope.isRunning()) {
+                std::fprintf(stderr, "--bench-idle: the scope run did not start\n");
+                QCoreApplication::exit(1);
+                return;
+            }
             announce(state);
             return;
         }

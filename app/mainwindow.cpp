@@ -200,6 +200,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Nor a scope recording: a run going on or one not saved.
+    if (m_scope && !m_scope->confirmClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     // The scope and table windows are windows of their own: closing the
     // main window ends the program, whatever else is open.

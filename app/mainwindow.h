@@ -54,7 +54,8 @@ public slots:
     void ShowLinkState();
 
 protected:
-    // Asks about the parameter window's unwritten rows before closing.
+    // Asks about the parameter window's unwritten rows and the scope's
+    // recording not saved before closing.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -82,6 +82,8 @@ Plot::Plot(QWidget *parent)
     QFont font = m_legend->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     m_legend->setFont(font);
+    // Under the curves, above the grid: a curve is never hidden behind it.
+    m_legend->setZ(m_grid->z() + 1);
     m_legend->attach(this);
 
     setPaperLook(false);
@@ -111,7 +113,7 @@ void Plot::setPaperLook(bool paper)
         m_curves[c]->setPen(QPen(QBrush(channelColour(c, paper)), paper ? 1.2 : 0, Qt::SolidLine));
     m_legend->setTextPen(QPen(paper ? Qt::black : Qt::white));
     m_legend->setBorderPen(QPen(paper ? QColor(150, 150, 150) : QColor(110, 110, 110)));
-    m_legend->setBackgroundBrush(paper ? QColor(255, 255, 255, 220) : QColor(30, 30, 30, 200));
+    m_legend->setBackgroundBrush(paper ? QColor(255, 255, 255, 170) : QColor(30, 30, 30, 150));
     m_trigger->setLinePen(QPen(paper ? QColor(120, 0, 160) : QColor(255, 80, 255), 0, Qt::DashDotLine));
     QwtText label = m_trigger->label();
     label.setColor(paper ? QColor(120, 0, 160) : QColor(255, 80, 255));
@@ -175,9 +177,22 @@ double Plot::timeStep(double min, double max)
     const double magnitude = std::pow(10.0, std::floor(std::log10(step)) - 1);
     if (std::abs(std::round(step / magnitude) * magnitude - step) <= 1e-9 * step)
         return step;
+    return roundStep(step);
+}
+
+double Plot::roundStep(double step)
+{
     const double decade = std::pow(10.0, std::floor(std::log10(step)));
     const double r = step / decade;
     return decade * (r < 1.5 ? 1 : r < 3.5 ? 2 : r < 7.5 ? 5 : 10);
+}
+
+double Plot::valueStep(double min, double max)
+{
+    const double step = (max - min) / 10;
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    return roundStep(step);
 }
 
 void Plot::setTimeWindow(double min, double max)
@@ -186,4 +201,9 @@ void Plot::setTimeWindow(double min, double max)
     setAutoReplot(false);
     setAxisScale(xBottom, min, max, timeStep(min, max));
     setAutoReplot(autoReplot);
+}
+
+void Plot::setValueAxis(double min, double max)
+{
+    setAxisScale(yLeft, min, max, valueStep(min, max));
 }

@@ -38,6 +38,12 @@ public:
     // without a replot of its own.
     void setTimeWindow(double min, double max);
     static double timeStep(double min, double max);
+    // About a tenth of max - min as 1, 2 or 5 times a power of ten.
+    static double roundStep(double step);
+    static double valueStep(double min, double max);
+    // The left axis from `min` to `max`, its ticks on multiples of
+    // valueStep.
+    void setValueAxis(double min, double max);
 
     // A channel's values are drawn at value * gain + shift on the left axis;
     // gain 1, shift 0 draws them as they are.

@@ -9,7 +9,9 @@
 #include "zoomer.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -47,14 +49,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 double PlotWin::s_lastX = 0;
 
 namespace {
 
-const QString StopText = QStringLiteral("STOP ");
-const QString StartText = QStringLiteral("START");
 const QString ScopeFilter = QStringLiteral("Scope Documents (*.scope);;Txt Documents (*.txt)");
+// Load also takes the CSV that Export CSV writes.
+const QString LoadFilter = ScopeFilter + QStringLiteral(";;CSV Documents (*.csv)");
 const QString Creator = QStringLiteral("Kt Smart");
 
 // A range with room around it: 5 % of its span on either side, or around a
@@ -74,11 +77,9 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     , m_run(dispatcher)
 {
     m_askFileName = [this](bool save, const QString &filter, const QString &proposed) {
-        const QString caption = QStringLiteral("Export File Name");
-        return save ? QFileDialog::getSaveFileName(this, caption, proposed, filter, nullptr,
+        return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Export File Name"), proposed, filter, nullptr,
                                                    QFileDialog::DontConfirmOverwrite)
-                    : QFileDialog::getOpenFileName(this, caption, proposed, filter, nullptr,
-                                                   QFileDialog::DontConfirmOverwrite);
+                    : QFileDialog::getOpenFileName(this, tr("Load Scope File"), proposed, filter);
     };
     m_askPrint = [](QPrinter *printer) {
         QPrintDialog dialog(printer);
@@ -126,7 +127,10 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &PlotWin::RefreshUI);
     // Stopped, the curves and the legend follow the panel when it changes;
     // a run's ticks take the change with its rows.
+    // The channels as the last session left them; every change is kept.
+    m_rightPanel.restoreSetup(channelSetupFile());
     connect(&m_rightPanel, &ScopeRightCtrlPanel::setupChanged, this, [this] {
+        m_rightPanel.storeSetup(channelSetupFile());
         if (m_running != 1)
             RefreshUI();
     });
@@ -160,7 +164,7 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     m_plot->setAxisMaxMinor(QwtPlot::xBottom, 10);
     const double yMax = m_leftPanel.dSBYMax->value();
     const double yMin = m_leftPanel.dSBYMin->value();
-    m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+    m_plot->setValueAxis(yMin, yMax);
     m_plot->setAxisScale(QwtPlot::xBottom, 0, Divisions * div, div);
 
     m_leftPanel.cBSampling->setCurrentIndex(2);
@@ -195,6 +199,11 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     m_measureBar = new QToolBar(this);
     m_measureLabel = new QLabel(m_measureBar);
     m_measureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // However long the read-out, it wraps within the window's width and
+    // never asks the window to grow.
+    m_measureLabel->setWordWrap(true);
+    m_measureLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_measureLabel->setMinimumWidth(200);
 
     m_measureBar->addWidget(m_measureLabel);
     addToolBar(Qt::BottomToolBarArea, m_measureBar);
@@ -242,7 +251,7 @@ void PlotWin::createToolBar()
     m_measureButton = add(QT_TR_NOOP("Measure"), "qrc/measure.png", true);
     connect(m_measureButton, &QToolButton::toggled, this, &PlotWin::enableMeasure);
     bar->addSeparator();
-    m_startButton = add("START", "qrc/crazyeye_run.ico", false);
+    m_startButton = add(QT_TR_NOOP("START"), "qrc/crazyeye_run.ico", false);
     connect(m_startButton, &QToolButton::clicked, this, &PlotWin::startPlot);
     m_holdButton = add(QT_TR_NOOP("Hold"), "qrc/hold.png", true);
     m_holdButton->setToolTip(tr("Keep the view still; recording goes on"));
@@ -481,7 +490,7 @@ void PlotWin::applyChannelMappings()
         m_plot->setAxisTitle(QwtPlot::yLeft, QString());
         const double yMax = m_leftPanel.dSBYMax->value();
         const double yMin = m_leftPanel.dSBYMin->value();
-        m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+        m_plot->setValueAxis(yMin, yMax);
     } else {
         // Own scale: each range fills 0..100.  Own band: the shown channels
         // share the height, CH1's band on top, each range inside its band.
@@ -543,6 +552,13 @@ void PlotWin::autoscale()
         }
         if (mode == ScopeLeftCtrlPanel::SharedAxis && allLow <= allHigh) {
             pad(&allLow, &allHigh);
+            // Ends on the axis's round steps, so its ticks read 1,400 and
+            // 1,500, not 1,470.91.
+            const double step = Plot::valueStep(allLow, allHigh);
+            if (step > 0) {
+                allLow = std::floor(allLow / step) * step;
+                allHigh = std::ceil(allHigh / step) * step;
+            }
             const QSignalBlocker a(m_leftPanel.dSBYMin);
             const QSignalBlocker b(m_leftPanel.dSBYMax);
             m_leftPanel.dSBYMin->setValue(allLow);
@@ -565,7 +581,7 @@ QToolButton *PlotWin::toolButton(const QString &text) const
 
 void PlotWin::setRunning(bool running)
 {
-    m_startButton->setText(running ? StopText : StartText);
+    m_startButton->setText(running ? tr("STOP ") : tr("START"));
     m_startButton->setIcon(QIcon(IconFile(running ? QStringLiteral("qrc/crazyeye.ico") : QStringLiteral("qrc/crazyeye_run.ico"))));
     m_running = running ? 1 : 0;
     if (running && m_ticks)
@@ -597,7 +613,7 @@ void PlotWin::stopRun()
 
 void PlotWin::startPlot()
 {
-    if (m_startButton->text() == StopText) {
+    if (m_running == 1) {
         stopRun();
         return;
     }
@@ -610,7 +626,11 @@ void PlotWin::startPlot()
                 .arg(m_plot->samples().rows()),
             Notice::Save | Notice::Discard | Notice::Cancel);
         if (answer == Notice::Save) {
-            saveData(); // START again once it is saved
+            // The run starts once the recording is saved.
+            m_startAfterSave = true;
+            saveData();
+            if (!m_files.isBusy())
+                m_startAfterSave = false; // no file was chosen, or it cannot be written
             return;
         }
         if (answer != Notice::Discard)
@@ -618,14 +638,28 @@ void PlotWin::startPlot()
     }
     const double div = m_leftPanel.dSBTimeDiv->value();
     SampleRateChanged(0);
+    // A keypad run switched CH2 to CH4 off; a drive run has them back as
+    // they were, unless the user has set them since.
+    bool keypadLeft = m_keypadTookChannels;
+    for (int c = 1; c < Channels; ++c)
+        keypadLeft = keypadLeft && !m_rightPanel.channelBox(c)->isChecked();
+    if (m_run.kind() == ScopeRun::ModbusScope && keypadLeft)
+        for (int c = 1; c < Channels; ++c)
+            m_rightPanel.channelBox(c)->setChecked(m_channelsBeforeKeypad[c]);
     if (!startSampling())
         return;
     m_plot->clearData();
     m_currentTime = 0;
     if (m_run.kind() == ScopeRun::ModbusScope) {
+        m_keypadTookChannels = false;
         TimeDivValueChanged(div);
     } else {
         m_leftPanel.dSBYMax->setValue(1000);
+        if (!keypadLeft) {
+            for (int c = 1; c < Channels; ++c)
+                m_channelsBeforeKeypad[c] = m_rightPanel.channelBox(c)->isChecked();
+        }
+        m_keypadTookChannels = true;
         for (int c = 1; c < Channels; ++c)
             m_rightPanel.channelBox(c)->setChecked(false);
     }
@@ -649,8 +683,14 @@ ScopeRun::Channels4 PlotWin::panelChannels() const
     return channels;
 }
 
+QString PlotWin::channelSetupFile()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("ScopeChannels.ini"));
+}
+
 void PlotWin::startRecording()
 {
+    m_rightPanel.storeSetup(channelSetupFile());
     m_setup = panelSetup();
     m_setup.periodMs = m_run.acquisition().periodMs;
     m_setup.started = QDateTime::currentDateTime();
@@ -708,6 +748,27 @@ void PlotWin::showAcquisition()
     m_linkLabel->setVisible(!link.isEmpty());
 }
 
+void PlotWin::showFileFigures()
+{
+    // The figures of the recording shown, not of the run before it.
+    const SampleStore &samples = m_plot->samples();
+    const size_t n = samples.rows();
+    QString text = tr("File: %1 rows").arg(n);
+    if (n > 1 && samples.timeRises()) {
+        const double seconds = samples.time(n - 1) - samples.time(0);
+        if (seconds > 0)
+            text += tr(" · %1 rows/s").arg(double(n - 1) / seconds, 0, 'f', 1);
+        if (m_setup.periodMs > 0) {
+            size_t gaps = 0;
+            for (size_t i = 1; i < n; ++i)
+                gaps += Acquisition::isGap((samples.time(i) - samples.time(i - 1)) * 1000.0, m_setup.periodMs) ? 1 : 0;
+            text += tr(" · period %1 ms · %2 gaps").arg(m_setup.periodMs).arg(gaps);
+        }
+    }
+    m_acquisitionLabel->setText(text);
+    m_linkLabel->hide();
+}
+
 void PlotWin::linkReplaced(int taken)
 {
     if (m_running != 1)
@@ -749,8 +810,7 @@ void PlotWin::showRows(int taken, bool ending)
     bool changed = false;
     if (m_running == 1) {
         if (taken > 0)
-            m_readOut->setText(QString::number(m_run.loopCount()) + QStringLiteral("@__@ ") +
-                               QString::number(m_run.lastRow()[0], 'f', 6));
+            showNewest();
         // During an outage the figures move on without rows.
         showAcquisition();
         // Held or zoomed, the view stays where it is.
@@ -792,6 +852,24 @@ void PlotWin::showRows(int taken, bool ending)
         WriteSysRecord(QStringLiteral("Scope run stopped: single capture taken"));
         stopRun();
     }
+}
+
+void PlotWin::showNewest()
+{
+    // The newest row as recorded: its time, then each channel shown.
+    const SampleStore &samples = m_plot->samples();
+    if (samples.rows() == 0)
+        return;
+    const size_t last = samples.rows() - 1;
+    QStringList parts{tr("Newest %1 s").arg(QString::number(samples.time(last), 'f', 3))};
+    for (int c = 0; c < Channels; ++c) {
+        if (!m_rightPanel.ChannelEnable[c])
+            continue;
+        const QString unit = m_setup.channels[c].unit;
+        parts << QStringLiteral("CH%1 %2%3").arg(c + 1).arg(QString::number(samples.value(c, last), 'g', 6),
+                                                        unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    }
+    m_readOut->setText(parts.join(QStringLiteral(" · ")));
 }
 
 void PlotWin::applyTimeWindow()
@@ -880,7 +958,7 @@ void PlotWin::YScaleChanged(double)
         return;
     const double yMax = m_leftPanel.dSBYMax->value();
     const double yMin = m_leftPanel.dSBYMin->value();
-    m_plot->setAxisScale(QwtPlot::yLeft, yMin, yMax, (yMax - yMin) / 10);
+    m_plot->setValueAxis(yMin, yMax);
 }
 
 void PlotWin::defaultZomm()
@@ -933,17 +1011,17 @@ void PlotWin::moved(const QPoint &pos)
     const double t = m_plot->invTransform(QwtPlot::xBottom, pos.x());
     const double v = m_plot->invTransform(QwtPlot::yLeft, pos.y());
     showStatusText(QString::asprintf("Time=%g, Value=%g", t, v));
-    if (m_dragState == 2) {
+    if (m_dragState >= 1) {
         // The seconds the pointer moved over at the scale shown, from the
-        // window shown (which a zoom may have set).
+        // window shown (which a zoom may have set); the first move counts
+        // from where the button went down.
         const QwtScaleMap map = m_plot->canvasMap(QwtPlot::xBottom);
         const double d = map.invTransform(pos.x()) - map.invTransform(s_lastX);
         const QwtScaleDiv &x = m_plot->axisScaleDiv(QwtPlot::xBottom);
         setWindow(x.lowerBound() - d, x.upperBound() - d);
         m_plot->replot();
-    }
-    if (m_dragState == 1)
         m_dragState = 2;
+    }
     s_lastX = pos.x();
 }
 
@@ -954,7 +1032,7 @@ void PlotWin::selected(const QPolygon &)
 
 bool PlotWin::refuseWhileRunning()
 {
-    if (m_startButton->text() == StartText)
+    if (m_running != 1)
         return false;
     Notice::critical(this, tr("Error"), tr("Please stop scope"));
     return true;
@@ -1004,16 +1082,9 @@ void PlotWin::saveData()
         Notice::critical(this, tr("Error"), tr("Nothing to save: the scope holds no recording."));
         return;
     }
-    const QString name = m_askFileName(true, ScopeFilter, proposedName(QStringLiteral(".scope")));
+    const QString name = askSaveName();
     if (name.isEmpty())
         return;
-    {
-        QFile probe(name);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
-            return;
-        }
-    }
     // Written on a worker: the recording does not change meanwhile, as
     // START, Load and Save wait for it.
     holdButtonsForFileJob();
@@ -1023,6 +1094,8 @@ void PlotWin::saveData()
 void PlotWin::takeWritten(bool ok, const QString &error)
 {
     endFileJob();
+    const bool startAfter = m_startAfterSave && m_files.job() == ScopeLoader::Saving;
+    m_startAfterSave = false;
     const QString name = m_files.fileName();
     if (m_files.job() == ScopeLoader::Writing) {
         if (!ok) {
@@ -1040,14 +1113,116 @@ void PlotWin::takeWritten(bool ok, const QString &error)
     }
     m_unsaved = false;
     m_fileName = name;
+    if (startAfter) {
+        // Saved as START's question asked: the run it was asked for starts,
+        // and saying so is what the status bar does.
+        showStatusText(QStringLiteral("Save Data OK to ") + name);
+        startPlot();
+        return;
+    }
     Notice::information(this, QStringLiteral("OK"), QStringLiteral("Save Data OK to ") + name);
+}
+
+QString PlotWin::askSaveName()
+{
+    const QString name = m_askFileName(true, ScopeFilter, proposedName(QStringLiteral(".scope")));
+    if (name.isEmpty())
+        return QString();
+    QFile probe(name);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        Notice::critical(this, tr("Error"), tr("Open ") + name + tr(" Error"));
+        return QString();
+    }
+    return name;
+}
+
+bool PlotWin::writeRecording(const QString &name, QString *error)
+{
+    // Only read here, as a file job that may still be saving it does.
+    if (!ScopeFile::write(name, m_setup, m_plot->samples(), error)) {
+        WriteSysRecord(QStringLiteral("Save failed: ") + name + QStringLiteral(": ") + *error);
+        return false;
+    }
+    m_unsaved = false;
+    m_fileName = name;
+    return true;
+}
+
+bool PlotWin::confirmClose()
+{
+    const size_t rows = m_plot->samples().rows();
+    if (!hasUnsavedRecording()) {
+        if (m_running == 1)
+            stopRun(); // nothing recorded yet: nothing to ask about
+        return true;
+    }
+    const QString text = m_running == 1
+        ? tr("The scope is recording (%1 rows so far, not saved); closing the program ends the run. Save the recording first?")
+              .arg(rows)
+        : tr("The recording of %1 rows is not saved; closing the program drops it. Save it first?").arg(rows);
+    const int answer = Notice::question(this, tr("Scope"), text, Notice::Save | Notice::Discard | Notice::Cancel);
+    if (answer == Notice::Discard) {
+        if (m_running == 1)
+            stopRun();
+        WriteSysRecord(QStringLiteral("Scope recording of %1 rows discarded on closing the program")
+                           .arg(m_plot->samples().rows()));
+        m_unsaved = false;
+        return true;
+    }
+    if (answer != Notice::Save)
+        return false;
+    // The name first: should the user go back, the run goes on.
+    const QString name = askSaveName();
+    if (name.isEmpty())
+        return false;
+    if (m_running == 1)
+        stopRun();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString error;
+    const bool written = writeRecording(name, &error);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
+        Notice::critical(this, tr("Error"), tr("Write ") + name + tr(" Error: ") + error);
+        return false;
+    }
+    WriteSysRecord(QStringLiteral("Scope recording of %1 rows saved to %2 on closing the program")
+                       .arg(m_plot->samples().rows())
+                       .arg(name));
+    return true;
+}
+
+QString PlotWin::endForExit()
+{
+    if (m_running == 1) {
+        // Its last rows are taken; no box, no question.
+        showRows(m_run.stop(), true);
+        setRunning(false);
+        WriteSysRecord(QStringLiteral("Scope run stopped: the program ends"));
+    }
+    if (!hasUnsavedRecording())
+        return QString();
+    // Kept beside the run log under a name no other file has.
+    const QString base = m_setup.baseName() + QStringLiteral("_unsaved");
+    QString name = QDir::current().absoluteFilePath(base + QStringLiteral(".scope"));
+    for (int k = 2; QFileInfo::exists(name); ++k)
+        name = QDir::current().absoluteFilePath(base + QStringLiteral("_%1.scope").arg(k));
+    const size_t rows = m_plot->samples().rows();
+    QString error;
+    if (!writeRecording(name, &error)) {
+        WriteSysRecord(QStringLiteral("Scope recording of %1 rows not saved and lost: %2 could not be written: %3")
+                           .arg(rows)
+                           .arg(name, error));
+        return QString();
+    }
+    WriteSysRecord(QStringLiteral("Scope recording of %1 rows not saved: kept in %2").arg(rows).arg(name));
+    return name;
 }
 
 void PlotWin::loadData()
 {
     if (refuseWhileRunning())
         return;
-    const QString name = m_askFileName(false, ScopeFilter, QString());
+    const QString name = m_askFileName(false, LoadFilter, QString());
     if (name.isEmpty())
         return;
     LoadFile(name);
@@ -1103,6 +1278,8 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
     for (int c = 0; c < Channels; ++c)
         m_plot->curve(c)->setGapThreshold(Acquisition::GapPeriods * m_setup.periodMs / 1000.0);
     const SampleStore &samples = m_plot->samples();
+    showFileFigures();
+    showNewest();
     showWholeRecording();
     WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_windowMin, 'g', 6) + QStringLiteral("-----")
                    + QString::number(m_windowMax, 'g', 6));
@@ -1140,7 +1317,7 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
 bool PlotWin::isScopeFile(const QString &name)
 {
     const QString suffix = QFileInfo(name).suffix().toLower();
-    return suffix == QLatin1String("scope") || suffix == QLatin1String("txt");
+    return suffix == QLatin1String("scope") || suffix == QLatin1String("txt") || suffix == QLatin1String("csv");
 }
 
 void PlotWin::dragEnterEvent(QDragEnterEvent *event)
@@ -1280,7 +1457,13 @@ void PlotWin::exportDocument()
         if (!partName.isEmpty())
             QFile::remove(partName);
         Notice::critical(this, tr("Error"), tr("Export to %1 failed").arg(name));
+        return;
     }
+    // The work file was made for the owner alone; the export is a file like
+    // any other, as open as the umask lets files be.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(name).constData(), 0666 & ~mask);
 }
 
 void PlotWin::exportCsv()
@@ -1324,6 +1507,11 @@ void PlotWin::placeCursor(int i, double seconds)
 
 bool PlotWin::eventFilter(QObject *watched, QEvent *event)
 {
+    // Where the left button goes down is where a drag starts from (this
+    // filter sees the press before the picker does).
+    if (watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        s_lastX = static_cast<QMouseEvent *>(event)->pos().x();
     if (m_measure && watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {

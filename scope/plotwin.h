@@ -102,6 +102,17 @@ public:
     const ScopeSetup &recordingSetup() const { return m_setup; }
     // Rows recorded by a run and not yet saved.
     bool hasUnsavedRecording() const;
+    // Before the program closes: a recording not saved (a run going on
+    // included) is saved or dropped as the user answers; true when the
+    // program may close, false when the user went back (Cancel, or no file
+    // was written).  A run the user lets go is stopped.
+    bool confirmClose();
+    // On the program's way out, asking nothing: a run ends without a word
+    // and a recording not saved is kept in a file of its own in the working
+    // directory, named in the run log.  Answers that file's path, or an
+    // empty text when nothing needed keeping (or it could not be written;
+    // the log says why).
+    QString endForExit();
     // A file name for what is made from the recording: the loaded or saved
     // file's name, or one from the recording's start, with `suffix`.
     QString proposedName(const QString &suffix) const;
@@ -174,6 +185,12 @@ private:
     void applyTimeWindow();
     // Refuses file work during a run with the "Please stop scope" box.
     bool refuseWhileRunning();
+    // Asks for the name to save the recording under; empty: cancelled.
+    // The file is tried for writing, and a box says when it cannot be.
+    QString askSaveName();
+    // Writes the recording to `name` at once, on this thread; false with
+    // `error` set when the file is not whole.
+    bool writeRecording(const QString &name, QString *error);
     // Before the result of a background file job: the buttons it held back
     // come back, the status bar drops its progress.
     void endFileJob();
@@ -197,6 +214,11 @@ private:
     // Each curve's mapping onto the left axis for the value-axis mode.
     void applyChannelMappings();
     void updateLegend();
+    // The newest row in the tool bar's read-out.
+    void showNewest();
+    // Where the channel set-up is kept between starts: ScopeChannels.ini in
+    // the working directory.
+    static QString channelSetupFile();
     void updateTriggerView();
     // Ends a run, taking in what is still queued.
     void stopRun();
@@ -216,6 +238,8 @@ private:
     // The link's state and the run's figures, in the status bar.
     void showAcquisition();
     void linkReplaced(int taken);
+    // A loaded recording's figures in the status bar, in place of a run's.
+    void showFileFigures();
     // One row of the run into the recording.
     void record(double seconds, const double *values);
 
@@ -259,6 +283,11 @@ private:
     ScopeSetup m_setup;
     QString m_fileName; // the file the recording was loaded from or saved to
     bool m_unsaved = false;
+    // START's question was answered Save: the run starts once it is saved.
+    bool m_startAfterSave = false;
+    // A keypad run switched CH2..CH4 off; what they were before.
+    bool m_keypadTookChannels = false;
+    bool m_channelsBeforeKeypad[Channels] = {true, true, true, true};
 
     bool m_hold = false;
     QComboBox *m_trigMode = nullptr;

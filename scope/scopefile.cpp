@@ -43,6 +43,7 @@ ReadResult read(const QString &path, SampleStore *out, std::atomic<qint64> *byte
     size_t lineNumber = 0;
     qint64 done = 0;
     bool havePrevious = false;
+    bool sawLine = false; // a line with fields, other than set-up lines
     double previousTime = 0;
     const auto parseLine = [&](const char *p, const char *end) {
         ++lineNumber;
@@ -55,18 +56,31 @@ ReadResult read(const QString &path, SampleStore *out, std::atomic<qint64> *byte
             result.setup.readFileLine(p, end);
             return;
         }
+        // Blanks part the fields, and so do the commas and tabs of the CSV
+        // this program writes.
+        const auto separates = [](char c) { return c == ' ' || c == '\r' || c == ',' || c == '\t'; };
         while (p < end && fields < Fields) {
-            while (p < end && (*p == ' ' || *p == '\r'))
+            while (p < end && separates(*p))
                 ++p;
             if (p == end)
                 break;
             fieldStart[fields] = p;
-            while (p < end && *p != ' ' && *p != '\r')
+            while (p < end && !separates(*p))
                 ++p;
             fieldEnd[fields++] = p;
         }
         if (fields == 0)
             return;
+        // A first line without a single number heads the columns (the CSV's
+        // header): it is no row.
+        if (!sawLine) {
+            sawLine = true;
+            bool anyNumber = false;
+            for (int f = 0; f < fields && !anyNumber; ++f)
+                toNumber(fieldStart[f], fieldEnd[f], &anyNumber);
+            if (!anyNumber)
+                return;
+        }
         if (fields < Fields) {
             if (result.skippedLines++ == 0)
                 result.firstSkippedLine = lineNumber;

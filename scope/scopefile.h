@@ -3,7 +3,8 @@
 // as CSV.
 //
 // A data file has one line per sample: time in seconds, then CH1..CH4, split
-// at blanks.  Lines starting with '#' are comments; the recording's set-up is
+// at blanks (or commas and tabs, so the CSV this program writes loads too;
+// a first line without any number is a heading, not a row).  Lines starting with '#' are comments; the recording's set-up is
 // kept in such lines before the rows (scopesetup.h).  The reader takes the
 // first five fields of each line; a field that is not a number reads 0.  A
 // line with fewer than five fields is skipped and counted, so rows never mix

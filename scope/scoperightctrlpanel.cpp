@@ -5,6 +5,8 @@
 #include "catalogue.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QSettings>
 #include <QDial>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -15,6 +17,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 int ScopeRightCtrlPanel::s_lastScaleDial = 0;
 int ScopeRightCtrlPanel::s_lastOffsetDial = 0;
@@ -258,4 +262,54 @@ int ScopeRightCtrlPanel::GetChannelGroup(int channel) const
 int ScopeRightCtrlPanel::GetChannelIndex(int channel) const
 {
     return channel >= 0 && channel < Channels ? IndexOfText(ChannelText[channel]) : 0;
+}
+
+void ScopeRightCtrlPanel::storeSetup(const QString &file) const
+{
+    QSettings settings(file, QSettings::IniFormat);
+    for (int c = 0; c < Channels; ++c) {
+        settings.beginGroup(QStringLiteral("CH%1").arg(c + 1));
+        settings.setValue(QStringLiteral("parameter"), ChannelText[c]);
+        settings.setValue(QStringLiteral("enabled"), ChannelEnable[c]);
+        settings.setValue(QStringLiteral("scale"), ChannelScale[c]);
+        settings.setValue(QStringLiteral("offset"), ChannelOffset[c]);
+        settings.endGroup();
+    }
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        WriteSysRecord(QStringLiteral("Scope channel set-up not kept: %1 cannot be written").arg(file));
+}
+
+bool ScopeRightCtrlPanel::restoreSetup(const QString &file)
+{
+    if (!QFileInfo::exists(file))
+        return false;
+    QSettings settings(file, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return false;
+    const QSignalBlocker quiet(this);
+    for (int c = 0; c < Channels; ++c) {
+        settings.beginGroup(QStringLiteral("CH%1").arg(c + 1));
+        const QString text = settings.value(QStringLiteral("parameter")).toString();
+        if (!text.isEmpty())
+            ChannelText[c] = text;
+        ChannelEnable[c] = settings.value(QStringLiteral("enabled"), ChannelEnable[c]).toBool();
+        bool ok = false;
+        const double scale = settings.value(QStringLiteral("scale")).toDouble(&ok);
+        if (ok && std::isfinite(scale))
+            ChannelScale[c] = scale;
+        const double offset = settings.value(QStringLiteral("offset")).toDouble(&ok);
+        if (ok && std::isfinite(offset))
+            ChannelOffset[c] = offset;
+        settings.endGroup();
+    }
+    {
+        // The boxes' own slots would write the flags back as they are.
+        const QSignalBlocker a(m_infoBoxes[0]), b(m_infoBoxes[1]), c(m_infoBoxes[2]), d(m_infoBoxes[3]);
+        const QSignalBlocker e(m_scale), f(m_offset), g(m_enabled);
+        refreshChannelList();
+        showChannel(CurrentChannel);
+    }
+    WriteSysRecord(QStringLiteral("Scope channel set-up from %1").arg(file));
+    return true;
 }

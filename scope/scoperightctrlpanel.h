@@ -42,6 +42,13 @@ public:
     // hide curves.
     void setRunning(bool running);
 
+    // The set-up kept from one start of the program to the next: each
+    // channel's parameter text, whether it records, its scale and offset,
+    // in an INI file.  restoreSetup shows what `file` holds (false when it
+    // holds nothing) and signals no change.
+    void storeSetup(const QString &file) const;
+    bool restoreSetup(const QString &file);
+
     QCheckBox *channelBox(int channel) const { return m_infoBoxes[channel]; }
     QPushButton *channelButton(int channel) const { return m_chButtons[channel]; }
     QRadioButton *enabledButton() const { return m_enabled; }

@@ -13,10 +13,17 @@
 #include "seriescatalogue.h"
 #include "notice.h"
 #include "ptypair.h"
+#include "drivesimprocess.h"
+#include "plot.h"
+#include "scopefile.h"
+#include "silentlink.h"
 #include "syscfg.h"
 #include "testdir.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -36,6 +43,10 @@ private slots:
     void cleanup();
     void ownsAndTakesDownInOrder();
     void exitWhileTheCatalogueLoads();
+    void closingAsksAboutTheScopeRecording_data();
+    void closingAsksAboutTheScopeRecording();
+    void exitKeepsAnUnsavedRecording();
+    void terminatedDuringARun();
 
 private:
     QScopedPointer<TestDir> m_dir; // the demo's settings and catalogue
@@ -133,6 +144,154 @@ void TstApplication::exitWhileTheCatalogueLoads()
     }
     QCoreApplication::processEvents();
     QVERIFY2(notices.messages().isEmpty(), qPrintable(notices.messages().value(0).text));
+}
+
+namespace {
+
+// A scope run over a line nobody answers, its rows handed in by the test.
+void startRecording(Application &program, int rows)
+{
+    PlotWin &scope = program.scopeWindow();
+    scope.setRefreshTicks(false);
+    scope.startPlot();
+    QVERIFY(scope.isRunning());
+    for (int i = 0; i < rows; ++i) {
+        const double row[5] = {double(i), 1, 2, 3, i * 10.0};
+        scope.TakeRow(row);
+    }
+}
+
+QStringList logLines()
+{
+    QFile log(QStringLiteral("SysRecord.txt"));
+    if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'));
+}
+
+// The path a log line "... kept in PATH" names, or an empty text.
+QString keptIn(const QStringList &log)
+{
+    const QString marker = QStringLiteral(" not saved: kept in ");
+    for (const QString &line : log)
+        if (line.contains(marker))
+            return line.mid(line.indexOf(marker) + marker.size());
+    return QString();
+}
+
+} // namespace
+
+void TstApplication::closingAsksAboutTheScopeRecording_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("Cancel") << int(Notice::Cancel) << false;
+    QTest::newRow("Discard") << int(Notice::Discard) << true;
+    QTest::newRow("Save") << int(Notice::Save) << true;
+}
+
+// Closing the main window during a run asks as START does: Save, Discard
+// or Cancel; whatever the answer, the program ends without another box.
+void TstApplication::closingAsksAboutTheScopeRecording()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    Notice::Recorder notices(answer);
+    Application program;
+    SilentLink line(program.dispatcher());
+    QVERIFY(line.open());
+    notices.clear();
+    startRecording(program, 40);
+    const QString saved = QDir::current().absoluteFilePath(QStringLiteral("closing.scope"));
+    program.scopeWindow().setFileNameAsker([saved](bool, const QString &, const QString &) { return saved; });
+    program.mainWindow().show();
+    QCOMPARE(program.mainWindow().close(), closes);
+    QCOMPARE(notices.messages().size(), 1);
+    QCOMPARE(notices.messages().first().kind, Notice::Kind::Question);
+    QCOMPARE(notices.messages().first().buttons, int(Notice::Save | Notice::Discard | Notice::Cancel));
+    QVERIFY2(notices.messages().first().text.contains("40 rows"), qPrintable(notices.messages().first().text));
+    QCOMPARE(program.scopeWindow().isRunning(), !closes);
+    QCOMPARE(QFileInfo::exists(saved), answer == Notice::Save);
+    if (answer == Notice::Save) {
+        SampleStore rows;
+        const ScopeFile::ReadResult read = ScopeFile::read(saved, &rows);
+        QCOMPARE(read.rows, size_t(40));
+        QCOMPARE(rows.value(0, 39), 39.0);
+    }
+    // On the way out nothing more is asked, and only a recording the user
+    // did not let go is kept.
+    notices.clear();
+    program.shutdown();
+    QVERIFY2(notices.messages().isEmpty(), qPrintable(notices.messages().value(0).text));
+    QCOMPARE(keptIn(logLines()).isEmpty(), closes);
+}
+
+// Ended without a question (the desktop's session end, a signal): the run
+// stops without a box and its recording is kept in a file the log names.
+void TstApplication::exitKeepsAnUnsavedRecording()
+{
+    Notice::Recorder notices;
+    Application program;
+    SilentLink line(program.dispatcher());
+    QVERIFY(line.open());
+    startRecording(program, 25);
+    notices.clear();
+    program.shutdown();
+    QVERIFY2(notices.messages().isEmpty(), qPrintable(notices.messages().value(0).text));
+    QVERIFY(!program.scopeWindow().isRunning());
+    const QString kept = keptIn(logLines());
+    QVERIFY2(!kept.isEmpty(), qPrintable(logLines().join('\n')));
+    QCOMPARE(QFileInfo(kept).absolutePath(), QDir::current().absolutePath());
+    SampleStore rows;
+    QCOMPARE(ScopeFile::read(kept, &rows).rows, size_t(25));
+    // Kept once: a second way out finds nothing more to keep.
+    program.shutdown();
+    QCOMPARE(QDir::current().entryList({"*.scope"}).size(), 1);
+}
+
+// The program itself, recording, ended by SIGTERM: gone within 2 s, its
+// recording in the working directory.
+void TstApplication::terminatedDuringARun()
+{
+    // Without its table file the table window would say so in a box.
+    QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/TableData.txt"), QStringLiteral("TableData.txt")));
+    DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral(KT_DEMO_DIR "/KT100.cfg"));
+    QVERIFY2(drive.start(), qPrintable(drive.output() + drive.errors()));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(KT_PROGRAM), {"--bench-idle", "recording", QDir::currentPath()});
+    QVERIFY(program.waitForStarted(20000));
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray out;
+    while (!out.contains("ready recording") && waited.elapsed() < 30000 && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        out += program.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("ready recording"), out.constData());
+    QTest::qWait(1500); // rows come in
+    QElapsedTimer ending;
+    ending.start();
+    program.terminate();
+    const bool ended = program.waitForFinished(2000);
+    const qint64 tookMs = ending.elapsed();
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    QVERIFY2(ended, "still running 2 s after SIGTERM");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    qInfo("ended %lld ms after SIGTERM", tookMs);
+    const QStringList log = logLines();
+    const QString kept = keptIn(log);
+    QVERIFY2(!kept.isEmpty(), qPrintable(log.join('\n')));
+    SampleStore rows;
+    const ScopeFile::ReadResult read = ScopeFile::read(kept, &rows);
+    QVERIFY2(read.rows > 20, qPrintable(QString::number(read.rows)));
+    QVERIFY(log.filter(QStringLiteral("Scope recording of %1 rows not saved: kept in").arg(read.rows)).size() == 1);
 }
 
 QTEST_MAIN(TstApplication)

@@ -58,6 +58,8 @@ void TstLanguage::builtTranslationsLoad_data()
     QTest::newRow("en: message in Chinese") << "en" << "CDownTable" << "通讯协议错误" << "Communication protocol error";
     QTest::newRow("zh_CN: Chinese stays") << "zh_CN" << "SysCfg" << "通讯协议：" << "通讯协议：";
     QTest::newRow("zh_CN: other context") << "zh_CN" << "InputPara" << "Edit Parameter" << "修改参数";
+    QTest::newRow("zh_CN: scope START") << "zh_CN" << "PlotWin" << "START" << "启动";
+    QTest::newRow("zh_CN: scope STOP") << "zh_CN" << "PlotWin" << "STOP " << "停止";
 }
 
 void TstLanguage::builtTranslationsLoad()

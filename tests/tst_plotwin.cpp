@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDial>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <qwt_plot_legenditem.h>
 #include <qwt_plot_marker.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
@@ -64,6 +67,10 @@ private slots:
     void bandsDrawEachChannelInItsBand();
     void autoscaleFollowsTheScrollingWindow();
     void legendDescribesRecording();
+    void keypadRunLeavesChannelsForTheNextDriveRun();
+    void loadDialogSaysLoad();
+    void legendHidesNoCurve();
+    void channelSetupKeptForTheNextStart();
 
 private:
     void startRun();
@@ -616,7 +623,11 @@ void TstPlotWin::valueAxisModes()
         lo = qMin(lo, s.value(2, i));
     const double hi = 1500;
     const double room = (hi - lo) * 0.05;
-    QVERIFY(qFuzzyCompare(left.dSBYMax->value(), std::round((hi + room) * 100) / 100));
+    // The padded top, out to the axis's round step.
+    const double step = Plot::valueStep(lo - room, hi + room);
+    QVERIFY(step > 0);
+    QVERIFY2(qFuzzyCompare(left.dSBYMax->value(), std::ceil((hi + room) / step) * step),
+             qPrintable(QString("%1 step %2").arg(left.dSBYMax->value()).arg(step)));
     QVERIFY(qFuzzyCompare(plot.axisScaleDiv(QwtPlot::yLeft).upperBound(), left.dSBYMax->value()));
     QCOMPARE(plot.channelGain(0), 1.0);
 
@@ -695,9 +706,15 @@ void TstPlotWin::autoscaleFollowsTheScrollingWindow()
     }
     m_win->RefreshUI();
     QCOMPARE(m_win->windowMin(), 1.0);
-    QVERIFY2(std::abs(m_win->timePanel().dSBYMax->value() - 4.15) < 0.01,
+    // 1 to 4 with room around, out to the axis's round step of 0.2.
+    QVERIFY2(std::abs(m_win->timePanel().dSBYMax->value() - 4.2) < 1e-9,
              qPrintable(QString::number(m_win->timePanel().dSBYMax->value())));
-    QVERIFY(std::abs(m_win->timePanel().dSBYMin->value() - 0.85) < 0.01);
+    QVERIFY(std::abs(m_win->timePanel().dSBYMin->value() - 0.8) < 1e-9);
+    m_win->plot()->replot();
+    const QList<double> ticks = m_win->plot()->axisScaleDiv(QwtPlot::yLeft).ticks(QwtScaleDiv::MajorTick);
+    QVERIFY(ticks.size() >= 5);
+    for (double tick : ticks)
+        QVERIFY2(std::abs(tick / 0.2 - std::round(tick / 0.2)) < 1e-9, qPrintable(QString::number(tick)));
 }
 
 // The legend names each channel of the recording with its unit, scale and
@@ -726,6 +743,106 @@ void TstPlotWin::legendDescribesRecording()
     m_win->timePanel().cBYMode->setCurrentIndex(ScopeLeftCtrlPanel::OwnScale);
     QVERIFY2(m_win->plot()->curve(0)->title().text().endsWith(" Hz]"), qPrintable(m_win->plot()->curve(0)->title().text()));
     m_win->setCatalogue(nullptr);
+}
+
+// A keypad run samples CH1 alone; the next drive run has CH2..CH4 as the
+// user had set them before it.
+void TstPlotWin::keypadRunLeavesChannelsForTheNextDriveRun()
+{
+    m_notices.reset();
+    m_notices.reset(new Notice::Recorder(Notice::Discard));
+    m_line.reset(new SilentLink(m_comDis.get()));
+    QVERIFY(m_comDis.get().SetProtocal(m_line->line().slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5,
+                                       ComDis::KeyBusProtocol, 5));
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.channelBox(2)->setChecked(false); // the user's own choice
+    m_win->startPlot();
+    QVERIFY(m_win->isRunning());
+    for (int c = 1; c < 4; ++c)
+        QVERIFY(!panel.channelBox(c)->isChecked());
+    m_win->startPlot();
+    QVERIFY(m_line->open()); // Modbus-RTU now
+    m_win->startPlot();
+    QVERIFY(m_win->isRunning());
+    QVERIFY(panel.channelBox(1)->isChecked());
+    QVERIFY(!panel.channelBox(2)->isChecked());
+    QVERIFY(panel.channelBox(3)->isChecked());
+    QCOMPARE(QVector<bool>({panel.ChannelEnable[0], panel.ChannelEnable[1], panel.ChannelEnable[2], panel.ChannelEnable[3]}),
+             QVector<bool>({true, true, false, true}));
+}
+
+// "Load" asks for a file to load under a title that says so.
+void TstPlotWin::loadDialogSaysLoad()
+{
+    QString title;
+    QTimer::singleShot(200, [&title] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    m_win->toolButton("Load")->click();
+    QCOMPARE(title, QStringLiteral("Load Scope File"));
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(0));
+}
+
+// A curve through the legend's corner is drawn over the legend.
+void TstPlotWin::legendHidesNoCurve()
+{
+    m_win->resize(1200, 700);
+    m_win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_win.data()));
+    startRun();
+    // CH1 at the top of the axis, where the legend sits (top left).
+    for (int i = 0; i <= 1000; ++i) { // at the run's 10 ms
+        const double row[5] = {92, -50, -60, -70, i * 10.0};
+        m_win->TakeRow(row);
+    }
+    m_win->startPlot();
+    m_win->toolButton("Default")->click();
+    Plot *plot = m_win->plot();
+    QVERIFY(plot->legend()->isVisible());
+    const QImage image = plot->canvas()->grab().toImage();
+    const QRect legend = plot->legend()->geometry(plot->canvas()->contentsRect());
+    const int y = qRound(plot->canvasMap(QwtPlot::yLeft).transform(92));
+    QVERIFY2(legend.contains(legend.center().x(), y), "the curve passes through the legend");
+    // Every column across the legend shows the green line.
+    int green = 0;
+    for (int x = legend.left() + 2; x < legend.right() - 2; ++x) {
+        bool seen = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(x, y + dy);
+            seen = seen || (c.green() > 110 && c.green() - std::max(c.red(), c.blue()) > 80);
+        }
+        green += seen ? 1 : 0;
+    }
+    QVERIFY2(green >= legend.width() - 6, qPrintable(QString("%1 of %2").arg(green).arg(legend.width() - 4)));
+}
+
+// The channels' set-up outlives the window: the next one (the program's
+// next start in this working directory) shows it again.
+void TstPlotWin::channelSetupKeptForTheNextStart()
+{
+    ScopeRightCtrlPanel &panel = m_win->channelPanel();
+    panel.ChannelText[1] = QStringLiteral("P7:3 - Bus voltage");
+    panel.channelButton(1)->click();
+    panel.scaleBox()->setValue(0.1);
+    panel.offsetBox()->setValue(-5);
+    panel.channelBox(2)->setChecked(false);
+    m_win.reset();
+    m_win.reset(new PlotWin(m_comDis.get()));
+    ScopeRightCtrlPanel &again = m_win->channelPanel();
+    QCOMPARE(again.ChannelText[1], QStringLiteral("P7:3 - Bus voltage"));
+    QCOMPARE(again.ChannelText[0], QStringLiteral("CH1 : Not Configured"));
+    QCOMPARE(again.ChannelScale[1], 0.1);
+    QCOMPARE(again.ChannelOffset[1], -5.0);
+    QCOMPARE(again.ChannelScale[0], 1.0);
+    QVERIFY(!again.ChannelEnable[2]);
+    QVERIFY(!again.channelBox(2)->isChecked());
+    QVERIFY(again.channelBox(3)->isChecked());
+    QCOMPARE(again.channelBox(1)->text(), QStringLiteral("P7:3 - Bus voltage"));
+    QCOMPARE(again.GetChannelGroup(1), 7);
+    QCOMPARE(again.GetChannelIndex(1), 3);
 }
 
 QTEST_MAIN(TstPlotWin)

@@ -25,6 +25,8 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 #include <QtTest>
+#include <QScopeGuard>
+#include <sys/stat.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_panner.h>
 #include <qwt_plot_picker.h>
@@ -226,6 +228,9 @@ void TstScopeFiles::saveAndLoadBack()
     const SampleStore &got = other.plot()->samples();
     const SampleStore &want = m_win->plot()->samples();
     QCOMPARE(got.rows(), size_t(300));
+    // The status bar's figures are the file's, not those of the run before.
+    const QString figures = other.findChild<QLabel *>(QStringLiteral("lbAcquisition"))->text();
+    QVERIFY2(figures.startsWith(QStringLiteral("File: 300 rows · 23.1 rows/s")), qPrintable(figures));
     for (size_t i = 0; i < 300; ++i) {
         QVERIFY(std::abs(got.time(i) - want.time(i)) <= 1e-6 * std::abs(want.time(i)));
         for (int c = 0; c < 4; ++c)
@@ -396,7 +401,7 @@ void TstScopeFiles::startAsksBeforeDiscarding_data()
     QTest::newRow("discard") << int(Notice::Discard) << true << false;
     QTest::newRow("cancel") << int(Notice::Cancel) << false << false;
     QTest::newRow("box closed") << int(Notice::Ok) << false << false;
-    QTest::newRow("save first") << int(Notice::Save) << false << true;
+    QTest::newRow("save first, then start") << int(Notice::Save) << false << true;
 }
 
 // A run's recording not yet saved is not replaced without a word; a saved
@@ -424,12 +429,11 @@ void TstScopeFiles::startAsksBeforeDiscarding()
         return;
     QTRY_VERIFY_WITH_TIMEOUT(!m_win->isLoading(), 30000);
     QCOMPARE(rowsOf(readAll(m_dir->file("kept.scope"))).count('\n'), 2);
-    // Saved: the next START asks nothing.
-    QVERIFY(!m_win->hasUnsavedRecording());
-    m_notices->clear();
-    m_win->toolButton("START")->click();
+    // Saved, the run asked for starts, without a box to say so.
     QVERIFY(m_win->isRunning());
-    QVERIFY(m_notices->messages().isEmpty());
+    QCOMPARE(m_win->plot()->samples().rows(), size_t(0));
+    QCOMPARE(m_notices->messages().size(), 1);
+    QCOMPARE(m_win->statusBar()->currentMessage(), QStringLiteral("Save Data OK to ") + m_dir->file("kept.scope"));
 }
 
 // A long save runs beside the window, which says how far it has got and
@@ -585,6 +589,8 @@ void TstScopeFiles::printedPageReadsOnPaper()
 
 void TstScopeFiles::exportFormats()
 {
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
     const QString filters = PlotWin::ExportFilters().join(";;");
     QVERIFY(filters.startsWith("PDF Documents (*.pdf);;SVG Documents (*.svg);;Images ("));
     QVERIFY(!filters.contains(".ps"));
@@ -621,6 +627,10 @@ void TstScopeFiles::exportFormats()
     // 300 x 200 mm at 85 dpi.
     const QImage png(m_dir->file("plot.png"));
     QCOMPARE(png.size(), QSize(1004, 669));
+    // Readable by others as the umask (022 here) allows, as other files are.
+    for (const char *name : {"plot.pdf", "plot.svg", "plot.png"})
+        QCOMPARE(QFileInfo(m_dir->file(name)).permissions() & 0x0FFF,
+                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QVERIFY(!QFile::exists(m_dir->file("plot.ps")));
     QCOMPARE(m_notices->messages().size(), 2);
     QCOMPARE(m_notices->messages().at(0).text,
@@ -698,6 +708,20 @@ void TstScopeFiles::csvReadsBack()
     }
     QCOMPARE(s.value(1, 0), 2 * 0.5 - 3);
 
+    // Load reads the CSV back: its header is no row, its values exact.
+    PlotWin other(m_comDis.get());
+    m_notices->clear();
+    other.LoadFile(m_dir->file("run.csv"));
+    QTRY_VERIFY_WITH_TIMEOUT(!other.isLoading(), 30000);
+    QVERIFY2(m_notices->messages().isEmpty(), qPrintable(m_notices->messages().value(0).text));
+    const SampleStore &back = other.plot()->samples();
+    QCOMPARE(back.rows(), size_t(2));
+    for (size_t r = 0; r < 2; ++r) {
+        QCOMPARE(back.time(r), s.time(r));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(back.value(c, r), s.value(c, r));
+    }
+
     // Loaded from a file of the plain layout: the set-up is not known.
     writeFile(m_dir->file("plain.txt"), "0 1 2 3 4\n1 5 6 7 8\n");
     loadAndWait(m_dir->file("plain.txt"));
@@ -750,6 +774,7 @@ void TstScopeFiles::measureCursors()
     QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
     QVERIFY(std::isnan(m_win->cursorTime(0)));
 
+    const int narrowest = m_win->minimumSizeHint().width();
     m_win->toolButton("Measure")->click();
     QVERIFY(m_win->isMeasuring());
     QVERIFY(!m_win->picker()->isEnabled());
@@ -763,6 +788,12 @@ void TstScopeFiles::measureCursors()
     m_win->placeCursor(1, 0.7);
     QCOMPARE(m_win->measureText(), QStringLiteral("A 0.2 s  |  B 0.7 s  |  B-A 0.5 s\nCH1: A 20, B 70, B-A 50  |  "
                                                   "CH2: A 40, B 140, B-A 100  |  CH4: A 7, B 7, B-A 0"));
+    // A read-out of many long lines does not widen the window.
+    m_win->channelPanel().channelBox(2)->setChecked(true);
+    m_win->placeCursor(1, 0.75);
+    QCoreApplication::processEvents();
+    QVERIFY2(m_win->minimumSizeHint().width() <= narrowest,
+             qPrintable(QString("%1 > %2").arg(m_win->minimumSizeHint().width()).arg(narrowest)));
     // Zoom takes the left button back.
     m_win->toolButton("Zoom")->click();
     QVERIFY(!m_win->isMeasuring());
@@ -792,20 +823,19 @@ void TstScopeFiles::dragShiftsTimeWindow()
     QCOMPARE(m_win->windowMin(), 0.0);
     const QwtScaleMap map = m_win->plot()->canvasMap(QwtPlot::xBottom);
     const double seconds = pixels * (map.s2() - map.s1()) / (map.p2() - map.p1());
-    // The picker's own signals, as its drag-point machine raises them.
-    QwtPicker *picker = m_win->picker();
-    emit picker->activated(true);
+    // The mouse on the canvas: the button goes down at x 300 and the first
+    // move already drags (the whole motion from the press counts).
+    QWidget *canvas = m_win->plot()->canvas();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
     QCOMPARE(m_win->dragState(), 1);
-    emit picker->moved(QPoint(300, 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300 + pixels, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
     QCOMPARE(m_win->dragState(), 2);
-    QCOMPARE(m_win->windowMin(), 0.0); // the first move only records
-    emit picker->moved(QPoint(300 + pixels, 40));
     QVERIFY2(std::abs(m_win->windowMin() + seconds) < 1e-9 * div, qPrintable(QString::number(m_win->windowMin())));
     QVERIFY(std::abs(m_win->windowMax() - (10 * div - seconds)) < 1e-9 * div);
     QVERIFY(std::abs(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound() + seconds) < 1e-9 * div);
     QVERIFY(m_win->statusBar()->currentMessage().startsWith("Time="));
-    emit picker->activated(false);
-    m_win->selected(QPolygon());
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300 + pixels, 40));
     QCOMPARE(m_win->dragState(), 0);
     QCOMPARE(m_win->statusBar()->currentMessage(), QStringLiteral("Cursor Pos: Press left mouse button in plot region"));
 }
@@ -840,11 +870,11 @@ void TstScopeFiles::zoomHoldsDuringRunAndDragGoesOnFromIt()
     // Drag takes the left button: the zoomed view stays and is dragged.
     m_win->toolButton("Drag")->click();
     QCOMPARE(m_win->plot()->axisScaleDiv(QwtPlot::xBottom).lowerBound(), 45.0);
-    QwtPicker *picker = m_win->picker();
-    emit picker->activated(true);
-    emit picker->moved(QPoint(300, 40));
-    emit picker->moved(QPoint(290, 40));
-    emit picker->activated(false);
+    QWidget *canvas = m_win->plot()->canvas();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
+    QMouseEvent move(QEvent::MouseMove, QPointF(290, 40), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(290, 40));
     const QwtScaleDiv dragged = m_win->plot()->axisScaleDiv(QwtPlot::xBottom);
     QVERIFY2(dragged.lowerBound() > 45 && dragged.lowerBound() < 46, qPrintable(QString::number(dragged.lowerBound())));
     QVERIFY(std::abs(dragged.upperBound() - dragged.lowerBound() - 21) < 1e-9);

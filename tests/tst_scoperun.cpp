@@ -78,7 +78,7 @@ void TstScopeRun::modbusRecordsMonitorValues()
     win.toolButton("STOP ")->click();
     QVERIFY(!win.isRunning());
     QVERIFY(!win.refreshTimer()->isActive());
-    QVERIFY(win.readOut()->text().contains("@__@ "));
+    QVERIFY2(win.readOut()->text().startsWith("Newest ") && win.readOut()->text().contains(" · CH1 "), qPrintable(win.readOut()->text()));
 
     const size_t n = rec.rows();
     QVERIFY(rec.timeRises());

@@ -1309,6 +1309,42 @@ Replace it?</translation>
         <source> (nearest sample %1 s away)</source>
         <translation> (nearest sample %1 s away)</translation>
     </message>
+    <message>
+        <source>Load Scope File</source>
+        <translation>Load Scope File</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>START</translation>
+    </message>
+    <message>
+        <source>STOP </source>
+        <translation>STOP </translation>
+    </message>
+    <message>
+        <source>File: %1 rows</source>
+        <translation>File: %1 rows</translation>
+    </message>
+    <message>
+        <source> · %1 rows/s</source>
+        <translation> · %1 rows/s</translation>
+    </message>
+    <message>
+        <source> · period %1 ms · %2 gaps</source>
+        <translation> · period %1 ms · %2 gaps</translation>
+    </message>
+    <message>
+        <source>Newest %1 s</source>
+        <translation>Newest %1 s</translation>
+    </message>
+    <message>
+        <source>The scope is recording (%1 rows so far, not saved); closing the program ends the run. Save the recording first?</source>
+        <translation>The scope is recording (%1 rows so far, not saved); closing the program ends the run. Save the recording first?</translation>
+    </message>
+    <message>
+        <source>The recording of %1 rows is not saved; closing the program drops it. Save it first?</source>
+        <translation>The recording of %1 rows is not saved; closing the program drops it. Save it first?</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>

@@ -1305,6 +1305,42 @@ Replace it?</source>
         <source> (nearest sample %1 s away)</source>
         <translation>（最近的采样相距 %1 s）</translation>
     </message>
+    <message>
+        <source>Load Scope File</source>
+        <translation>载入示波器文件</translation>
+    </message>
+    <message>
+        <source>START</source>
+        <translation>启动</translation>
+    </message>
+    <message>
+        <source>STOP </source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>File: %1 rows</source>
+        <translation>文件：%1 行</translation>
+    </message>
+    <message>
+        <source> · %1 rows/s</source>
+        <translation> · %1 行/秒</translation>
+    </message>
+    <message>
+        <source> · period %1 ms · %2 gaps</source>
+        <translation> · 周期 %1 ms · 间断 %2</translation>
+    </message>
+    <message>
+        <source>Newest %1 s</source>
+        <translation>最新 %1 s</translation>
+    </message>
+    <message>
+        <source>The scope is recording (%1 rows so far, not saved); closing the program ends the run. Save the recording first?</source>
+        <translation>示波器正在记录（已有 %1 行，尚未保存）；关闭程序会结束运行。先保存记录吗？</translation>
+    </message>
+    <message>
+        <source>The recording of %1 rows is not saved; closing the program drops it. Save it first?</source>
+        <translation>%1 行的记录尚未保存；关闭程序会丢弃它。先保存吗？</translation>
+    </message>
 </context>
 <context>
     <name>ScopeLeftCtrlPanel</name>
