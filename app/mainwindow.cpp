@@ -59,6 +59,13 @@ MainWindow::MainWindow(ComDis &dispatcher, SeriesCatalogue &series, QWidget *par
     setWindowIcon(QIcon(IconFile(QStringLiteral("qrc/myappico.ico"))));
     WriteSysRecord(QStringLiteral("Start construct comdis,syscfg,midipara,invmon"));
     m_para = new MDIPara(m_dis, series, this);
+    // The title names the drive whose values the parameter window holds.
+    connect(m_para, &QWidget::windowTitleChanged, this, [this] {
+        const ParaDocument::Source &source = m_para->document().source();
+        setWindowTitle(source.series.isEmpty() && source.drive.isEmpty()
+                           ? QStringLiteral("Kt Smart")
+                           : QStringLiteral("Kt Smart – ") + m_para->sourceText());
+    });
     m_flycut = new flycutwin(m_dis, this);
 
     WriteSysRecord(QStringLiteral("Start InitToolBar"));

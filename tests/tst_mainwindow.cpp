@@ -302,6 +302,9 @@ void TstMainWindow::statusBarShowsTheLink()
     QVERIFY(m_comDis.get().SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     QCOMPARE(label->text(), QStringLiteral("Modbus-RTU %1 19200 8E1, station 5: port open, waiting for station 5")
                                 .arg(drive.slaveName()));
+    // The title names the drive the parameter window's values belong to.
+    QTRY_COMPARE(m_window->windowTitle(),
+                 QStringLiteral("Kt Smart – no series · Modbus-RTU %1, station 5").arg(drive.slaveName()));
     // Passing messages do not hide it.
     m_window->statusBar()->showMessage(QStringLiteral("something else"));
     QVERIFY(!label->isHidden());
