@@ -295,6 +295,7 @@ void CModbus::prepare_reply(const ModbusCtx &ctx)
     m_heldResult = ReplyIncomplete;
     m_lateByUs = -1;
     m_badCrcSeen = false;
+    m_recheck = false;
     m_sentAt = 0;
     m_expected = expectedReplyLength(m_request, m_requestLength);
     m_timeoutUs = answerTimeoutUs(ctx, m_requestLength + CrcLength, m_expected);
@@ -423,18 +424,9 @@ void CModbus::reopen(ModbusCtx *ctx)
     connect(ctx);
 }
 
-int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
+// Takes at most `wanted` bytes of the reply from the port.
+void CModbus::takeReplyBytes(ModbusCtx *ctx, int wanted, qint64 left, int waitLimitMs)
 {
-    if (m_quiet)
-        return pollQuiet(ctx, waitLimitMs);
-    const qint64 left = m_deadline - m_now();
-    if (!ctx)
-        return m_lastResult = left <= 0 ? ReplyTimedOut : ReplyIncomplete;
-    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
-    const int wanted = m_expected - m_received;
-    // Nothing more to take: no request, or its reply was already handled.
-    if (wanted <= 0)
-        return m_lastResult = ReplyIncomplete;
     // Waits until bytes come or the reply is due, whichever is first; the
     // bytes of a reply that completes just in time are still taken.
     const int waitMs = int(qBound<qint64>(0, (left + 999) / 1000, qMax(0, waitLimitMs)));
@@ -467,6 +459,24 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
             }
         }
     }
+}
+
+int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
+{
+    if (m_quiet)
+        return pollQuiet(ctx, waitLimitMs);
+    const qint64 left = m_deadline - m_now();
+    if (!ctx)
+        return m_lastResult = left <= 0 ? ReplyTimedOut : ReplyIncomplete;
+    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
+    const int wanted = m_expected - m_received;
+    // Nothing more to take: no request, or its reply was already handled;
+    // unless what followed a skipped candidate waits to be checked.
+    if (wanted <= 0 && !m_recheck)
+        return m_lastResult = ReplyIncomplete;
+    m_recheck = false;
+    if (wanted > 0)
+        takeReplyBytes(ctx, wanted, left, waitLimitMs);
     m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
     if (m_received < m_expected) {
         if (m_deadline - m_now() > 0)
@@ -490,6 +500,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         if (next < m_received) {
             m_badCrcSeen = true;
             skipBytes(next);
+            m_recheck = true;
             return m_lastResult = ReplyIncomplete;
         }
     }

@@ -199,6 +199,7 @@ private:
     // Removes `count` bytes from the front of the reply gathered so far,
     // counted as skipped.
     void skipBytes(int count);
+    void takeReplyBytes(ModbusCtx *ctx, int wanted, qint64 left, int waitLimitMs);
     bool isScopeRequest() const { return m_requestLength >= 2 && m_request[1] == modbus::ScopeSample; }
     // The end of a scope sample's try: no quiet line to wait for.
     int endScopeTry(int result);
@@ -233,6 +234,9 @@ private:
     quint64 m_skippedBytes = 0;
     // A candidate answer failed its CRC and the link looks for one further on.
     bool m_badCrcSeen = false;
+    // Bytes after a skipped candidate are still to be checked, even when
+    // they already hold a whole answer and nothing more is to be read.
+    bool m_recheck = false;
     qint64 m_sentAt = 0;        // the request in flight left the port
     qint64 m_delays[DelaysKept] = {};
     int m_delayCount = 0;       // measured so far (the ring holds the last DelaysKept)
