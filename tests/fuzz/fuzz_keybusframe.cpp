@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const size_t length = std::min<size_t>(data[0] % 16, size - 1);
         const int result = link.assemble(data + 1, int(length));
         if (result == 0) {
-            // Five characters of digit values up to 15 each.
+            // Five characters of the digits 0-9.
             const double v = link.value();
-            if (!std::isfinite(v) || std::fabs(v) > 166665.0)
+            if (!std::isfinite(v) || std::fabs(v) > 99999.0)
                 abort();
-        } else if (result != CKeyBus::Incomplete && result != CKeyBus::BadChecksum) {
+        } else if (result != CKeyBus::Incomplete && result != CKeyBus::BadChecksum &&
+                   result != CKeyBus::NotANumber) {
             abort();
         }
         data += 1 + length;
