@@ -1,5 +1,7 @@
 #include "plot.h"
+
 #include "scopecurve.h"
+#include "scopeview.h"
 
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -165,45 +167,15 @@ void Plot::showCurve(int channel, bool visible)
     m_curves[channel]->setVisible(visible); // replots when auto-replot is on
 }
 
-double Plot::timeStep(double min, double max)
-{
-    const double step = (max - min) / 10;
-    if (!(step > 0) || !std::isfinite(step))
-        return 0;
-    // A division of two significant digits (0.1, 0.15, 2.5 s) is kept; one
-    // of more, as a loaded or zoomed view has, gives way to the nearest
-    // 1, 2 or 5 times a power of ten, so the ticks read 2, 4, 6 and not
-    // 1.2232, 2.4464.
-    const double magnitude = std::pow(10.0, std::floor(std::log10(step)) - 1);
-    if (std::abs(std::round(step / magnitude) * magnitude - step) <= 1e-9 * step)
-        return step;
-    return roundStep(step);
-}
-
-double Plot::roundStep(double step)
-{
-    const double decade = std::pow(10.0, std::floor(std::log10(step)));
-    const double r = step / decade;
-    return decade * (r < 1.5 ? 1 : r < 3.5 ? 2 : r < 7.5 ? 5 : 10);
-}
-
-double Plot::valueStep(double min, double max)
-{
-    const double step = (max - min) / 10;
-    if (!(step > 0) || !std::isfinite(step))
-        return 0;
-    return roundStep(step);
-}
-
 void Plot::setTimeWindow(double min, double max)
 {
     const bool autoReplot = this->autoReplot();
     setAutoReplot(false);
-    setAxisScale(xBottom, min, max, timeStep(min, max));
+    setAxisScale(xBottom, min, max, ScopeView::timeStep(min, max));
     setAutoReplot(autoReplot);
 }
 
 void Plot::setValueAxis(double min, double max)
 {
-    setAxisScale(yLeft, min, max, valueStep(min, max));
+    setAxisScale(yLeft, min, max, ScopeView::valueStep(min, max));
 }

@@ -34,15 +34,11 @@ public:
     // All four at once: one replot.
     void updateCurves();
     void showCurve(int channel, bool visible);
-    // The bottom axis from `min` to `max` in about ten steps (timeStep),
-    // without a replot of its own.
+    // The bottom axis from `min` to `max` in about ten steps
+    // (ScopeView::timeStep), without a replot of its own.
     void setTimeWindow(double min, double max);
-    static double timeStep(double min, double max);
-    // About a tenth of max - min as 1, 2 or 5 times a power of ten.
-    static double roundStep(double step);
-    static double valueStep(double min, double max);
     // The left axis from `min` to `max`, its ticks on multiples of
-    // valueStep.
+    // ScopeView::valueStep.
     void setValueAxis(double min, double max);
 
     // A channel's values are drawn at value * gain + shift on the left axis;

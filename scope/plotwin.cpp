@@ -51,7 +51,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-double PlotWin::s_lastX = 0;
 
 namespace {
 
@@ -60,15 +59,10 @@ const QString ScopeFilter = QStringLiteral("Scope Documents (*.scope);;Txt Docum
 const QString LoadFilter = ScopeFilter + QStringLiteral(";;CSV Documents (*.csv)");
 const QString Creator = QStringLiteral("Kt Smart");
 
-// A range with room around it: 5 % of its span on either side, or around a
-// flat line a tenth of its size (at least 1).
-void pad(double *low, double *high)
-{
-    const double span = *high - *low;
-    const double room = span > 0 ? span * 0.05 : qMax(1.0, std::fabs(*low) * 0.1);
-    *low -= room;
-    *high += room;
-}
+static_assert(int(ScopeView::SharedAxis) == int(ScopeLeftCtrlPanel::SharedAxis)
+                  && int(ScopeView::OwnScale) == int(ScopeLeftCtrlPanel::OwnScale)
+                  && int(ScopeView::OwnBand) == int(ScopeLeftCtrlPanel::OwnBand),
+              "the Y mode box lists the view's axis modes in their order");
 
 } // namespace
 
@@ -162,9 +156,8 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     m_plot->setAxisTitle(QwtPlot::xBottom, tr("Time(seconds)"));
     m_plot->setAxisMaxMajor(QwtPlot::xBottom, 6);
     m_plot->setAxisMaxMinor(QwtPlot::xBottom, 10);
-    const double yMax = m_leftPanel.dSBYMax->value();
-    const double yMin = m_leftPanel.dSBYMin->value();
-    m_plot->setValueAxis(yMin, yMax);
+    m_view.setSharedRange(m_leftPanel.dSBYMin->value(), m_leftPanel.dSBYMax->value());
+    m_plot->setValueAxis(m_view.sharedLow(), m_view.sharedHigh());
     m_plot->setAxisScale(QwtPlot::xBottom, 0, Divisions * div, div);
 
     m_leftPanel.cBSampling->setCurrentIndex(2);
@@ -177,9 +170,7 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     connect(m_leftPanel.cBYMode, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::YModeChanged);
     connect(m_leftPanel.pBAutoscale, &QPushButton::clicked, this, &PlotWin::autoscale);
 
-    m_currentTime = 0;
-    m_windowMin = 0;
-    m_windowMax = Divisions * div;
+    m_view.startRun(div);
     m_dragState = 0;
     m_dragMode = false;
 
@@ -351,7 +342,7 @@ void PlotWin::triggerSettingsChanged()
 
 void PlotWin::holdView(bool on)
 {
-    m_hold = on;
+    m_view.setHold(on);
     if (!on)
         RefreshUI();
 }
@@ -383,7 +374,7 @@ void PlotWin::updateTriggerView()
         state = tr("Held: the capture at %1 s").arg(at);
         break;
     }
-    if (m_hold)
+    if (m_view.holding())
         state += tr(" (view held)");
     m_trigState->setText(QStringLiteral("  ") + state);
 
@@ -452,7 +443,7 @@ QString PlotWin::pageTitle() const
 
 void PlotWin::updateLegend()
 {
-    const int mode = m_leftPanel.cBYMode->currentIndex();
+    const int mode = m_view.axisMode();
     const bool described = m_running == 1 || m_plot->samples().rows() > 0;
     const ScopeSetup setup = described ? m_setup : panelSetup();
     for (int c = 0; c < Channels; ++c) {
@@ -460,7 +451,7 @@ void PlotWin::updateLegend()
         if (mode != ScopeLeftCtrlPanel::SharedAxis) {
             const QString unit = setup.channels[c].unit;
             text += QStringLiteral("  [%1 … %2%3]")
-                        .arg(QString::number(m_low[c], 'g', 4), QString::number(m_high[c], 'g', 4),
+                        .arg(QString::number(m_view.channelLow(c), 'g', 4), QString::number(m_view.channelHigh(c), 'g', 4),
                              unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
         }
         if (m_plot->curve(c)->title().text() != text)
@@ -468,9 +459,10 @@ void PlotWin::updateLegend()
     }
 }
 
-void PlotWin::YModeChanged(int)
+void PlotWin::YModeChanged(int mode)
 {
-    if (m_leftPanel.cBYMode->currentIndex() == ScopeLeftCtrlPanel::SharedAxis) {
+    m_view.setAxisMode(static_cast<ScopeView::AxisMode>(mode));
+    if (mode == ScopeView::SharedAxis) {
         applyChannelMappings();
         updateLegend();
         m_plot->replot();
@@ -481,89 +473,39 @@ void PlotWin::YModeChanged(int)
 
 void PlotWin::applyChannelMappings()
 {
-    const int mode = m_leftPanel.cBYMode->currentIndex();
     const bool autoReplot = m_plot->autoReplot();
     m_plot->setAutoReplot(false);
-    if (mode == ScopeLeftCtrlPanel::SharedAxis) {
-        for (int c = 0; c < Channels; ++c)
-            m_plot->setChannelMapping(c, 1, 0);
+    const ScopeView::Shown shown = shownChannels();
+    for (int c = 0; c < Channels; ++c) {
+        const ScopeView::Mapping m = m_view.mapping(c, shown);
+        m_plot->setChannelMapping(c, m.gain, m.offset);
+    }
+    if (m_view.axisMode() == ScopeView::SharedAxis) {
         m_plot->setAxisTitle(QwtPlot::yLeft, QString());
-        const double yMax = m_leftPanel.dSBYMax->value();
-        const double yMin = m_leftPanel.dSBYMin->value();
-        m_plot->setValueAxis(yMin, yMax);
+        m_plot->setValueAxis(m_view.sharedLow(), m_view.sharedHigh());
     } else {
-        // Own scale: each range fills 0..100.  Own band: the shown channels
-        // share the height, CH1's band on top, each range inside its band.
-        QVector<int> shown;
-        for (int c = 0; c < Channels; ++c)
-            if (m_rightPanel.ChannelEnable[c])
-                shown << c;
-        for (int c = 0; c < Channels; ++c) {
-            double bottom = 0;
-            double top = 100;
-            const int k = shown.indexOf(c);
-            if (mode == ScopeLeftCtrlPanel::OwnBand && k >= 0) {
-                const double h = 100.0 / shown.size();
-                top = 100 - k * h - 0.05 * h;
-                bottom = 100 - (k + 1) * h + 0.05 * h;
-            }
-            const double span = m_high[c] - m_low[c];
-            const double gain = span > 0 ? (top - bottom) / span : 1;
-            m_plot->setChannelMapping(c, gain, bottom - m_low[c] * gain);
-        }
         m_plot->setAxisTitle(QwtPlot::yLeft, tr("% of each channel's range"));
         m_plot->setAxisScale(QwtPlot::yLeft, 0, 100, 10);
     }
     m_plot->setAutoReplot(autoReplot);
 }
 
+ScopeView::Shown PlotWin::shownChannels() const
+{
+    ScopeView::Shown shown{};
+    for (int c = 0; c < Channels; ++c)
+        shown[c] = m_rightPanel.ChannelEnable[c];
+    return shown;
+}
+
 void PlotWin::autoscale()
 {
-    const SampleStore &samples = m_plot->samples();
-    const size_t n = samples.rows();
-    const int mode = m_leftPanel.cBYMode->currentIndex();
-    if (n > 0) {
-        // The rows of the time window shown; all of them when time does not
-        // rise or the window holds none.
-        // (The window as set: the axis takes it over only at the next replot.)
-        size_t from = 0;
-        size_t to = n;
-        if (samples.timeRises()) {
-            from = samples.lowerBound(qMin(m_windowMin, m_windowMax));
-            to = samples.lowerBound(std::nextafter(qMax(m_windowMin, m_windowMax), HUGE_VAL));
-            if (to <= from) {
-                from = 0;
-                to = n;
-            }
-        }
-        double allLow = HUGE_VAL;
-        double allHigh = -HUGE_VAL;
-        for (int c = 0; c < Channels; ++c) {
-            const SampleStore::Extremes e = samples.extremes(c, from, to);
-            double low = e.low;
-            double high = e.high;
-            if (m_rightPanel.ChannelEnable[c]) {
-                allLow = qMin(allLow, low);
-                allHigh = qMax(allHigh, high);
-            }
-            pad(&low, &high);
-            m_low[c] = low;
-            m_high[c] = high;
-        }
-        if (mode == ScopeLeftCtrlPanel::SharedAxis && allLow <= allHigh) {
-            pad(&allLow, &allHigh);
-            // Ends on the axis's round steps, so its ticks read 1,400 and
-            // 1,500, not 1,470.91.
-            const double step = Plot::valueStep(allLow, allHigh);
-            if (step > 0) {
-                allLow = std::floor(allLow / step) * step;
-                allHigh = std::ceil(allHigh / step) * step;
-            }
-            const QSignalBlocker a(m_leftPanel.dSBYMin);
-            const QSignalBlocker b(m_leftPanel.dSBYMax);
-            m_leftPanel.dSBYMin->setValue(allLow);
-            m_leftPanel.dSBYMax->setValue(allHigh);
-        }
+    // (The window as set: the axis takes it over only at the next replot.)
+    if (m_view.autoscale(m_plot->samples(), shownChannels()) && m_view.axisMode() == ScopeView::SharedAxis) {
+        const QSignalBlocker a(m_leftPanel.dSBYMin);
+        const QSignalBlocker b(m_leftPanel.dSBYMax);
+        m_leftPanel.dSBYMin->setValue(m_view.sharedLow());
+        m_leftPanel.dSBYMax->setValue(m_view.sharedHigh());
     }
     applyChannelMappings();
     updateLegend();
@@ -649,7 +591,7 @@ void PlotWin::startPlot()
     if (!startSampling())
         return;
     m_plot->clearData();
-    m_currentTime = 0;
+    m_view.setNewest(0);
     if (m_run.kind() == ScopeRun::ModbusScope) {
         m_keypadTookChannels = false;
         TimeDivValueChanged(div);
@@ -663,8 +605,7 @@ void PlotWin::startPlot()
         for (int c = 1; c < Channels; ++c)
             m_rightPanel.channelBox(c)->setChecked(false);
     }
-    m_windowMin = 0;
-    m_windowMax = Divisions * div;
+    m_view.startRun(div);
     startRecording();
     setRunning(true);
 }
@@ -792,8 +733,8 @@ void PlotWin::record(double seconds, const double *values)
 {
     for (int c = 0; c < Channels; ++c)
         m_plot->appendValue(values[c], quint8(c));
-    m_currentTime = seconds;
-    m_plot->appendTime(m_currentTime);
+    m_view.setNewest(seconds);
+    m_plot->appendTime(seconds);
     m_unsaved = true;
 }
 
@@ -814,12 +755,10 @@ void PlotWin::showRows(int taken, bool ending)
         // During an outage the figures move on without rows.
         showAcquisition();
         // Held or zoomed, the view stays where it is.
-        if (!m_hold && !viewIsZoomed()) {
+        m_view.setZoomed(viewIsZoomed());
+        if (m_view.follows()) {
             if (m_run.trigger().settings().mode == Trigger::Auto) {
-                if (m_currentTime > m_windowMax) {
-                    m_windowMax = m_currentTime;
-                    m_windowMin = m_currentTime - Divisions * m_leftPanel.dSBTimeDiv->value();
-                }
+                m_view.follow(m_leftPanel.dSBTimeDiv->value());
                 applyTimeWindow();
             } else if (m_run.takeNewCapture()) {
                 setWindow(m_run.trigger().captureStart(), m_run.trigger().captureEnd());
@@ -839,7 +778,7 @@ void PlotWin::showRows(int taken, bool ending)
             changed = true;
         }
     }
-    if (changed && m_leftPanel.cBYMode->currentIndex() == ScopeLeftCtrlPanel::OwnBand)
+    if (changed && m_view.axisMode() == ScopeView::OwnBand)
         applyChannelMappings(); // the bands follow the shown channels
     if (m_running != 1 && m_plot->samples().rows() == 0)
         updateLegend(); // no recording yet: the legend follows the panel
@@ -874,15 +813,13 @@ void PlotWin::showNewest()
 
 void PlotWin::applyTimeWindow()
 {
-    m_plot->setTimeWindow(m_windowMin, m_windowMax);
+    m_plot->setTimeWindow(m_view.windowMin(), m_view.windowMax());
 }
 
 void PlotWin::setWindow(double min, double max)
 {
-    if (!(max > min))
+    if (!m_view.setWindow(min, max))
         return;
-    m_windowMin = min;
-    m_windowMax = max;
     applyTimeWindow();
     const QSignalBlocker blocker(m_leftPanel.dSBTimeDiv);
     m_leftPanel.dSBTimeDiv->setValue((max - min) / Divisions);
@@ -890,23 +827,8 @@ void PlotWin::setWindow(double min, double max)
 
 void PlotWin::showWholeRecording()
 {
-    const SampleStore &samples = m_plot->samples();
-    const size_t n = samples.rows();
-    if (n == 0)
-        return;
-    double first = samples.time(0);
-    double last = samples.time(n - 1);
-    if (!samples.timeRises()) {
-        for (size_t i = 0; i < n; ++i) {
-            first = qMin(first, samples.time(i));
-            last = qMax(last, samples.time(i));
-        }
-    }
-    if (last - first < 1e-9) {
-        first -= 0.5;
-        last += 0.5;
-    }
-    setWindow(first, last);
+    if (m_view.showWhole(m_plot->samples()))
+        setWindow(m_view.windowMin(), m_view.windowMax());
 }
 
 bool PlotWin::viewIsZoomed() const
@@ -916,12 +838,7 @@ bool PlotWin::viewIsZoomed() const
 
 void PlotWin::TimeDivValueChanged(double div)
 {
-    m_windowMax = Divisions * div;
-    m_windowMin = 0;
-    if (m_currentTime > m_windowMax) {
-        m_windowMax = m_currentTime;
-        m_windowMin = m_currentTime - Divisions * div;
-    }
+    m_view.setDivision(div);
     applyTimeWindow();
     triggerSettingsChanged(); // the capture window is ten divisions
     m_plot->replot();
@@ -954,11 +871,9 @@ void PlotWin::showStatusText(const QString &text)
 void PlotWin::YScaleChanged(double)
 {
     // The limits belong to the shared axis; the other modes keep 0..100.
-    if (m_leftPanel.cBYMode->currentIndex() != ScopeLeftCtrlPanel::SharedAxis)
-        return;
-    const double yMax = m_leftPanel.dSBYMax->value();
-    const double yMin = m_leftPanel.dSBYMin->value();
-    m_plot->setValueAxis(yMin, yMax);
+    m_view.setSharedRange(m_leftPanel.dSBYMin->value(), m_leftPanel.dSBYMax->value());
+    if (m_view.axisMode() == ScopeView::SharedAxis)
+        m_plot->setValueAxis(m_view.sharedLow(), m_view.sharedHigh());
 }
 
 void PlotWin::defaultZomm()
@@ -966,7 +881,7 @@ void PlotWin::defaultZomm()
     for (Zoomer *zoomer : m_zoomer)
         if (zoomer->isEnabled())
             zoomer->zoom(0);
-    if (m_leftPanel.cBYMode->currentIndex() == ScopeLeftCtrlPanel::SharedAxis)
+    if (m_view.axisMode() == ScopeView::SharedAxis)
         YScaleChanged(0);
     // Stopped, the whole recording; running, the ten divisions at the newest.
     if (m_running != 1 && m_plot->samples().rows() > 0) {
@@ -975,7 +890,7 @@ void PlotWin::defaultZomm()
     } else {
         TimeDivValueChanged(m_leftPanel.dSBTimeDiv->value());
     }
-    if (m_leftPanel.cBYMode->currentIndex() != ScopeLeftCtrlPanel::SharedAxis)
+    if (m_view.axisMode() != ScopeView::SharedAxis)
         autoscale();
 }
 
@@ -1016,13 +931,13 @@ void PlotWin::moved(const QPoint &pos)
         // window shown (which a zoom may have set); the first move counts
         // from where the button went down.
         const QwtScaleMap map = m_plot->canvasMap(QwtPlot::xBottom);
-        const double d = map.invTransform(pos.x()) - map.invTransform(s_lastX);
+        const double d = map.invTransform(pos.x()) - map.invTransform(m_lastX);
         const QwtScaleDiv &x = m_plot->axisScaleDiv(QwtPlot::xBottom);
         setWindow(x.lowerBound() - d, x.upperBound() - d);
         m_plot->replot();
         m_dragState = 2;
     }
-    s_lastX = pos.x();
+    m_lastX = pos.x();
 }
 
 void PlotWin::selected(const QPolygon &)
@@ -1281,9 +1196,9 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
     showFileFigures();
     showNewest();
     showWholeRecording();
-    WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_windowMin, 'g', 6) + QStringLiteral("-----")
-                   + QString::number(m_windowMax, 'g', 6));
-    if (m_leftPanel.cBYMode->currentIndex() != ScopeLeftCtrlPanel::SharedAxis || m_leftPanel.ckAutoscale->isChecked())
+    WriteSysRecord(QStringLiteral("DisStartTime") + QString::number(m_view.windowMin(), 'g', 6) + QStringLiteral("-----")
+                   + QString::number(m_view.windowMax(), 'g', 6));
+    if (m_view.axisMode() != ScopeView::SharedAxis || m_leftPanel.ckAutoscale->isChecked())
         autoscale();
     updateLegend();
     updateTriggerView();
@@ -1306,8 +1221,8 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
                      .arg(result.backLine)
                      .arg(result.backFrom)
                      .arg(result.backTo);
-    if (m_windowMax <= 0 && samples.time(samples.rows() - 1) < 0)
-        notes << tr("every time is negative (%1 s to %2 s)").arg(m_windowMin).arg(m_windowMax);
+    if (m_view.windowMax() <= 0 && samples.time(samples.rows() - 1) < 0)
+        notes << tr("every time is negative (%1 s to %2 s)").arg(m_view.windowMin()).arg(m_view.windowMax());
     if (!notes.isEmpty())
         Notice::warning(this, tr("Load"),
                         tr("Loaded %1 samples from %2; ").arg(result.rows).arg(name) + notes.join(QStringLiteral("; "))
@@ -1511,7 +1426,7 @@ bool PlotWin::eventFilter(QObject *watched, QEvent *event)
     // filter sees the press before the picker does).
     if (watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-        s_lastX = static_cast<QMouseEvent *>(event)->pos().x();
+        m_lastX = static_cast<QMouseEvent *>(event)->pos().x();
     if (m_measure && watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {

@@ -1,12 +1,14 @@
 #pragma once
 // The four-channel oscilloscope window.  START starts a run (ScopeRun) with
 // the panel's channels and period; every 100 ms the run's rows, scaled and
-// offset, are appended to the recording and the plot is drawn once.  In the trigger's Auto mode the ten-division time window scrolls to
-// the newest sample; in Normal and Single it shows the latest capture around
-// the trigger, Single ending the run after one.  Hold or a zoom keeps the
-// view still while recording goes on.  The recording keeps the set-up it was
-// made or loaded with, and everything written from it (files, CSV, print,
-// export, the legend) describes that set-up, not the panel's.
+// offset, are appended to the recording and the plot is drawn once.  What
+// is shown (the time window, hold, the value axis) is a ScopeView: in the
+// trigger's Auto mode the ten-division window scrolls to the newest sample;
+// in Normal and Single it shows the latest capture around the trigger,
+// Single ending the run after one.  Hold or a zoom keeps the view still
+// while recording goes on.  The recording keeps the set-up it was made or
+// loaded with, and everything written from it (files, CSV, print, export,
+// the legend) describes that set-up, not the panel's.
 
 #include "acquisition.h"
 #include "basefun.h"
@@ -16,6 +18,7 @@
 #include "scopeloader.h"
 #include "scoperun.h"
 #include "scopesetup.h"
+#include "scopeview.h"
 #include "trigger.h"
 
 #include <QMainWindow>
@@ -80,9 +83,11 @@ public:
     QwtPlotPicker *picker() const { return m_picker; }
 
     bool isRunning() const { return m_running == 1; }
-    double currentTime() const { return m_currentTime; }
-    double windowMin() const { return m_windowMin; }
-    double windowMax() const { return m_windowMax; }
+    // What is shown: the time window, hold, the value axis and ranges.
+    const ScopeView &view() const { return m_view; }
+    double currentTime() const { return m_view.newest(); }
+    double windowMin() const { return m_view.windowMin(); }
+    double windowMax() const { return m_view.windowMax(); }
     int dragState() const { return m_dragState; }
 
     // One queued row (CH1..CH4 as sampled, then milliseconds) into the
@@ -127,10 +132,10 @@ public:
     QDoubleSpinBox *triggerLevel() const { return m_trigLevel; }
     QDoubleSpinBox *triggerPre() const { return m_trigPre; }
     QLabel *triggerState() const { return m_trigState; }
-    bool isHolding() const { return m_hold; }
+    bool isHolding() const { return m_view.holding(); }
     // A channel's value range in the Own scale and Own band modes.
-    double channelLow(int c) const { return m_low[c]; }
-    double channelHigh(int c) const { return m_high[c]; }
+    double channelLow(int c) const { return m_view.channelLow(c); }
+    double channelHigh(int c) const { return m_view.channelHigh(c); }
     // Renders the plot for printing: a grey-scale printer gets no canvas
     // background; the screen's canvas is black again afterwards.
     void printTo(QPrinter *printer);
@@ -213,6 +218,7 @@ private:
     bool viewIsZoomed() const;
     // Each curve's mapping onto the left axis for the value-axis mode.
     void applyChannelMappings();
+    ScopeView::Shown shownChannels() const;
     void updateLegend();
     // The newest row in the tool bar's read-out.
     void showNewest();
@@ -260,9 +266,7 @@ private:
     QTimer *m_timer = nullptr;
     bool m_ticks = true;
     int m_running = 0;
-    double m_currentTime = 0;
-    double m_windowMax = 0;
-    double m_windowMin = 0;
+    ScopeView m_view;
     int m_dragState = 0;
     bool m_dragMode = false;
 
@@ -289,7 +293,6 @@ private:
     bool m_keypadTookChannels = false;
     bool m_channelsBeforeKeypad[Channels] = {true, true, true, true};
 
-    bool m_hold = false;
     QComboBox *m_trigMode = nullptr;
     QComboBox *m_trigSource = nullptr;
     QComboBox *m_trigEdge = nullptr;
@@ -297,8 +300,6 @@ private:
     QDoubleSpinBox *m_trigPre = nullptr;
     QLabel *m_trigState = nullptr;
     QToolButton *m_holdButton = nullptr;
-    double m_low[Channels] = {-100, -100, -100, -100};
-    double m_high[Channels] = {100, 100, 100, 100};
 
-    static double s_lastX; // pointer's last x in pixels, shared by every scope window
+    double m_lastX = 0; // the pointer's last x in pixels on this window's canvas
 };

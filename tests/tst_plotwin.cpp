@@ -9,6 +9,7 @@
 #include "plot.h"
 #include "plotwin.h"
 #include "scopecurve.h"
+#include "scopeview.h"
 #include "zoomer.h"
 #include "testdir.h"
 
@@ -624,7 +625,7 @@ void TstPlotWin::valueAxisModes()
     const double hi = 1500;
     const double room = (hi - lo) * 0.05;
     // The padded top, out to the axis's round step.
-    const double step = Plot::valueStep(lo - room, hi + room);
+    const double step = ScopeView::valueStep(lo - room, hi + room);
     QVERIFY(step > 0);
     QVERIFY2(qFuzzyCompare(left.dSBYMax->value(), std::ceil((hi + room) / step) * step),
              qPrintable(QString("%1 step %2").arg(left.dSBYMax->value()).arg(step)));

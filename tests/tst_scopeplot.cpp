@@ -5,6 +5,7 @@
 #include "plot.h"
 #include "samplestore.h"
 #include "scopecurve.h"
+#include "scopeview.h"
 
 #include <QImage>
 #include <QPainter>
@@ -448,8 +449,8 @@ void TstScopePlot::timeStep()
     QFETCH(double, min);
     QFETCH(double, max);
     QFETCH(double, step);
-    QVERIFY2(std::abs(Plot::timeStep(min, max) - step) <= 1e-12 * qMax(1.0, step),
-             qPrintable(QString::number(Plot::timeStep(min, max), 'g', 17)));
+    QVERIFY2(std::abs(ScopeView::timeStep(min, max) - step) <= 1e-12 * qMax(1.0, step),
+             qPrintable(QString::number(ScopeView::timeStep(min, max), 'g', 17)));
 }
 
 QTEST_MAIN(TstScopePlot)
