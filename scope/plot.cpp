@@ -49,8 +49,9 @@ private:
 
 } // namespace
 
-Plot::Plot(QWidget *parent)
+Plot::Plot(const SampleStore &recording, QWidget *parent)
     : QwtPlot(parent)
+    , m_samples(recording)
 {
     setAutoReplot(false);
     setAxisScaleEngine(xBottom, new QwtLinearScaleEngine);
@@ -129,21 +130,6 @@ void Plot::setChannelMapping(int channel, double gain, double shift)
         return;
     m_gain[channel] = gain;
     m_shift[channel] = shift;
-}
-
-void Plot::clearData()
-{
-    m_samples.clear();
-}
-
-void Plot::appendValue(double value, quint8 channel)
-{
-    m_samples.appendValue(channel, value);
-}
-
-void Plot::appendTime(double seconds)
-{
-    m_samples.appendTime(seconds);
 }
 
 void Plot::updateCurve(int channel)

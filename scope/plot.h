@@ -23,11 +23,10 @@ class Plot : public QwtPlot
 public:
     static constexpr int Channels = SampleStore::Channels;
 
-    explicit Plot(QWidget *parent = nullptr);
+    // Draws `recording`, which outlives the plot and belongs to whoever
+    // records or loads it.
+    explicit Plot(const SampleStore &recording, QWidget *parent = nullptr);
 
-    void clearData();
-    void appendValue(double value, quint8 channel);
-    void appendTime(double seconds);
     // Shows the recording as it now stands on that channel's curve and
     // replots; a channel outside 0..3 only replots.
     void updateCurve(int channel);
@@ -56,11 +55,10 @@ public:
     QwtPlotMarker *triggerMarker() const { return m_trigger; }
 
     const SampleStore &samples() const { return m_samples; }
-    SampleStore &samples() { return m_samples; }
     ScopeCurve *curve(int channel) const { return m_curves[channel]; }
 
 private:
-    SampleStore m_samples;
+    const SampleStore &m_samples;
     ScopeCurve *m_curves[Channels] = {};
     double m_gain[Channels] = {1, 1, 1, 1};
     double m_shift[Channels] = {};

@@ -86,8 +86,8 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
         setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
 
-    m_plot = new Plot(this);
-    m_measureTool.reset(new MeasureTool(m_plot->samples(), m_setup));
+    m_plot = new Plot(m_recording, this);
+    m_measureTool.reset(new MeasureTool(m_recording, m_setup));
     m_plot->setContentsMargins(5, 5, 5, 0);
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -210,7 +210,12 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
     updateLegend();
 }
 
-PlotWin::~PlotWin() = default;
+PlotWin::~PlotWin()
+{
+    // The plot draws the recording: it goes first.
+    delete m_plot;
+    m_plot = nullptr;
+}
 
 void PlotWin::createToolBar()
 {
@@ -412,7 +417,7 @@ ScopeSetup PlotWin::panelSetup() const
 
 bool PlotWin::hasUnsavedRecording() const
 {
-    return m_unsaved && m_plot->samples().rows() > 0;
+    return m_unsaved && m_recording.rows() > 0;
 }
 
 QString PlotWin::proposedName(const QString &suffix) const
@@ -423,7 +428,7 @@ QString PlotWin::proposedName(const QString &suffix) const
 
 QString PlotWin::pageTitle() const
 {
-    const SampleStore &samples = m_plot->samples();
+    const SampleStore &samples = m_recording;
     QStringList head{tr("Scope recording")};
     if (m_setup.started.isValid())
         head << m_setup.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -444,7 +449,7 @@ QString PlotWin::pageTitle() const
 void PlotWin::updateLegend()
 {
     const int mode = m_view.axisMode();
-    const bool described = m_running == 1 || m_plot->samples().rows() > 0;
+    const bool described = m_running == 1 || m_recording.rows() > 0;
     const ScopeSetup setup = described ? m_setup : panelSetup();
     for (int c = 0; c < Channels; ++c) {
         QString text = setup.csvHeader(c);
@@ -501,7 +506,7 @@ ScopeView::Shown PlotWin::shownChannels() const
 void PlotWin::autoscale()
 {
     // (The window as set: the axis takes it over only at the next replot.)
-    if (m_view.autoscale(m_plot->samples(), shownChannels()) && m_view.axisMode() == ScopeView::SharedAxis) {
+    if (m_view.autoscale(m_recording, shownChannels()) && m_view.axisMode() == ScopeView::SharedAxis) {
         const QSignalBlocker a(m_leftPanel.dSBYMin);
         const QSignalBlocker b(m_leftPanel.dSBYMax);
         m_leftPanel.dSBYMin->setValue(m_view.sharedLow());
@@ -565,7 +570,7 @@ void PlotWin::startPlot()
         const int answer = Notice::question(
             this, tr("Scope"),
             tr("The recording of %1 rows is not saved; a new run replaces it. Save it first?")
-                .arg(m_plot->samples().rows()),
+                .arg(m_recording.rows()),
             Notice::Save | Notice::Discard | Notice::Cancel);
         if (answer == Notice::Save) {
             // The run starts once the recording is saved.
@@ -590,7 +595,7 @@ void PlotWin::startPlot()
             m_rightPanel.channelBox(c)->setChecked(m_channelsBeforeKeypad[c]);
     if (!startSampling())
         return;
-    m_plot->clearData();
+    m_recording.clear();
     m_view.setNewest(0);
     if (m_run.kind() == ScopeRun::ModbusScope) {
         m_keypadTookChannels = false;
@@ -692,7 +697,7 @@ void PlotWin::showAcquisition()
 void PlotWin::showFileFigures()
 {
     // The figures of the recording shown, not of the run before it.
-    const SampleStore &samples = m_plot->samples();
+    const SampleStore &samples = m_recording;
     const size_t n = samples.rows();
     QString text = tr("File: %1 rows").arg(n);
     if (n > 1 && samples.timeRises()) {
@@ -731,10 +736,8 @@ void PlotWin::TakeRow(const double *row)
 
 void PlotWin::record(double seconds, const double *values)
 {
-    for (int c = 0; c < Channels; ++c)
-        m_plot->appendValue(values[c], quint8(c));
+    m_recording.appendRow(seconds, values);
     m_view.setNewest(seconds);
-    m_plot->appendTime(seconds);
     m_unsaved = true;
 }
 
@@ -780,7 +783,7 @@ void PlotWin::showRows(int taken, bool ending)
     }
     if (changed && m_view.axisMode() == ScopeView::OwnBand)
         applyChannelMappings(); // the bands follow the shown channels
-    if (m_running != 1 && m_plot->samples().rows() == 0)
+    if (m_running != 1 && m_recording.rows() == 0)
         updateLegend(); // no recording yet: the legend follows the panel
     m_plot->setAutoReplot(autoReplot);
     if (changed)
@@ -796,7 +799,7 @@ void PlotWin::showRows(int taken, bool ending)
 void PlotWin::showNewest()
 {
     // The newest row as recorded: its time, then each channel shown.
-    const SampleStore &samples = m_plot->samples();
+    const SampleStore &samples = m_recording;
     if (samples.rows() == 0)
         return;
     const size_t last = samples.rows() - 1;
@@ -827,7 +830,7 @@ void PlotWin::setWindow(double min, double max)
 
 void PlotWin::showWholeRecording()
 {
-    if (m_view.showWhole(m_plot->samples()))
+    if (m_view.showWhole(m_recording))
         setWindow(m_view.windowMin(), m_view.windowMax());
 }
 
@@ -884,7 +887,7 @@ void PlotWin::defaultZomm()
     if (m_view.axisMode() == ScopeView::SharedAxis)
         YScaleChanged(0);
     // Stopped, the whole recording; running, the ten divisions at the newest.
-    if (m_running != 1 && m_plot->samples().rows() > 0) {
+    if (m_running != 1 && m_recording.rows() > 0) {
         showWholeRecording();
         m_plot->replot();
     } else {
@@ -992,7 +995,7 @@ void PlotWin::saveData()
 {
     if (refuseWhileRunning() || refuseWhileBusy(QString()))
         return;
-    const SampleStore &samples = m_plot->samples();
+    const SampleStore &samples = m_recording;
     if (samples.rows() == 0) {
         Notice::critical(this, tr("Error"), tr("Nothing to save: the scope holds no recording."));
         return;
@@ -1054,7 +1057,7 @@ QString PlotWin::askSaveName()
 bool PlotWin::writeRecording(const QString &name, QString *error)
 {
     // Only read here, as a file job that may still be saving it does.
-    if (!ScopeFile::write(name, m_setup, m_plot->samples(), error)) {
+    if (!ScopeFile::write(name, m_setup, m_recording, error)) {
         WriteSysRecord(QStringLiteral("Save failed: ") + name + QStringLiteral(": ") + *error);
         return false;
     }
@@ -1065,7 +1068,7 @@ bool PlotWin::writeRecording(const QString &name, QString *error)
 
 bool PlotWin::confirmClose()
 {
-    const size_t rows = m_plot->samples().rows();
+    const size_t rows = m_recording.rows();
     if (!hasUnsavedRecording()) {
         if (m_running == 1)
             stopRun(); // nothing recorded yet: nothing to ask about
@@ -1080,7 +1083,7 @@ bool PlotWin::confirmClose()
         if (m_running == 1)
             stopRun();
         WriteSysRecord(QStringLiteral("Scope recording of %1 rows discarded on closing the program")
-                           .arg(m_plot->samples().rows()));
+                           .arg(m_recording.rows()));
         m_unsaved = false;
         return true;
     }
@@ -1101,7 +1104,7 @@ bool PlotWin::confirmClose()
         return false;
     }
     WriteSysRecord(QStringLiteral("Scope recording of %1 rows saved to %2 on closing the program")
-                       .arg(m_plot->samples().rows())
+                       .arg(m_recording.rows())
                        .arg(name));
     return true;
 }
@@ -1121,7 +1124,7 @@ QString PlotWin::endForExit()
     QString name = QDir::current().absoluteFilePath(base + QStringLiteral(".scope"));
     for (int k = 2; QFileInfo::exists(name); ++k)
         name = QDir::current().absoluteFilePath(base + QStringLiteral("_%1.scope").arg(k));
-    const size_t rows = m_plot->samples().rows();
+    const size_t rows = m_recording.rows();
     QString error;
     if (!writeRecording(name, &error)) {
         WriteSysRecord(QStringLiteral("Scope recording of %1 rows not saved and lost: %2 could not be written: %3")
@@ -1182,7 +1185,7 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
         Notice::critical(this, tr("Error"), tr("Not loaded: ") + why);
         return;
     }
-    m_plot->samples() = std::move(*loaded);
+    m_recording = std::move(*loaded);
     m_setup = result.setup;
     m_fileName = name;
     m_unsaved = false;
@@ -1192,7 +1195,7 @@ void PlotWin::takeLoaded(const ScopeFile::ReadResult &result)
     // not has all its rows joined.
     for (int c = 0; c < Channels; ++c)
         m_plot->curve(c)->setGapThreshold(Acquisition::GapPeriods * m_setup.periodMs / 1000.0);
-    const SampleStore &samples = m_plot->samples();
+    const SampleStore &samples = m_recording;
     showFileFigures();
     showNewest();
     showWholeRecording();
@@ -1385,7 +1388,7 @@ void PlotWin::exportCsv()
 {
     if (refuseWhileRunning() || refuseWhileBusy(QString()))
         return;
-    const SampleStore &samples = m_plot->samples();
+    const SampleStore &samples = m_recording;
     if (samples.rows() == 0) {
         Notice::critical(this, tr("Error"), tr("Nothing to export: the scope holds no recording."));
         return;

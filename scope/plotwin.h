@@ -17,6 +17,7 @@
 #include "scoperightctrlpanel.h"
 #include "scopeloader.h"
 #include "scoperun.h"
+#include "samplestore.h"
 #include "scopesetup.h"
 #include "scopeview.h"
 #include "trigger.h"
@@ -33,7 +34,6 @@ class QLabel;
 class QPrinter;
 class QTimer;
 class QwtPlotMarker;
-class SampleStore;
 class QToolButton;
 class QwtPlotPanner;
 class QwtPlotPicker;
@@ -250,6 +250,9 @@ private:
     void record(double seconds, const double *values);
 
     ScopeRun m_run;
+    // The recording shown: made by the runs, or loaded from a file.  It
+    // outlives the file jobs that read it and the plot that draws it.
+    SampleStore m_recording;
     const Catalogue *m_catalogue = nullptr;
     QLabel *m_acquisitionLabel = nullptr;
     QLabel *m_linkLabel = nullptr;
@@ -281,7 +284,7 @@ private:
     bool m_measure = false;
 
     // Loads, saves and CSV on a worker.  A member, so that it waits for its
-    // worker before the plot's recording, which a save reads, is gone.
+    // worker before the recording, which a save reads, is gone.
     ScopeLoader m_files;
 
     ScopeSetup m_setup;

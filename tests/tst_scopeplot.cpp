@@ -45,7 +45,7 @@ enum Shape { Spikes, NoisySine, Flat, TimeGoesBack, Rough, ColumnSteps };
 // Column steps: bands of noise that jump up or down where one pixel column
 // of the view `columns` ends and the next begins, so the lines joining
 // neighbouring columns are long.
-void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1, const QwtScaleMap *columns = nullptr)
+void fill(SampleStore &store, int rows, Shape shape, int withoutSpikeAt = -1, const QwtScaleMap *columns = nullptr)
 {
     std::mt19937 random(11);
     std::normal_distribution<double> noise(0.0, 4.0);
@@ -81,9 +81,9 @@ void fill(Plot &plot, int rows, Shape shape, int withoutSpikeAt = -1, const QwtS
                 break;
             }
             }
-            plot.appendValue(v, quint8(c));
+            store.appendValue(c, v);
         }
-        plot.appendTime(t);
+        store.appendTime(t);
     }
 }
 
@@ -251,12 +251,13 @@ void TstScopePlot::reducedPictureIsEveryPoint()
     QFETCH(int, rows);
     QFETCH(double, from);
     QFETCH(double, to);
-    Plot plot;
+    SampleStore store;
+    Plot plot(store);
     setUp(plot);
     plot.setTimeWindow(from, to);
     plot.replot();
     const QwtScaleMap columns = plot.canvasMap(QwtPlot::xBottom);
-    fill(plot, rows, Shape(shape), -1, &columns);
+    fill(store, rows, Shape(shape), -1, &columns);
     plot.replot();
     QCOMPARE(plot.canvas()->size(), Canvas);
 
@@ -284,13 +285,14 @@ void TstScopePlot::reducedPictureIsEveryPoint()
 // their line, and they lose all of it.
 void TstScopePlot::gapIsDrawnAsGap()
 {
-    Plot plot;
+    SampleStore store;
+    Plot plot(store);
     setUp(plot);
     for (int i = 0; i < 500; ++i) {
         const double t = i < 100 ? i * 0.01 : 2.0 + i * 0.01; // nothing from 1 s to 3 s
         for (int c = 0; c < Plot::Channels; ++c)
-            plot.appendValue(10.0 * c + 5 * std::sin(t), quint8(c));
-        plot.appendTime(t);
+            store.appendValue(c, 10.0 * c + 5 * std::sin(t));
+        store.appendTime(t);
     }
     plot.setTimeWindow(0, 7);
     plot.replot();
@@ -323,11 +325,14 @@ void TstScopePlot::gapIsDrawnAsGap()
 // The comparison is strict enough to see one lost spike.
 void TstScopePlot::comparisonSeesAMissingSpike()
 {
-    Plot with;
-    Plot without;
+    SampleStore all;
+    SampleStore lessOne;
+    Plot with(all);
+    Plot without(lessOne);
+    fill(all, 200000, Spikes);
+    fill(lessOne, 200000, Spikes, 997 * 41);
     for (Plot *p : {&with, &without}) {
         setUp(*p);
-        fill(*p, 200000, Spikes, p == &without ? 997 * 41 : -1);
         p->setTimeWindow(0, 200);
         p->replot();
     }
@@ -338,9 +343,10 @@ void TstScopePlot::comparisonSeesAMissingSpike()
 
 void TstScopePlot::clearAndShow()
 {
-    Plot plot;
+    SampleStore store;
+    Plot plot(store);
     setUp(plot);
-    fill(plot, 1000, NoisySine);
+    fill(store, 1000, NoisySine);
     plot.updateCurves();
     QCOMPARE(plot.curve(2)->dataSize(), size_t(1000));
     plot.showCurve(2, false);
@@ -351,7 +357,7 @@ void TstScopePlot::clearAndShow()
     QCOMPARE(plot.curve(2)->sample(999), QPointF(0.999, plot.samples().value(2, 999)));
     plot.showCurve(7, false); // no such channel: nothing happens
 
-    plot.clearData();
+    store.clear();
     for (int column = 0; column <= Plot::Channels; ++column)
         QCOMPARE(plot.samples().columnSize(column), size_t(0));
     plot.updateCurves();
