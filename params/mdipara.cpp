@@ -146,7 +146,21 @@ MDIPara::MDIPara(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
 
     m_input = new InputPara(m_series.catalogue());
     connect(m_input, &InputPara::info, this, &MDIPara::getInputData);
-    m_compare = new ParaCompare(this);
+    // A window of its own, not over the parameter window.
+    m_compare = new ParaCompare();
+    connect(m_compare, &ParaCompare::takeWanted, this,
+            [this](const QVector<ParaFile::Value> &values, const QString &fileName) {
+                if (commState() != CommIdle) {
+                    m_compare->showTakeRefused();
+                    return;
+                }
+                const int waiting = TakeLoadedValues(values);
+                WriteSysRecord(QStringLiteral("Compare: took %1 value(s) of %2; %3 row(s) wait for a download")
+                                   .arg(values.size())
+                                   .arg(fileName)
+                                   .arg(waiting));
+                m_compare->showTaken(values.size(), waiting);
+            });
 
     connect(GroupTreeDis, &QTreeWidget::itemClicked, this, &MDIPara::on_GroupTreeDis_itemClicked);
     connect(MdiPara, &QTableWidget::cellDoubleClicked, this, &MDIPara::on_MdiPara_cellClicked);

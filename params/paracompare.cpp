@@ -1,5 +1,4 @@
 #include "paracompare.h"
-#include "mdipara.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,9 +14,8 @@ const QColor DifferenceColour(255, 214, 160);
 
 } // namespace
 
-ParaCompare::ParaCompare(MDIPara *window)
-    : QDialog(nullptr)
-    , m_window(window)
+ParaCompare::ParaCompare(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ParaCompare"));
     setWindowTitle(tr("Compare with file"));
@@ -142,15 +140,15 @@ void ParaCompare::ApplyFilter()
 
 void ParaCompare::TakeFileValues()
 {
-    if (m_window->commState() != MDIPara::CommIdle) {
-        m_taken->setText(tr("Wait until the upload or download ends!"));
-        return;
-    }
-    const QVector<ParaFile::Value> &values = m_comparison.values;
-    const int waiting = m_window->TakeLoadedValues(values);
-    m_window->WriteSysRecord(QStringLiteral("Compare: took %1 value(s) of %2; %3 row(s) wait for a download")
-                                 .arg(values.size())
-                                 .arg(m_comparison.fileName)
-                                 .arg(waiting));
-    m_taken->setText(tr("%1 value(s) taken; %2 row(s) wait for a download").arg(values.size()).arg(waiting));
+    emit takeWanted(m_comparison.values, m_comparison.fileName);
+}
+
+void ParaCompare::showTaken(int count, int waiting)
+{
+    m_taken->setText(tr("%1 value(s) taken; %2 row(s) wait for a download").arg(count).arg(waiting));
+}
+
+void ParaCompare::showTakeRefused()
+{
+    m_taken->setText(tr("Wait until the upload or download ends!"));
 }

@@ -1,16 +1,16 @@
 #pragma once
 // "Compare with file…": every parameter of every group with the value the
 // drive last gave, the file's value and the default, differences marked,
-// optionally only the differences.  The file's values can be taken into the
-// parameter window as loaded, not yet written values; only a download then
-// brings them to the drive.
+// optionally only the differences.  "Take file values" asks (takeWanted)
+// for the file's values to go into the parameter window as loaded, not yet
+// written values; only a download then brings them to the drive.  The
+// window answers with showTaken or showTakeRefused.
 
 #include "paradocument.h"
 
 #include <QDialog>
 #include <QVector>
 
-class MDIPara;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -24,7 +24,7 @@ public:
     enum Column { ColCode, ColName, ColDrive, ColFile, ColDefault, ColUnit, ColState, ColumnCount };
     using State = ParaDocument::Difference;
 
-    explicit ParaCompare(MDIPara *window);
+    explicit ParaCompare(QWidget *parent = nullptr);
 
     // Shows a comparison the document made.
     void Show(const ParaDocument::Comparison &comparison);
@@ -40,13 +40,20 @@ public:
 
 public slots:
     void ApplyFilter();
-    // Takes the file's values of this series into the window.
+    // Asks for the file's values of this series to be taken.
     void TakeFileValues();
+    // The window took `count` values; `waiting` rows now wait for a
+    // download.
+    void showTaken(int count, int waiting);
+    // The window cannot take values during a transfer.
+    void showTakeRefused();
+
+signals:
+    void takeWanted(const QVector<ParaFile::Value> &values, const QString &fileName);
 
 private:
     void Fill();
 
-    MDIPara *m_window;
     ParaDocument::Comparison m_comparison;
 
     QLabel *m_summary = nullptr;
