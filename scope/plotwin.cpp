@@ -1,4 +1,5 @@
 #include "plotwin.h"
+#include "triggerbar.h"
 #include "iconfile.h"
 #include "comdis.h"
 #include "notice.h"
@@ -272,76 +273,31 @@ void PlotWin::createPanelToolBars()
 void PlotWin::createTriggerBar()
 {
     addToolBarBreak(Qt::TopToolBarArea);
-    auto *bar = new QToolBar(tr("Trigger"), this);
-    bar->setObjectName(QStringLiteral("triggerBar"));
-    addToolBar(Qt::TopToolBarArea, bar);
-    bar->addWidget(new QLabel(tr("Trigger "), bar));
-    m_trigMode = new QComboBox(bar);
-    m_trigMode->setObjectName(QStringLiteral("cBTriggerMode"));
-    m_trigMode->addItems({tr("Auto"), tr("Normal"), tr("Single")});
-    m_trigMode->setToolTip(tr("Auto: the view scrolls with the newest sample.  Normal: the view shows the latest "
-                              "capture around the trigger.  Single: one capture, then the run stops."));
-    bar->addWidget(m_trigMode);
-    bar->addWidget(new QLabel(tr(" on "), bar));
-    m_trigSource = new QComboBox(bar);
-    m_trigSource->setObjectName(QStringLiteral("cBTriggerSource"));
-    for (int c = 0; c < Channels; ++c)
-        m_trigSource->addItem(QStringLiteral("CH%1").arg(c + 1));
-    bar->addWidget(m_trigSource);
-    m_trigEdge = new QComboBox(bar);
-    m_trigEdge->setObjectName(QStringLiteral("cBTriggerEdge"));
-    m_trigEdge->addItems({tr("rising"), tr("falling")});
-    bar->addWidget(m_trigEdge);
-    bar->addWidget(new QLabel(tr(" through "), bar));
-    m_trigLevel = new QDoubleSpinBox(bar);
-    m_trigLevel->setObjectName(QStringLiteral("dSBTriggerLevel"));
-    m_trigLevel->setRange(-1e9, 1e9);
-    m_trigLevel->setDecimals(3);
-    m_trigLevel->setMinimumWidth(110);
-    m_trigLevel->setToolTip(tr("The level in the channel's shown unit, after its scale and offset"));
-    bar->addWidget(m_trigLevel);
-    bar->addWidget(new QLabel(tr("  Pre-trigger "), bar));
-    m_trigPre = new QDoubleSpinBox(bar);
-    m_trigPre->setObjectName(QStringLiteral("dSBTriggerPre"));
-    m_trigPre->setRange(0, 100);
-    m_trigPre->setDecimals(0);
-    m_trigPre->setValue(10);
-    m_trigPre->setSuffix(QStringLiteral(" %"));
-    m_trigPre->setToolTip(tr("The share of the window before the trigger"));
-    bar->addWidget(m_trigPre);
-    bar->addSeparator();
-    m_trigState = new QLabel(bar);
-    m_trigState->setObjectName(QStringLiteral("lbTriggerState"));
-    bar->addWidget(m_trigState);
-    connect(m_trigMode, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::triggerSettingsChanged);
-    connect(m_trigSource, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::triggerSettingsChanged);
-    connect(m_trigEdge, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotWin::triggerSettingsChanged);
-    connect(m_trigLevel, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &PlotWin::triggerSettingsChanged);
-    connect(m_trigPre, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &PlotWin::triggerSettingsChanged);
+    m_triggerBar = new TriggerBar(Channels, this);
+    addToolBar(Qt::TopToolBarArea, m_triggerBar);
+    connect(m_triggerBar, &TriggerBar::changed, this, &PlotWin::triggerSettingsChanged);
 }
 
 Trigger::Settings PlotWin::triggerSettings() const
 {
-    Trigger::Settings t;
-    t.mode = Trigger::Mode(qMax(0, m_trigMode->currentIndex()));
-    t.source = qMax(0, m_trigSource->currentIndex());
-    t.edge = Trigger::Edge(qMax(0, m_trigEdge->currentIndex()));
-    t.level = m_trigLevel->value();
-    t.prePercent = m_trigPre->value();
-    t.windowSeconds = Divisions * m_leftPanel.dSBTimeDiv->value();
-    return t;
+    return m_triggerBar->settings(Divisions * m_leftPanel.dSBTimeDiv->value());
 }
+
+QComboBox *PlotWin::triggerMode() const { return m_triggerBar->mode(); }
+QComboBox *PlotWin::triggerSource() const { return m_triggerBar->sourceBox(); }
+QComboBox *PlotWin::triggerEdge() const { return m_triggerBar->edge(); }
+QDoubleSpinBox *PlotWin::triggerLevel() const { return m_triggerBar->level(); }
+QDoubleSpinBox *PlotWin::triggerPre() const { return m_triggerBar->pre(); }
+QLabel *PlotWin::triggerState() const { return m_triggerBar->state(); }
 
 void PlotWin::triggerSettingsChanged()
 {
-    if (!m_trigMode)
+    if (!m_triggerBar)
         return;
     // While a single capture is held after its run, it stays as it is.
     if (m_running == 1 || m_run.trigger().state() != Trigger::Holding)
         m_run.trigger().setSettings(triggerSettings());
-    const int source = qMax(0, m_trigSource->currentIndex());
-    const QString unit = (m_running == 1 ? m_setup : panelSetup()).channels[source].unit;
-    m_trigLevel->setSuffix(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    m_triggerBar->setLevelUnit((m_running == 1 ? m_setup : panelSetup()).channels[m_triggerBar->source()].unit);
     updateTriggerView();
 }
 
@@ -354,41 +310,17 @@ void PlotWin::holdView(bool on)
 
 void PlotWin::updateTriggerView()
 {
-    const Trigger::Settings &t = m_run.trigger().settings();
+    const Trigger &trigger = m_run.trigger();
+    const Trigger::Settings &t = trigger.settings();
     const QString unit = m_setup.channels[t.source].unit;
-    const QString crossing = tr("CH%1 %2 through %3%4")
-                                 .arg(t.source + 1)
-                                 .arg(t.edge == Trigger::Rising ? tr("rising") : tr("falling"))
-                                 .arg(QString::number(t.level, 'g', 6))
-                                 .arg(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
-    const QString at = QString::number(m_run.trigger().triggerTime(), 'f', 3);
-    QString state;
-    switch (m_run.trigger().state()) {
-    case Trigger::FreeRunning:
-        state = tr("Free running");
-        break;
-    case Trigger::Filling:
-    case Trigger::Armed:
-        state = m_run.trigger().captures() > 0 ? tr("Capture %1 at %2 s; waiting for %3").arg(m_run.trigger().captures()).arg(at, crossing)
-                                         : tr("Waiting for %1").arg(crossing);
-        break;
-    case Trigger::Triggered:
-        state = tr("Triggered at %1 s, capturing").arg(QString::number(m_run.trigger().pendingTriggerTime(), 'f', 3));
-        break;
-    case Trigger::Holding:
-        state = tr("Held: the capture at %1 s").arg(at);
-        break;
-    }
-    if (m_view.holding())
-        state += tr(" (view held)");
-    m_trigState->setText(QStringLiteral("  ") + state);
+    m_triggerBar->showState(trigger, unit, m_view.holding());
 
     QwtPlotMarker *marker = m_plot->triggerMarker();
-    const bool shown = t.mode != Trigger::Auto && m_run.trigger().captures() > 0;
+    const bool shown = t.mode != Trigger::Auto && trigger.captures() > 0;
     if (shown) {
-        marker->setXValue(m_run.trigger().triggerTime());
+        marker->setXValue(trigger.triggerTime());
         QwtText label = marker->label();
-        label.setText(QStringLiteral("T  ") + crossing);
+        label.setText(QStringLiteral("T  ") + TriggerBar::crossingText(t, unit));
         marker->setLabel(label);
     }
     marker->setVisible(shown);

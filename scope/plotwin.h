@@ -40,6 +40,7 @@ class QwtPlotPicker;
 class QDragEnterEvent;
 class QDropEvent;
 class Catalogue;
+class TriggerBar;
 class ComDis;
 
 class PlotWin : public QMainWindow, public basefun
@@ -126,12 +127,13 @@ public:
     QString pageTitle() const;
 
     const Trigger &trigger() const { return m_run.trigger(); }
-    QComboBox *triggerMode() const { return m_trigMode; }
-    QComboBox *triggerSource() const { return m_trigSource; }
-    QComboBox *triggerEdge() const { return m_trigEdge; }
-    QDoubleSpinBox *triggerLevel() const { return m_trigLevel; }
-    QDoubleSpinBox *triggerPre() const { return m_trigPre; }
-    QLabel *triggerState() const { return m_trigState; }
+    TriggerBar *triggerBar() const { return m_triggerBar; }
+    QComboBox *triggerMode() const;
+    QComboBox *triggerSource() const;
+    QComboBox *triggerEdge() const;
+    QDoubleSpinBox *triggerLevel() const;
+    QDoubleSpinBox *triggerPre() const;
+    QLabel *triggerState() const;
     bool isHolding() const { return m_view.holding(); }
     // A channel's value range in the Own scale and Own band modes.
     double channelLow(int c) const { return m_view.channelLow(c); }
@@ -296,12 +298,7 @@ private:
     bool m_keypadTookChannels = false;
     bool m_channelsBeforeKeypad[Channels] = {true, true, true, true};
 
-    QComboBox *m_trigMode = nullptr;
-    QComboBox *m_trigSource = nullptr;
-    QComboBox *m_trigEdge = nullptr;
-    QDoubleSpinBox *m_trigLevel = nullptr;
-    QDoubleSpinBox *m_trigPre = nullptr;
-    QLabel *m_trigState = nullptr;
+    TriggerBar *m_triggerBar = nullptr;
     QToolButton *m_holdButton = nullptr;
 
     double m_lastX = 0; // the pointer's last x in pixels on this window's canvas
