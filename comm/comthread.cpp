@@ -74,6 +74,12 @@ bool ComThread::InitModbusTcp(const QString &address, int unit)
         QStringLiteral("ComThread: InitModbusTcp %1 unit %2").arg(address).arg(unit));
 }
 
+bool ComThread::SetStation(int station)
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    return m_modbus && m_link.set_slave(m_modbus, station) == 0;
+}
+
 template<typename Make>
 bool ComThread::openModbus(const QString &device, Make make, const QString &unsupported, const QString &opened)
 {

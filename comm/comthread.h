@@ -59,6 +59,10 @@ public:
     // The Modbus link over TCP: `address` is HOST or HOST:PORT (502 when
     // none is given), `unit` the unit identifier the drive answers to.
     bool InitModbusTcp(const QString &address, int unit);
+    // The station (unit identifier over TCP) the Modbus link's requests go
+    // to from now on; the link stays open.  False without a Modbus link or
+    // for a station outside 1..247.
+    bool SetStation(int station);
     bool InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved);
     void StartThread();
     void StopThread();
