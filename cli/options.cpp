@@ -123,7 +123,7 @@ bool parseStations(const QString &text, QVector<int> *stations, QString *why)
             return refuse(QStringLiteral("%1 runs backwards; write %2-%3").arg(part).arg(to).arg(from));
         for (int s = from; s <= to; ++s) {
             if (stations->contains(s))
-                return refuse(QStringLiteral("station %1 is named twice (in %2)").arg(s).arg(part));
+                return refuse(QStringLiteral("station %1 is named twice").arg(s));
             stations->append(s);
         }
     }

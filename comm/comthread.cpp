@@ -667,6 +667,9 @@ void ComThread::scopeStepLocked(StepReport &report)
             report.log << QStringLiteral("Scope sampling gets its answers again");
         }
         m_slot.vacate();
+        // The channels of the cycle's next station are asked at once.
+        if (m_sampler.cycleOpen())
+            sendScopeRequestLocked();
         return;
     }
     scopeFailedLocked(report, failureText(r));

@@ -114,7 +114,11 @@ public:
     QString LastFailure() const override;
 
     // Scope acquisition: the sampler's, run from this worker's loop.
-    bool SetScopeChannel(int channel, int group, int index) { return m_sampler.setChannel(channel, group, index); }
+    // `station` 0: the link's own.
+    bool SetScopeChannel(int channel, int group, int index, int station = 0)
+    {
+        return m_sampler.setChannel(channel, group, index, station);
+    }
     bool ClearScopeChannel(int channel) { return m_sampler.clearChannel(channel); }
     bool SetSamplingTime(int milliseconds) { return m_sampler.setPeriod(milliseconds); }
     bool StartScope(int mode);
