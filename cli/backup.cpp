@@ -53,8 +53,7 @@ int backupOne(Context &c, const BackupArgs &a)
         return fail(Usage, error);
     ParaStore store;
     QStringList skipped;
-    if (!c.drive.readAll(c.cat, &store, &skipped, &error,
-                         [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
+    if (!readDrive(c, &store, &skipped, &error))
         return fail(LinkProblem, error);
     ParaFile::Source source;
     source.station = c.drive.station();

@@ -19,33 +19,15 @@ int compareOne(Context &c, const ReportArgs &a)
         return fail(Usage, error);
     ParaStore store;
     QStringList skipped;
-    if (!c.drive.readAll(c.cat, &store, &skipped, &error,
-                         [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
+    if (!readDrive(c, &store, &skipped, &error))
         return fail(LinkProblem, error);
     Tally n;
     for (const ParaFile::Value &v : qAsConst(report.values)) {
         int group = -1, index = -1;
-        switch (fateOf(c, a, store, v, &group, &index)) {
-        case RowFate::ReadOnly:
-            ++n.readOnly;
-            break;
-        case RowFate::NotShown:
-            ++n.notShown;
-            break;
-        case RowFate::NotRead:
-            ++n.notTaken;
-            c.say(QStringLiteral("%1 %2: not read from the drive").arg(ParaFile::Code(group, index), c.name(group, index)));
-            break;
-        case RowFate::Equal:
-            ++n.equal;
-            break;
-        case RowFate::Differs:
-            ++n.differences;
+        if (n.differs(c, a, store, v, &group, &index))
             c.say(QStringLiteral("%1 %2 %3 %4")
                       .arg(ParaFile::Code(group, index), c.name(group, index),
                            c.shown(group, index, store.value(v.row)), c.shown(group, index, v.value)));
-            break;
-        }
     }
     // Differences go to standard output, one line each; what was left out
     // of the comparison is told beside them.

@@ -112,6 +112,13 @@ int eachStation(Context &c, const std::function<int()> &command)
     return code;
 }
 
+bool readDrive(Context &c, ParaStore *store, QStringList *skipped, QString *error)
+{
+    return c.drive.readAll(c.cat, store, skipped, error, [&c](int done, int total) {
+        c.showProgress(QStringLiteral("reading groups"), done, total);
+    });
+}
+
 bool parseCode(const Context &c, const QString &code, int *group, int *index, QString *why)
 {
     if (!ParaFile::ParseCode(code, group, index)) {

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class ParaStore;
+
 namespace Cli {
 
 enum Exit { Done = 0, Usage = 1, LinkProblem = 2, Differences = 3 };
@@ -77,6 +79,10 @@ constexpr char StationField[] = "{station}";
 // a stop by a signal ends the round at once.  The run log's outcome names
 // each station's when there are several.
 int eachStation(Context &c, const std::function<int()> &command);
+
+// Every parameter of the report groups from the drive in hand, with the
+// progress shown; see DriveSession::readAll.
+bool readDrive(Context &c, ParaStore *store, QStringList *skipped, QString *error);
 
 bool parseCode(const Context &c, const QString &code, int *group, int *index, QString *why);
 

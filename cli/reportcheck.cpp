@@ -55,18 +55,25 @@ bool writable(const Context &c, const ReportArgs &a, int group, int index)
     return group >= 0 && skip != ParaFile::Skip::ReadOnly && (skip != ParaFile::Skip::NotShown || a.hidden.contains(group));
 }
 
-RowFate fateOf(const Context &c, const ReportArgs &a, const ParaStore &store, const ParaFile::Value &v, int *group,
-               int *index)
+bool Tally::differs(Context &c, const ReportArgs &a, const ParaStore &store, const ParaFile::Value &v, int *group,
+                    int *index)
 {
     ParaFile::Locate(c.cat, v.row, group, index);
     const ParaFile::Skip skip = ParaFile::WhyNotWritten(c.cat, *group, *index);
-    if (skip == ParaFile::Skip::ReadOnly)
-        return RowFate::ReadOnly;
-    if (skip == ParaFile::Skip::NotShown && !a.hidden.contains(*group))
-        return RowFate::NotShown;
-    if (!store.known(v.row))
-        return RowFate::NotRead;
-    return store.value(v.row) == v.value ? RowFate::Equal : RowFate::Differs;
+    if (skip == ParaFile::Skip::ReadOnly) {
+        ++readOnly;
+    } else if (skip == ParaFile::Skip::NotShown && !a.hidden.contains(*group)) {
+        ++notShown;
+    } else if (!store.known(v.row)) {
+        ++notTaken;
+        c.say(QStringLiteral("%1 %2: not read from the drive").arg(ParaFile::Code(*group, *index), c.name(*group, *index)));
+    } else if (store.value(v.row) == v.value) {
+        ++equal;
+    } else {
+        ++differences;
+        return true;
+    }
+    return false;
 }
 
 QString Tally::left(const ParaFile::ReadInfo &info) const

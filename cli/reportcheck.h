@@ -30,10 +30,6 @@ bool loadReport(Context &c, const ReportArgs &a, int station, Report *r, QString
 // The station a report came from when it is not `station`, else -1.
 int otherStation(const Report &r, int station);
 
-// What becomes of a row of the file.
-enum class RowFate { ReadOnly, NotShown, NotRead, Equal, Differs };
-RowFate fateOf(const Context &c, const ReportArgs &a, const ParaStore &store, const ParaFile::Value &v, int *group,
-               int *index);
 // Whether a row is one a restore writes at all (its group shown or named,
 // not read-only).
 bool writable(const Context &c, const ReportArgs &a, int group, int index);
@@ -49,6 +45,11 @@ struct Tally
     int notShown = 0;
     // "17 read-only, 7 in groups not shown: 130 parameters in the file"
     QString left(const ParaFile::ReadInfo &info) const;
+    // Sorts a row of the file and counts it, unless the drive's value
+    // differs (true: the command counts it as it ends); a row the drive
+    // did not give is said.
+    bool differs(Context &c, const ReportArgs &a, const ParaStore &store, const ParaFile::Value &v, int *group,
+                 int *index);
 };
 
 } // namespace Cli

@@ -31,8 +31,7 @@ int restoreOne(Context &c, const ReportArgs &a)
     }
     ParaStore store;
     QStringList skipped;
-    if (!c.drive.readAll(c.cat, &store, &skipped, &error,
-                         [&c](int done, int total) { c.showProgress(QStringLiteral("reading groups"), done, total); }))
+    if (!readDrive(c, &store, &skipped, &error))
         return fail(LinkProblem, error);
     Tally n;
     QStringList writtenCodes;
@@ -59,24 +58,8 @@ int restoreOne(Context &c, const ReportArgs &a)
         if (StopSignal::pending())
             return interrupted(k);
         int group = -1, index = -1;
-        switch (fateOf(c, a, store, v, &group, &index)) {
-        case RowFate::ReadOnly:
-            ++n.readOnly;
+        if (!n.differs(c, a, store, v, &group, &index))
             continue;
-        case RowFate::NotShown:
-            ++n.notShown;
-            continue;
-        case RowFate::NotRead:
-            ++n.notTaken;
-            c.say(QStringLiteral("%1 %2: not read from the drive").arg(ParaFile::Code(group, index), c.name(group, index)));
-            continue;
-        case RowFate::Equal:
-            ++n.equal;
-            continue;
-        case RowFate::Differs:
-            break;
-        }
-        ++n.differences;
         const QString code = ParaFile::Code(group, index);
         const qint32 held = store.value(v.row);
         bool refused = false;
