@@ -738,6 +738,14 @@ void TstCli::stationListAgainstOneDrive()
     QCOMPARE(r.code, 2);
     QCOMPARE(r.out, QStringLiteral("station 5: 00:05 Lower limit frequency 12.34 0.00\n"));
     QVERIFY2(r.err.contains("ktsmart-cli: station 7: no answer from station 7 after 1 tries\n"), qPrintable(r.err));
+    // A file name with {station} is each drive's own file; one missing is
+    // refused before the port is opened.
+    r = cli({"compare", "b_{station}.txt"});
+    QCOMPARE(r.code, 3);
+    QCOMPARE(r.out, QStringLiteral("00:05 Lower limit frequency 12.34 0.00\n"));
+    r = cli(QStringList{"--station", "5,7"} + quick + QStringList{"compare", "b_{station}.txt"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: b_7.txt: no such file\n"));
 
     r = cli(QStringList{"--station", "4,5"} + quick + QStringList{"set", "00:05=2.50"});
     QCOMPARE(r.code, 2);
