@@ -17,6 +17,15 @@ bool DriveSession::open(const Options &o, int tableAddress, QString *error)
         *error = m_dis.LastFailure();
         return false;
     }
+    m_station = o.station;
+    return true;
+}
+
+bool DriveSession::useStation(int station)
+{
+    if (station != m_station && !m_dis.serialWorker().SetStation(station))
+        return false;
+    m_station = station;
     return true;
 }
 

@@ -44,9 +44,16 @@ public:
     bool readAll(const Catalogue &cat, ParaStore *store, QStringList *skipped, QString *error,
                  const std::function<void(int done, int total)> &progress = {});
 
+    // The station the next requests go to, on the link already open: the
+    // port is not let go between two drives of a line.  False without an
+    // open Modbus link.
+    bool useStation(int station);
+    int station() const { return m_station; }
+
     ComDis &dispatcher() { return m_dis; }
 
 private:
     ParamReply *wait(ParamReply *reply);
     ComDis m_dis;
+    int m_station = 0;
 };

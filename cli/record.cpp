@@ -29,6 +29,25 @@ bool codeOf(const Catalogue &cat, const QString &code, int *group, int *index)
     return ParaFile::ParseCode(code, group, index) && cat.FindParaRow(*group, *index) >= 0;
 }
 
+// CODE or CODE@STATION: the station a channel is sampled from (0: the
+// link's own); false with *why when the station is not one of 1..247.
+bool stationOf(const QString &text, QString *code, int *station, QString *why)
+{
+    const int at = text.indexOf(QLatin1Char('@'));
+    *code = at < 0 ? text : text.left(at);
+    *station = 0;
+    if (at < 0)
+        return true;
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}$"));
+    const QString n = text.mid(at + 1);
+    *station = n.toInt();
+    if (!number.match(n).hasMatch() || *station < 1 || *station > 247) {
+        *why = QStringLiteral("%1: the station after @ is one of 1 to 247").arg(text);
+        return false;
+    }
+    return true;
+}
+
 // A plain decimal number: no exponent, nan or inf.
 bool decimal(const QString &text, double *value)
 {
@@ -144,14 +163,20 @@ bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *e
         *error = QStringLiteral("--channels: at most four codes");
         return false;
     }
-    for (const QString &code : codes) {
-        int group = 0, index = 0;
-        if (!codeOf(cat, code.trimmed(), &group, &index)) {
-            *error = QStringLiteral("--channels: %1 is not a parameter of this series").arg(code);
+    for (const QString &item : codes) {
+        int group = 0, index = 0, station = 0;
+        QString code, why;
+        if (!stationOf(item.trimmed(), &code, &station, &why)) {
+            *error = QStringLiteral("--channels: ") + why;
+            return false;
+        }
+        if (!codeOf(cat, code, &group, &index)) {
+            *error = QStringLiteral("--channels: %1 is not a parameter of this series").arg(code.isEmpty() ? item : code);
             return false;
         }
         plan->codes[plan->channels][0] = group;
         plan->codes[plan->channels][1] = index;
+        plan->stations[plan->channels] = station;
         ++plan->channels;
     }
     bool ok = false;
@@ -186,16 +211,18 @@ bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *e
         return false;
     }
     if (value("--trigger", &text)) {
-        static const QRegularExpression form(QStringLiteral("^([FP]?[0-9]{1,2}:[0-9]{1,2})([<>])(.+)$"));
+        static const QRegularExpression form(QStringLiteral("^([FP]?[0-9]{1,2}:[0-9]{1,2}(@[0-9]+)?)([<>])(.+)$"));
         const auto m = form.match(text);
-        int group = 0, index = 0;
-        if (!m.hasMatch() || !codeOf(cat, m.captured(1), &group, &index) || !decimal(m.captured(3), &plan->level)) {
+        int group = 0, index = 0, station = 0;
+        QString code, why;
+        if (!m.hasMatch() || !stationOf(m.captured(1), &code, &station, &why) || !codeOf(cat, code, &group, &index) ||
+            !decimal(m.captured(4), &plan->level)) {
             *error = QStringLiteral("--trigger 'CODE>LEVEL' or 'CODE<LEVEL', CODE one of --channels, not %1").arg(text);
             return false;
         }
         plan->source = -1;
         for (int c = 0; c < plan->channels; ++c) {
-            if (plan->codes[c][0] == group && plan->codes[c][1] == index)
+            if (plan->codes[c][0] == group && plan->codes[c][1] == index && plan->stations[c] == station)
                 plan->source = c;
         }
         if (plan->source < 0) {
@@ -207,7 +234,7 @@ bool parse(const Catalogue &cat, const QStringList &args, Plan *plan, QString *e
             return false;
         }
         plan->triggered = true;
-        plan->rising = m.captured(2) == QLatin1String(">");
+        plan->rising = m.captured(3) == QLatin1String(">");
     }
     if (value("--pre", &text)) {
         if (!plan->triggered) {
@@ -252,7 +279,13 @@ int run(const Catalogue &cat, DriveSession &drive, const Plan &plan, bool quiet,
         channels[c].on = true;
         channels[c].group = group;
         channels[c].index = index;
-        ch.parameter = QStringLiteral("P%1:%2 - %3").arg(group).arg(index).arg(cat.GetParaName(group, index));
+        channels[c].station = plan.stations[c];
+        // The station, when the channel names one: "P7:0@2 - Output frequency".
+        ch.parameter = QStringLiteral("P%1:%2%3 - %4")
+                           .arg(group)
+                           .arg(index)
+                           .arg(plan.stations[c] > 0 ? QStringLiteral("@%1").arg(plan.stations[c]) : QString())
+                           .arg(cat.GetParaName(group, index));
         ch.unit = cat.GetParaUnit(group, index);
     }
     QStringList header{QStringLiteral("Time (s)")};

@@ -16,6 +16,7 @@ namespace Record {
 struct Plan
 {
     int codes[4][2] = {};  // group, index per channel
+    int stations[4] = {};  // the station a channel names; 0: the link's
     int channels = 0;
     int periodMs = 0;
     double seconds = 0;    // 0: --rows gives the length

@@ -87,7 +87,11 @@ public:
     // (false when the worker refuses it), the fastest period the open link
     // carries for the channels set (0 without a Modbus link), and the rows
     // it queued (CH1..CH4 as sampled, then milliseconds since the start).
-    void SetScopeChannel(int channel, int group, int index) { m_serial.SetScopeChannel(channel, group, index); }
+    // `station` 0: the link's own.
+    void SetScopeChannel(int channel, int group, int index, int station = 0)
+    {
+        m_serial.SetScopeChannel(channel, group, index, station);
+    }
     void ClearScopeChannel(int channel) { m_serial.ClearScopeChannel(channel); }
     bool SetSamplingTime(int milliseconds) { return m_serial.SetSamplingTime(milliseconds); }
     int samplingTime() const { return m_serial.samplingTime(); }

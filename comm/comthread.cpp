@@ -74,6 +74,12 @@ bool ComThread::InitModbusTcp(const QString &address, int unit)
         QStringLiteral("ComThread: InitModbusTcp %1 unit %2").arg(address).arg(unit));
 }
 
+bool ComThread::SetStation(int station)
+{
+    std::lock_guard<std::mutex> lock(m_linkLock);
+    return m_modbus && m_link.set_slave(m_modbus, station) == 0;
+}
+
 template<typename Make>
 bool ComThread::openModbus(const QString &device, Make make, const QString &unsupported, const QString &opened)
 {
@@ -661,6 +667,9 @@ void ComThread::scopeStepLocked(StepReport &report)
             report.log << QStringLiteral("Scope sampling gets its answers again");
         }
         m_slot.vacate();
+        // The channels of the cycle's next station are asked at once.
+        if (m_sampler.cycleOpen())
+            sendScopeRequestLocked();
         return;
     }
     scopeFailedLocked(report, failureText(r));

@@ -59,6 +59,10 @@ public:
     // The Modbus link over TCP: `address` is HOST or HOST:PORT (502 when
     // none is given), `unit` the unit identifier the drive answers to.
     bool InitModbusTcp(const QString &address, int unit);
+    // The station (unit identifier over TCP) the Modbus link's requests go
+    // to from now on; the link stays open.  False without a Modbus link or
+    // for a station outside 1..247.
+    bool SetStation(int station);
     bool InitKeyboardBus(const QString &device, int baud, char parity, int dataBits, int stopBits, int reserved);
     void StartThread();
     void StopThread();
@@ -110,7 +114,11 @@ public:
     QString LastFailure() const override;
 
     // Scope acquisition: the sampler's, run from this worker's loop.
-    bool SetScopeChannel(int channel, int group, int index) { return m_sampler.setChannel(channel, group, index); }
+    // `station` 0: the link's own.
+    bool SetScopeChannel(int channel, int group, int index, int station = 0)
+    {
+        return m_sampler.setChannel(channel, group, index, station);
+    }
     bool ClearScopeChannel(int channel) { return m_sampler.clearChannel(channel); }
     bool SetSamplingTime(int milliseconds) { return m_sampler.setPeriod(milliseconds); }
     bool StartScope(int mode);

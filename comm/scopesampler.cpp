@@ -15,12 +15,13 @@ double g_simulationPhase = 0;
 
 } // namespace
 
-bool ScopeSampler::setChannel(int channel, int group, int index)
+bool ScopeSampler::setChannel(int channel, int group, int index, int station)
 {
-    if (channel < 0 || channel >= Channels)
+    if (channel < 0 || channel >= Channels || station < 0 || station > modbus::MaxSlave)
         return false;
     m_channelGroup[channel] = group;
     m_channelIndex[channel] = index;
+    m_channelStation[channel] = station;
     m_channelOn[channel] = true;
     return true;
 }
@@ -46,20 +47,46 @@ bool ScopeSampler::setPeriod(int milliseconds)
 
 int ScopeSampler::fastestPeriod(const RtuPort &port, qint64 answerDelayUs) const
 {
-    int channels = 0;
-    for (int ch = 0; ch < Channels; ++ch)
-        channels += m_channelOn[ch] ? 1 : 0;
-    return CModbus::fastestScopePeriodMs(port, channels, answerDelayUs);
+    // One request per station, one after the other.
+    int stations[Channels] = {};
+    int channels[Channels] = {};
+    int parts = 0;
+    for (int ch = 0; ch < Channels; ++ch) {
+        if (!m_channelOn[ch])
+            continue;
+        int p = 0;
+        while (p < parts && stations[p] != m_channelStation[ch])
+            ++p;
+        if (p == parts)
+            stations[parts++] = m_channelStation[ch];
+        ++channels[p];
+    }
+    int ms = parts == 0 ? CModbus::fastestScopePeriodMs(port, 0, answerDelayUs) : 0;
+    for (int p = 0; p < parts; ++p)
+        ms += CModbus::fastestScopePeriodMs(port, channels[p], answerDelayUs);
+    return ms;
 }
 
 void ScopeSampler::start()
 {
     int count = 0;
+    int parts = 0;
     for (int ch = 0; ch < Channels; ++ch) {
-        if (m_channelOn[ch])
-            m_channelCodes[count++] = regmap::codeOf(m_channelGroup[ch], m_channelIndex[ch]);
+        if (!m_channelOn[ch])
+            continue;
+        const int station = m_channelStation[ch];
+        int p = 0;
+        while (p < parts && m_partStation[p] != station)
+            ++p;
+        if (p == parts)
+            m_partStation[parts++] = station;
+        m_partOf[count] = p;
+        m_channelCodes[count++] = regmap::codeOf(m_channelGroup[ch], m_channelIndex[ch]);
     }
     m_channelCount = count;
+    m_partCount = qMax(1, parts);
+    if (parts == 0)
+        m_partStation[0] = 0;
     {
         // Emptied and restarted together: a row the worker appends meanwhile
         // belongs to the new run, with its time.
@@ -79,6 +106,7 @@ void ScopeSampler::stop()
 
 void ScopeSampler::resetFailures()
 {
+    m_part = 0;
     m_failures = 0;
     m_nextReopen = Clock::now();
     m_lastAnswer = Clock::now();
@@ -92,13 +120,28 @@ double ScopeSampler::elapsedMs() const
 
 int ScopeSampler::request(CModbus &link, ModbusCtx *ctx)
 {
+    if (m_part >= m_partCount)
+        m_part = 0;
     int codes[Channels];
     const int count = m_channelCount.load();
-    for (int k = 0; k < count; ++k)
-        codes[k] = m_channelCodes[k];
-    const int sent = link.request_scope(ctx, codes, count, m_sample);
+    m_partSize = 0;
+    for (int k = 0; k < count; ++k) {
+        if (m_partOf[k] == m_part) {
+            m_partChannels[m_partSize] = k;
+            codes[m_partSize++] = m_channelCodes[k];
+        }
+    }
+    // The request names its station; the link's own stays for the rest.
+    const int station = m_partStation[m_part];
+    const int linkStation = ctx->slave;
+    if (station > 0)
+        link.set_slave(ctx, station);
+    const int sent = link.request_scope(ctx, codes, m_partSize, m_partValues);
+    link.set_slave(ctx, linkStation);
+    if (m_part > 0)
+        return sent;
     // The drive takes its sample once the whole request is in.
-    const int bytes = modbus::ScopeHeaderLength + modbus::ScopeChannelLength * count + modbus::CrcLength;
+    const int bytes = modbus::ScopeHeaderLength + modbus::ScopeChannelLength * m_partSize + modbus::CrcLength;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_askedMs = m_clock.isValid() ? m_clock.nsecsElapsed() / 1e6 : 0.0;
@@ -113,6 +156,12 @@ bool ScopeSampler::answered()
     m_failures = 0;
     m_lastAnswer = Clock::now();
     const bool regained = !m_linkOk.exchange(true);
+    for (int k = 0; k < m_partSize; ++k)
+        m_sample[m_partChannels[k]] = m_partValues[k];
+    // The row is whole once every station of the cycle has answered.
+    if (++m_part < m_partCount)
+        return regained;
+    m_part = 0;
     m_busy = true;
     Row row{};
     int j = 0;
@@ -132,6 +181,8 @@ bool ScopeSampler::answered()
 ScopeSampler::Verdict ScopeSampler::failed(int retries, int giveUpMs, bool portOpen)
 {
     Verdict verdict;
+    // The cycle's row is lost; the next cycle asks every station again.
+    m_part = 0;
     ++m_failures;
     // A lost sample is a gap.  A link is lost once more samples in a row
     // failed than a parameter request may, over as long as its tries take:

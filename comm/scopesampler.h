@@ -9,6 +9,12 @@
 // stops a run; the worker builds requests, appends rows and counts
 // failures.  The queue is under its own std::mutex, held for one append,
 // one pop or the emptying; PopSample never waits for it.
+//
+// Stations.  A channel may name the station it is sampled from (0: the
+// link's own).  The channels of one station go in one request; a cycle asks
+// each station in turn, the next as soon as the one before has answered,
+// and its row is queued once every station has answered, with the time the
+// first request reached its drive.
 
 #include "basefun.h"
 
@@ -44,7 +50,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // GUI thread.
-    bool setChannel(int channel, int group, int index);
+    bool setChannel(int channel, int group, int index, int station = 0);
     bool clearChannel(int channel);
     bool setPeriod(int milliseconds);
     int period() const { return m_period.load(); }
@@ -69,6 +75,8 @@ public:
     // Under the worker's link lock (from the GUI thread too).
     // A new link: nothing is known about its answers yet.
     void linkReplaced() { m_linkOk = true; }
+    // A cycle has stations left to ask: their request is due at once.
+    bool cycleOpen() const { return m_part != 0; }
     void resetFailures();
     // Writes the next sample's request on `link`: what request_scope returns.
     // The row its answer makes carries the time the request reached the drive.
@@ -126,6 +134,19 @@ private:
     std::atomic<int> m_channelIndex[Channels] = {};
     std::atomic<int> m_channelCodes[Channels] = {};
     std::atomic<int> m_channelCount{0};
+    // Per channel the station it names (GUI writes); from the start of a
+    // run, per sampled channel the request of the cycle it goes in, and
+    // per request its station (0: the link's).
+    std::atomic<int> m_channelStation[Channels] = {};
+    std::atomic<int> m_partOf[Channels] = {};
+    std::atomic<int> m_partStation[Channels] = {};
+    std::atomic<int> m_partCount{1};
+    // The request of the cycle in flight or next (worker, under its link
+    // lock), the sampled channels it asked for and where its answer lands.
+    int m_part = 0;
+    int m_partChannels[Channels] = {};
+    int m_partSize = 0;
+    double m_partValues[Channels] = {};
 
     mutable std::mutex m_queueLock;
     std::deque<Row> m_queue;

@@ -60,7 +60,7 @@ bool ScopeRun::start(const Channels4 &channels, const Trigger::Settings &trigger
         for (int c = 0; c < Channels; ++c) {
             const Channel &ch = m_channels[c];
             if (ch.on) {
-                m_dispatcher.SetScopeChannel(c, ch.group, ch.index);
+                m_dispatcher.SetScopeChannel(c, ch.group, ch.index, ch.station);
                 WriteSysRecord(QStringLiteral("En CH %1 Group is %2 Index is %3").arg(c).arg(ch.group).arg(ch.index));
             } else {
                 m_dispatcher.ClearScopeChannel(c);

@@ -33,6 +33,7 @@ public:
         bool on = false;
         int group = 0;
         int index = 0;
+        int station = 0; // 0: the link's own
         double scale = 1;
         double offset = 0;
     };

@@ -7,7 +7,10 @@
 // leaves it one; a restore stopped by a signal lists what it wrote; a
 // recording goes to its file as it comes, keeps through an outage and ends
 // whole on a signal; each call leaves one run-log line; the program links
-// no widgets.
+// no widgets.  A list of stations goes through the drives of a line on one
+// port, a line per drive and the worst exit code; a file of another station
+// is restored only when --station names the drive; a recording takes
+// channels of several stations.
 
 #include "cliprocess.h"
 #include "drivesimprocess.h"
@@ -46,6 +49,10 @@ private slots:
     void recordAndTrigger();
     void recordGoesToFileAsItComes();
     void recordKeepsThroughOutage();
+    void stationListAgainstOneDrive();
+    void restoreIntoAnotherStation();
+    void recordChannelsOfStations();
+    void lineOfThreeDrives();
     void oneLogLinePerCall();
     void linksNoWidgets();
 
@@ -64,6 +71,9 @@ private:
     // Every value of group 0 as the drive holds it, read with libmodbus.
     static QVector<qint32> group0() { return readDriveValues("ttySIM0", 0x8000, 24); }
     void restartDrive(const QStringList &extra);
+    // drivesim serving stations 1, 2 and 3 on ttySIM0 (`--slave 1,2,3`);
+    // false, with *why, when this build's drivesim serves one station only.
+    bool startLine(const QStringList &extra, QString *why);
     // The CSV's rows, each checked whole: a time with three decimals and
     // four values.
     static QStringList csvRows(const QString &name);
@@ -78,6 +88,18 @@ void TstCli::restartDrive(const QStringList &extra)
     m_drive.reset();
     m_drive.reset(new DriveSimProcess(QStringList{"--link", "ttySIM0"} + extra, QStringLiteral("KT100.cfg")));
     QVERIFY2(m_drive->start(), qPrintable(m_drive->errors()));
+}
+
+bool TstCli::startLine(const QStringList &extra, QString *why)
+{
+    m_drive.reset();
+    m_drive.reset(new DriveSimProcess(QStringList{"--link", "ttySIM0", "--slave", "1,2,3"} + extra,
+                                      QStringLiteral("KT100.cfg")));
+    if (m_drive->start())
+        return true;
+    *why = QStringLiteral("drivesim serves one station only in this build (--slave 1,2,3: %1)")
+               .arg(m_drive->errors().trimmed());
+    return false;
 }
 
 QStringList TstCli::csvRows(const QString &name)
@@ -316,6 +338,26 @@ void TstCli::failuresSayWhy_data()
            "9600, 19200, 38400, 57600, 115200\n";
     QTest::newRow("station out of range") << QStringList{"--station", "300", "get", "00:00"} << 1
                                           << "--station 300: give a whole number from 1 to 247";
+    // A list of stations names the part that is wrong.
+    QTest::newRow("station list, not a station") << QStringList{"--station", "1-3,x", "get", "00:00"} << 1
+                                                 << "--station 1-3,x: \"x\" is neither a station nor a range A-B\n";
+    QTest::newRow("station list, backwards") << QStringList{"--station", "7,3-1", "get", "00:00"} << 1
+                                             << "--station 7,3-1: 3-1 runs backwards; write 1-3\n";
+    QTest::newRow("station list, out of range") << QStringList{"--station", "5,240-250", "get", "00:00"} << 1
+                                                << "--station 5,240-250: 240-250 lies outside the stations 1 to 247";
+    QTest::newRow("station list, twice") << QStringList{"--station", "1-3,2", "set", "00:05=1"} << 1
+                                         << "--station 1-3,2: station 2 is named twice";
+    QTest::newRow("station list, empty item") << QStringList{"--station", "1,,2", "set", "00:05=1"} << 1
+                                              << "--station 1,,2: an empty item between commas";
+    QTest::newRow("station list for record")
+        << QStringList{"--station", "1-3", "record", "--channels", "07:00", "--period", "50", "--rows", "2", "--csv", "r.csv"}
+        << 1 << "--station 1-3: record works with one station";
+    QTest::newRow("several backups into one file")
+        << QStringList{"--station", "5,6", "backup", "b.txt"} << 1
+        << "backup b.txt: several stations need one file each; put {station} in the name";
+    QTest::newRow("channel of station 0")
+        << QStringList{"record", "--channels", "07:00@0", "--period", "50", "--rows", "2", "--csv", "r.csv"} << 1
+        << "--channels: 07:00@0: the station after @ is one of 1 to 247";
     QTest::newRow("time-out not a number") << QStringList{"--timeout", "fast", "get", "00:00"} << 1 << "--timeout fast:";
     QTest::newRow("seconds nan") << QStringList{"record", "--channels", "07:00", "--period", "50", "--seconds", "nan",
                                                 "--csv", "r.csv"}
@@ -657,6 +699,184 @@ void TstCli::recordKeepsThroughOutage()
     QVERIFY(QString::fromUtf8(giving.readAllStandardError()).contains("; given up after 1."));
     rows = csvRows("given.csv");
     QVERIFY2(rows.size() >= 15, qPrintable(rows.join('\n')));
+}
+
+// A list of stations against one drive (station 5): the others do not
+// answer; every command goes through them all on one port, a line per
+// drive with its station, and exits with the worst code.  A list of one is
+// the single station as before.
+void TstCli::stationListAgainstOneDrive()
+{
+    const QStringList quick{"--timeout", "100", "--retries", "0"};
+    Run r = cli({"--station", "5", "backup", "b_{station}.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QRegularExpression("^1[0-9]{2} parameters written to b_5.txt\n$")), qPrintable(r.out));
+
+    r = cli(QStringList{"--station", "4-6"} + quick + QStringList{"backup", "b_{station}.txt"});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.out.contains(QRegularExpression("^station 5: 1[0-9]{2} parameters written to b_5.txt\n$")), qPrintable(r.out));
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: station 4: no answer from station 4 after 1 tries\n"
+                                   "ktsmart-cli: station 6: no answer from station 6 after 1 tries\n"));
+    QVERIFY(!QFileInfo::exists("b_4.txt") && !QFileInfo::exists("b_6.txt"));
+    QVERIFY(readText("b_5.txt").section('\n', 0, 0).contains("; station 5; "));
+
+    // The same set into 6 and 5: 5 takes it and reads it back, 6 does not answer.
+    QString text = readText("b_5.txt");
+    text.replace("F00:05.Lower limit frequency  0\n", "F00:05.Lower limit frequency  1234\n");
+    writeText("set.txt", text);
+    r = cli(QStringList{"--station", "6,5"} + quick + QStringList{"restore", "set.txt"});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.out.startsWith("station 5: 00:05 Lower limit frequency: 0.00 -> 12.34, read back 12.34\n"
+                              "station 5: 1 written, 0 not taken, 105 already equal"),
+             qPrintable(r.out));
+    QVERIFY2(r.err.contains("ktsmart-cli: station 6: set.txt comes from station 5; written into station 6 as --station "
+                            "asks\nktsmart-cli: station 6: no answer from station 6 after 1 tries\n"),
+             qPrintable(r.err));
+    QCOMPARE(readDriveValues("ttySIM0", parameterAddress(0, 5), 1), QVector<qint32>{1234});
+
+    r = cli(QStringList{"--station", "5,7"} + quick + QStringList{"compare", "b_5.txt"});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QStringLiteral("station 5: 00:05 Lower limit frequency 12.34 0.00\n"));
+    QVERIFY2(r.err.contains("ktsmart-cli: station 7: no answer from station 7 after 1 tries\n"), qPrintable(r.err));
+    // A file name with {station} is each drive's own file; one missing is
+    // refused before the port is opened.
+    r = cli({"compare", "b_{station}.txt"});
+    QCOMPARE(r.code, 3);
+    QCOMPARE(r.out, QStringLiteral("00:05 Lower limit frequency 12.34 0.00\n"));
+    r = cli(QStringList{"--station", "5,7"} + quick + QStringList{"compare", "b_{station}.txt"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: b_7.txt: no such file\n"));
+
+    r = cli(QStringList{"--station", "4,5"} + quick + QStringList{"set", "00:05=2.50"});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QStringLiteral("station 5: 00:05 Lower limit frequency = 2.50 (raw 250), read back 2.50\n"));
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: station 4: 00:05: no answer from station 4 after 1 tries\n"));
+    QCOMPARE(readDriveValues("ttySIM0", parameterAddress(0, 5), 1), QVector<qint32>{250});
+
+    TestDir::clearLog();
+    r = cli(QStringList{"--station", "5,9"} + quick + QStringList{"get", "00:05", "01:03"});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QStringLiteral("station 5: 00:05 Lower limit frequency = 2.50 (raw 250)\n"
+                                   "station 5: 01:03 Rated current = 15.20 (raw 1520)\n"));
+    // The run log's line names each station's outcome.
+    QCOMPARE(TestDir::logTexts().value(0),
+             QStringLiteral("ktsmart-cli --port ttySIM0 --station 5,9 --timeout 100 --retries 0 get 00:05 01:03: "
+                            "station 5: 00:05 Lower limit frequency = 2.50 (raw 250); 01:03 Rated current = 15.20 "
+                            "(raw 1520); station 9: 00:05: no answer from station 9 after 1 tries (exit 2)"));
+}
+
+// A file that names another station is restored there only when the call
+// names the station: without --station nothing is written and the message
+// names both stations and the option; with it a note says so first.
+void TstCli::restoreIntoAnotherStation()
+{
+    QCOMPARE(cli({"backup", "drive.txt"}).code, 0);
+    QString text = readText("drive.txt");
+    QVERIFY(text.section('\n', 0, 0).contains("; station 5; "));
+    text.replace("; station 5; ", "; station 3; ");
+    text.replace("F00:05.Lower limit frequency  0\n", "F00:05.Lower limit frequency  777\n");
+    writeText("drive3.txt", text);
+
+    Run r = cli({"restore", "drive3.txt"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("ktsmart-cli: drive3.txt comes from station 3, the drive is station 5; nothing "
+                                   "written: give --station 5 to write it into station 5 all the same\n"));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(group0(), m_defaults);
+    // Comparing writes nothing and needs no --station.
+    r = cli({"compare", "drive3.txt"});
+    QCOMPARE(r.code, 3);
+    QCOMPARE(r.out, QStringLiteral("00:05 Lower limit frequency 0.00 7.77\n"));
+
+    r = cli({"--station", "5", "restore", "drive3.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.err.startsWith("ktsmart-cli: drive3.txt comes from station 3; written into station 5 as --station asks\n"),
+             qPrintable(r.err));
+    QVERIFY2(r.out.startsWith("00:05 Lower limit frequency: 0.00 -> 7.77, read back 7.77\n"), qPrintable(r.out));
+    QCOMPARE(readDriveValues("ttySIM0", parameterAddress(0, 5), 1), QVector<qint32>{777});
+}
+
+// A channel names the station it is sampled from: the request goes there
+// whatever the link's own station, the header says so, and channels of the
+// link's station and a named one go in one file; a named station that does
+// not answer gives no rows.
+void TstCli::recordChannelsOfStations()
+{
+    restartDrive({"--monitor", "7"});
+    Run r = cli({"--station", "9", "record", "--channels", "07:00@5,07:02@5", "--period", "50", "--rows", "20",
+                 "--csv", "five.csv"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QStringList lines = readText("five.csv").split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.first().startsWith("Time (s),\"CH1 P7:0@5 - Output frequency (Hz), scale 1, offset 0\",\"CH2 "
+                                      "P7:2@5 - Output current (A), scale 1, offset 0\",CH3 off,CH4 off"),
+             qPrintable(lines.first()));
+    QStringList rows = csvRows("five.csv");
+    QCOMPARE(rows.size(), 20);
+    // The motor ramps up: the frequency rises from row to row.
+    QVERIFY2(rows.last().section(',', 1, 1).toDouble() > rows.first().section(',', 1, 1).toDouble(), qPrintable(rows.join('\n')));
+
+    r = cli({"record", "--channels", "07:00,07:00@5", "--period", "50", "--rows", "20", "--csv", "both.csv"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    rows = csvRows("both.csv");
+    QCOMPARE(rows.size(), 20);
+    for (const QString &row : rows) {
+        // One drive, asked twice a row within a few milliseconds.
+        const double a = row.section(',', 1, 1).toDouble();
+        const double b = row.section(',', 2, 2).toDouble();
+        QVERIFY2(a > 0 && qAbs(a - b) < 1.0, qPrintable(row));
+    }
+
+    r = cli({"--timeout", "100", "record", "--channels", "07:00,07:00@6", "--period", "50", "--rows", "5", "--csv",
+             "none.csv"});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("no samples for"), qPrintable(r.err));
+    QCOMPARE(csvRows("none.csv"), QStringList());
+}
+
+// Against a line of three drives (drivesim --slave 1,2,3), read back with
+// libmodbus: a backup of each, the same set into all three, a recording of
+// two stations whose columns follow their own drives.
+void TstCli::lineOfThreeDrives()
+{
+    QString why;
+    if (!startLine({"--monitor", "7"}, &why))
+        QSKIP(qPrintable(why));
+    const auto peer = [] { return modbus_new_rtu("ttySIM0", 19200, 'N', 8, 1); };
+    const int lower = parameterAddress(0, 5);
+    for (int station = 1; station <= 3; ++station)
+        QVERIFY(writePeerValue(peer(), station, lower, 100 * station));
+    Run r = cli({"--station", "1-3", "backup", "line_{station}.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    for (int station = 1; station <= 3; ++station) {
+        const QString text = readText(QStringLiteral("line_%1.txt").arg(station));
+        QVERIFY2(text.section('\n', 0, 0).contains(QStringLiteral("; station %1; ").arg(station)), qPrintable(text.left(200)));
+        QVERIFY(text.contains(QStringLiteral("F00:05.Lower limit frequency  %1\n").arg(100 * station)));
+        QVERIFY(r.out.contains(QStringLiteral("station %1: ").arg(station)));
+    }
+
+    // Station 2's set into all three: 1 and 3 only with --station, which names them.
+    r = cli({"--station", "1-3", "restore", "line_2.txt"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QCOMPARE(r.out.count(QRegularExpression("^station [13]: 00:05 Lower limit frequency: [0-9.]+ -> 2.00, read back 2.00$",
+                                            QRegularExpression::MultilineOption)),
+             2);
+    for (int station = 1; station <= 3; ++station)
+        QCOMPARE(readPeerValues(peer(), station, lower, 1), QVector<qint32>{200});
+    r = cli({"--station", "1-3", "compare", "line_2.txt"});
+    QVERIFY2(r.code == 0 && r.out.isEmpty(), qPrintable(r.out + r.err));
+
+    r = cli({"record", "--channels", "07:00@1,07:00@2", "--period", "50", "--rows", "40", "--csv", "two.csv"});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    const QStringList rows = csvRows("two.csv");
+    QCOMPARE(rows.size(), 40);
+    // Each column rises with its own drive's ramp; started at their own
+    // times, the two differ.
+    int apart = 0;
+    for (const QString &row : rows)
+        apart += row.section(',', 1, 1) != row.section(',', 2, 2) ? 1 : 0;
+    QVERIFY2(apart > 30, qPrintable(rows.join('\n')));
+    QVERIFY(rows.last().section(',', 1, 1).toDouble() >= rows.first().section(',', 1, 1).toDouble());
+    QVERIFY(rows.last().section(',', 2, 2).toDouble() >= rows.first().section(',', 2, 2).toDouble());
 }
 
 // A call leaves one line in the run log: the command and how it ended.

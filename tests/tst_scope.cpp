@@ -2,6 +2,7 @@
 #include "drivesimprocess.h"
 #include "notice.h"
 #include "ptypair.h"
+#include "registermap.h"
 #include "simresponder.h"
 #include "testdir.h"
 
@@ -31,6 +32,7 @@ private slots:
     void keypadDisplayRows();
     void silentKeypadIsReopened();
     void channelAndPeriodLimits();
+    void channelsOfTwoStations();
 
 private:
     // Opens the worker on `port` at 10 ms with channel 0 on parameter 0:1
@@ -411,6 +413,56 @@ void TstScope::channelAndPeriodLimits()
     QVERIFY(lines[3].endsWith(" : Set ModOverTimeCount is 0"));
     double row[5];
     QVERIFY(!worker.PopSample(row));
+}
+
+// Two drives on one line: the link's station 5 and station 6.  The
+// parameter link switched to 6 writes there alone (each drive's value read
+// in the drive itself); a run's channels name their stations, each
+// station's channels go in a request to it, every row holds both drives'
+// values, and the fastest period counts both requests.
+void TstScope::channelsOfTwoStations()
+{
+    SimResponder line(m_catalogue, std::vector<int>{5, 6});
+    ComThread worker;
+    QVERIFY(openAt10ms(worker, line.portName()));
+    worker.StartThread();
+    const int code = regmap::codeOf(0, 2);
+    QVERIFY(worker.SetStation(6));
+    QVERIFY(worker.WritePara(0, 2, 4242));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 5000);
+    QVERIFY2(worker.IsCommOk(), qPrintable(worker.LastFailure()));
+    QCOMPARE(line.value(6, code), 4242);
+    QCOMPARE(line.value(5, code), 42);
+    QVERIFY(worker.SetStation(5));
+    QVERIFY(!worker.SetStation(248));
+
+    QVERIFY(worker.SetScopeChannel(0, 0, 2));
+    QVERIFY(worker.SetScopeChannel(1, 0, 2));
+    QVERIFY(worker.SetScopeChannel(2, 0, 0));
+    QVERIFY(worker.SetScopeChannel(3, 0, 0));
+    const int oneStation = worker.FastestScopePeriod();
+    QVERIFY(!worker.SetScopeChannel(3, 0, 0, 248));
+    QVERIFY(worker.SetScopeChannel(0, 0, 2, 6));
+    QVERIFY(worker.SetScopeChannel(3, 0, 0, 6));
+    QVERIFY2(worker.FastestScopePeriod() > oneStation,
+             qPrintable(QStringLiteral("%1 for two requests, %2 for one").arg(worker.FastestScopePeriod()).arg(oneStation)));
+    QVERIFY(worker.SetSamplingTime(qMax(20, worker.FastestScopePeriod())));
+    QVERIFY(worker.StartScope(ComThread::ScopeLoop));
+    const auto rows = waitRows(worker, 10);
+    worker.StopScope();
+    QVERIFY(rows.size() >= 10);
+    for (const auto &row : rows) {
+        QCOMPARE(row[0], 42.42);
+        QCOMPARE(row[1], 0.42);
+        QCOMPARE(row[2], 5.0);
+        QCOMPARE(row[3], 5.0);
+    }
+    // Parameter requests go to the link's station again.
+    QCOMPARE(worker.loopMode(), int(ComThread::ParaLoop));
+    QVERIFY(worker.WritePara(0, 2, 43));
+    QTRY_VERIFY_WITH_TIMEOUT(worker.IsIdle(), 5000);
+    QCOMPARE(line.value(5, code), 43);
+    QCOMPARE(line.value(6, code), 4242);
 }
 
 QTEST_GUILESS_MAIN(TstScope)
