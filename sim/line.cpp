@@ -66,7 +66,7 @@ bool Line::request(const QByteArray &frame, double seconds, Clock::time_point no
         // Held aside: the station goes on serving meanwhile.
         answer->due = now + std::chrono::milliseconds(hold) + delay;
     } else {
-        answer->due = std::max(std::max(now, s->answered) + delay, earliest);
+        answer->due = std::max({now, earliest, s->answered}) + delay;
         s->answered = answer->due;
     }
     return true;
