@@ -7,16 +7,24 @@
 // rate being tried plus ProbeMarginMs, not for the link's answer time-out:
 // the default sweep (5 rates, 4 formats, 247 stations) takes about
 // DefaultSweepSeconds.  An answer that comes after its probe, while the
-// next station is asked, still names its station (a valid frame from
-// another station at this rate and format); that station is asked again
-// with the link's full time-out at the end of the sweep of that setting.
-// Any answer from the station asked counts, a refusal too: a drive is there.
+// next station is asked or between two probes, still names its station (a
+// valid frame from another station at this rate and format); that station
+// is asked again with the link's full time-out at the end of the sweep of
+// that setting, and found with the delay it really answers after.  A late
+// answer is never taken for the next station's, nor dropped unread: input
+// is read and looked through before each probe, a probe is not written
+// over an answer still arriving, and a probe that hears another station
+// first waits its full time again for its own, which on a half-duplex line
+// can only follow.  Any answer from the station asked counts, a refusal
+// too: a drive is there.  At its end the sweep says, as a note, how long it
+// took against its estimate.
 //
 // Runs on the caller's thread and returns when done or cancelled; the
 // cancel flag is read before every probe.
 
 #include "serialport.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -41,6 +49,12 @@ public:
         int station = 0;
         int baud = 0;
         QString format;
+        // The drive's answer delay as this sweep measured it: from writing
+        // the probe to the whole answer, less the wire time of both.
+        int answerMs = 0;
+        // It answered only after its probe's wait, so the link needs a
+        // time-out longer than answerMs.
+        bool late = false;
         QString text() const { return QStringLiteral("station %1 at %2 %3").arg(station).arg(baud).arg(format); }
     };
     struct Options
@@ -83,14 +97,26 @@ public:
     bool run(const Options &options, const std::atomic<bool> &cancel, QString *error);
     bool cancelled() const { return m_cancelled; }
     const QVector<Found> &drives() const { return m_drives; }
+    // How long the last run took.
+    qint64 elapsedMs() const { return m_elapsedMs; }
+
+    // The stations whose whole answer to a probe (or refusal of it) lies in
+    // `bytes`, wherever it starts: late answers read off the line.
+    static QVector<int> answersIn(const quint8 *bytes, int length);
 
 private:
-    // The station that answered (`station`, or another one's late answer
-    // into `late`), 0 for none.
-    bool probe(int station, int baud, const Format &format, qint64 timeoutUs, QVector<int> *late);
-    void add(int station, int baud, const Format &format);
+    // True when `station` answered; another station's answer heard on the
+    // way goes into `late` (when given).
+    bool probe(int station, int baud, const Format &format, qint64 timeoutUs, QVector<int> *late, bool lateAsk);
+    // Reads what comes within `firstWaitUs`, and on until a silence of
+    // `quietUs`, and puts the stations it answers for into `late`.
+    void drain(qint64 firstWaitUs, qint64 quietUs, QVector<int> *late);
+    void add(int station, int baud, const Format &format, qint64 answerUs, bool late);
 
     std::unique_ptr<SerialPort> m_port;
     QVector<Found> m_drives;
     bool m_cancelled = false;
+    qint64 m_elapsedMs = 0;
+    // The start of a frame a probe stopped hearing at its end.
+    QByteArray m_carry;
 };

@@ -7,11 +7,13 @@
 #include "cliprocess.h"
 #include "drivescan.h"
 #include "drivesimprocess.h"
+#include "modbusframe.h"
 #include "testdir.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <thread>
@@ -37,6 +39,9 @@ private slots:
     void findsTheDriveAtItsSetting_data();
     void findsTheDriveAtItsSetting();
     void lateAnswerStillNamesItsDrive();
+    void findsEveryDriveBesideASlowOne_data();
+    void findsEveryDriveBesideASlowOne();
+    void lateAnswersAreFoundInTheInput();
     void cancelStopsWithinAProbe();
     void defaultSweepFitsItsTime();
     void badInputSaysWhy_data();
@@ -108,6 +113,66 @@ void TstDriveScan::lateAnswerStillNamesItsDrive()
     QVERIFY2(scan.run(o, never, &error), qPrintable(error));
     QCOMPARE(scan.drives().size(), 1);
     QCOMPARE(scan.drives().first().text(), QStringLiteral("station 12 at 115200 8N1"));
+}
+
+void TstDriveScan::findsEveryDriveBesideASlowOne_data()
+{
+    QTest::addColumn<QString>("stations");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("1 slow, 2 and 3") << "1,2,3" << "1 2 3";
+    QTest::newRow("1 slow and 3 alone") << "1,3" << "1 3";
+}
+
+// Station 1 answers 40 ms late, on a line paced as a real one: its answer
+// comes while other stations are asked, and must neither be lost nor cost
+// them theirs.  Each sweep of the same line finds the same drives, the slow
+// one with the delay it answers after.
+void TstDriveScan::findsEveryDriveBesideASlowOne()
+{
+    QFETCH(QString, stations);
+    QFETCH(QString, found);
+    DriveSimProcess sim({"--link", "ttySIM0", "--pace", "--slave", stations, "--fault", "1:delay:40"},
+                        QStringLiteral("KT100.cfg"));
+    QVERIFY2(sim.start(), qPrintable(sim.errors()));
+    for (int sweep = 1; sweep <= 5; ++sweep) {
+        const Run r = cli({"--port", "ttySIM0", "scan", "--stations", "1-6", "--bauds", "19200", "--formats", "8N1"});
+        QStringList names;
+        for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts))
+            names << line.section(' ', 1, 1);
+        names.sort();
+        QVERIFY2(r.code == 0 && names.join(' ') == found,
+                 qPrintable(QStringLiteral("sweep %1: exit %2\n%3%4").arg(sweep).arg(r.code).arg(r.out, r.err)));
+        static const QRegularExpression slow(QStringLiteral("station 1 at 19200 8N1 answers late, (\\d+) ms after"));
+        const QRegularExpressionMatch m = slow.match(r.err);
+        QVERIFY2(m.hasMatch(), qPrintable(r.err));
+        QVERIFY2(m.captured(1).toInt() >= 40 && m.captured(1).toInt() < 500, qPrintable(r.err));
+        QCOMPARE(r.err.count("answers late"), 1);
+        QVERIFY2(r.err.contains(QRegularExpression("swept 6 probes in \\d+\\.\\d s, estimated 0\\.1 s")),
+                 qPrintable(r.err));
+    }
+}
+
+// Whole answers anywhere in the bytes read, a refusal too; broken ones and
+// a write's echo are none.
+void TstDriveScan::lateAnswersAreFoundInTheInput()
+{
+    auto withCrc = [](QByteArray frame) {
+        const quint16 crc = modbus::crc16(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
+        frame.append(char(crc & 0xFF));
+        frame.append(char(crc >> 8));
+        return frame;
+    };
+    const QByteArray answer1 = withCrc(QByteArray::fromHex("010304000186a0"));
+    const QByteArray refusal7 = withCrc(QByteArray::fromHex("078302"));
+    const QByteArray echo9 = withCrc(QByteArray::fromHex("091080000002"));
+    QByteArray broken = withCrc(QByteArray::fromHex("020304000186a0"));
+    broken[4] = 0;
+    const QByteArray bytes = QByteArray("\xff\x00", 2) + answer1.left(3) + answer1 + broken + echo9 + refusal7 + answer1;
+    const QVector<int> stations =
+        DriveScan::answersIn(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
+    QCOMPARE(stations, (QVector<int>{1, 7}));
+    QCOMPARE(DriveScan::answersIn(reinterpret_cast<const quint8 *>(answer1.constData()), answer1.size() - 1),
+             QVector<int>{});
 }
 
 void TstDriveScan::cancelStopsWithinAProbe()

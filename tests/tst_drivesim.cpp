@@ -1,6 +1,7 @@
 #include "cmodbus.h"
 #include "drivesimprocess.h"
 #include "linkdriver.h"
+#include "serialport.h"
 #include "testdir.h"
 
 #include <QtTest>
@@ -32,6 +33,9 @@ private slots:
     void otherSlaveAddressIsIgnored();
     void pacedRepliesTakeLineTime();
     void tableDownloadIsPrinted();
+    void aLineAnswersInTurn();
+    void badStationsAreRefused_data();
+    void badStationsAreRefused();
     void stopsAndRemovesItsLink();
     void neverReplacesAFile();
     void refusesACatalogueItCannotServe_data();
@@ -264,11 +268,79 @@ void TstDriveSim::tableDownloadIsPrinted()
     }
     QCOMPARE(m_link.write_registers(m_ctx, 0x9000, 48, regs), 48);
     QCOMPARE(finishTransaction(m_link, m_ctx, CycleMs), 48);
-    QVERIFY(m_sim->waitForOutput("table X: 1000 2000 3000 4000 5000 6000 7000 8000 9000 10000 11000 12000 "
+    QVERIFY(m_sim->waitForOutput("station 5: table X: 1000 2000 3000 4000 5000 6000 7000 8000 9000 10000 11000 12000 "
                                  "Y: -1 -2 -3 -4 -5 -6 -7 -8 -9 -10 -11 -12\n"));
     // Anything but the whole table is refused.
     QCOMPARE(m_link.write_registers(m_ctx, 0x9000, 46, regs), 46);
     QCOMPARE(finishTransaction(m_link, m_ctx, CycleMs), int(modbus::ReplyRejected));
+}
+
+// Two drives on one paced line: station 1 answers 60 ms late, station 2 at
+// once.  Asked one after the other, station 2's answer comes first and
+// whole, station 1's after its delay, and neither breaks into the other.
+void TstDriveSim::aLineAnswersInTurn()
+{
+    DriveSimProcess sim({"--slave", "1,2", "--pace", "--fault", "1:delay:60"});
+    QVERIFY2(sim.start(), qPrintable(sim.errors()));
+    QVERIFY(sim.waitForOutput("drivesim: station 1, motor starts at 0.0 s, faults delay:60\n"
+                              "drivesim: station 2, motor starts at 2.0 s\n"));
+    std::unique_ptr<SerialPort> port = SerialPort::createSystemPort();
+    QVERIFY(port->open("ttySIM0"));
+    QVERIFY(port->applySettings({19200, 8, 1, 'N'}));
+    auto request = [](int station) {
+        quint8 frame[modbus::MaxFrameLength];
+        const int length = modbus::buildReadRequest(frame, station, address(1, 0), 2);
+        return QByteArray(reinterpret_cast<const char *>(frame), modbus::appendCrc(frame, length));
+    };
+    // Parameter 01:00 holds 11 in both.
+    auto answer = [](int station) {
+        const QByteArray frame = QByteArray(1, char(station)) + QByteArray::fromHex("03040000000b");
+        const quint16 crc = modbus::crc16(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
+        return frame + char(crc & 0xFF) + char(crc >> 8);
+    };
+    const QByteArray expected = answer(2) + answer(1);
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray both = request(1) + request(2);
+    QCOMPARE(port->write(reinterpret_cast<const quint8 *>(both.constData()), both.size()), both.size());
+    QByteArray heard;
+    qint64 station1At = -1;
+    while (clock.elapsed() < 1000 && heard.size() < expected.size()) {
+        quint8 bytes[64];
+        const int n = port->read(bytes, sizeof bytes, 20);
+        QVERIFY(n >= 0);
+        if (heard.size() <= 9 && heard.size() + n > 9)
+            station1At = clock.elapsed();
+        heard.append(reinterpret_cast<const char *>(bytes), n);
+    }
+    QCOMPARE(heard.toHex(), expected.toHex());
+    QVERIFY2(station1At >= 60, qPrintable(QString::number(station1At)));
+    port->close();
+}
+
+void TstDriveSim::badStationsAreRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("station 0") << QStringList{"--slave", "0,1"} << "'0' is no station or range of stations within 1-247";
+    QTest::newRow("backwards range") << QStringList{"--slave", "3-1"} << "'3-1' is no station";
+    QTest::newRow("twice") << QStringList{"--slave", "1-3,2"} << "station 2 is given twice";
+    QTest::newRow("fault of a station not played") << QStringList{"--slave", "1,2", "--fault", "4:delay:40"}
+                                                   << "fault 4:delay:40: station 4 is not one of --slave";
+    QTest::newRow("unknown fault of a station") << QStringList{"--slave", "1,2", "--fault", "2:slow"}
+                                                << "unknown fault kind 'slow'";
+    QTest::newRow("keypad of several") << QStringList{"--slave", "1,2", "--keybus"} << "--keybus plays one drive";
+}
+
+void TstDriveSim::badStationsAreRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    DriveSimProcess sim(args);
+    QCOMPARE(sim.runToEnd(), 2);
+    const QString errors = sim.errors();
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+    QVERIFY(!QFileInfo::exists("ttySIM0"));
 }
 
 void TstDriveSim::stopsAndRemovesItsLink()

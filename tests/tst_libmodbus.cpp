@@ -1,6 +1,7 @@
 #include "cmodbus.h"
 #include "drivesimprocess.h"
 #include "linkdriver.h"
+#include "modbuspeer.h"
 #include "ptypair.h"
 #include "testdir.h"
 
@@ -19,6 +20,8 @@ private slots:
     void cleanup() { m_dir.reset(); }
     void ourLinkAgainstLibmodbusSlave();
     void libmodbusMasterAgainstDriveSim();
+    void eachStationOfALineHoldsItsOwn_data();
+    void eachStationOfALineHoldsItsOwn();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -144,6 +147,50 @@ void TstLibModbus::libmodbusMasterAgainstDriveSim()
 
     modbus_close(mb);
     modbus_free(mb);
+}
+
+void TstLibModbus::eachStationOfALineHoldsItsOwn_data()
+{
+    QTest::addColumn<bool>("overTcp");
+    QTest::newRow("one terminal") << false;
+    QTest::newRow("Modbus TCP, stations as unit identifiers") << true;
+}
+
+// Three drives on one line: libmodbus writes one, the others keep their
+// values; each motor starts in its turn; a station not played is silent.
+void TstLibModbus::eachStationOfALineHoldsItsOwn()
+{
+    QFETCH(bool, overTcp);
+    const int port = freeTcpPort();
+    DriveSimProcess sim(overTcp ? QStringList{"--slave", "1-3", "--tcp", QString::number(port)}
+                                : QStringList{"--slave", "1,2,3"});
+    QVERIFY2(sim.start(), qPrintable(sim.errors()));
+    QVERIFY2(sim.output().contains("drivesim: slaves 1,2,3, "), qPrintable(sim.output()));
+    auto peer = [&] { return overTcp ? modbus_new_tcp("127.0.0.1", port) : modbus_new_rtu("ttySIM0", 19200, 'N', 8, 1); };
+
+    const int written = parameterAddress(1, 1);
+    for (int station : {1, 2, 3})
+        QCOMPARE(readPeerValues(peer(), station, written, 1), QVector<qint32>{12});
+    QVERIFY(writePeerValue(peer(), 2, written, -5000));
+    QCOMPARE(readPeerValues(peer(), 1, written, 1), QVector<qint32>{12});
+    QCOMPARE(readPeerValues(peer(), 2, written, 1), QVector<qint32>{-5000});
+    QCOMPARE(readPeerValues(peer(), 3, written, 1), QVector<qint32>{12});
+
+    // Station 1's motor ramps from the start, station 3's two stagger
+    // steps (4 s) later.
+    QTest::qWait(300);
+    const int frequency = parameterAddress(99, 0);
+    const QVector<qint32> first = readPeerValues(peer(), 1, frequency, 1);
+    const QVector<qint32> third = readPeerValues(peer(), 3, frequency, 1);
+    QCOMPARE(first.size(), 1);
+    QVERIFY2(first.at(0) > 0, qPrintable(QString::number(first.at(0))));
+    QCOMPARE(third, QVector<qint32>{0});
+
+    QVERIFY(withModbusPeer(peer(), 4, [](modbus_t *mb) {
+        modbus_set_response_timeout(mb, 0, 300000);
+        quint16 regs[2];
+        return modbus_read_registers(mb, parameterAddress(1, 1), 2, regs) == -1 && errno == ETIMEDOUT;
+    }));
 }
 
 QTEST_GUILESS_MAIN(TstLibModbus)

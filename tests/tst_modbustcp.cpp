@@ -34,19 +34,6 @@ namespace {
 constexpr int Station = 5;
 
 // A port nobody listens on right now (the system's choice of a free one).
-int freeTcpPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 QString address(int port)
 {
     return QStringLiteral("127.0.0.1:%1").arg(port);
