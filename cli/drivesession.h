@@ -21,6 +21,8 @@ public:
         // HOST or HOST:PORT of a Modbus TCP server instead of a serial port;
         // `station` is then the unit identifier.
         QString tcp;
+        // PLUGIN:INTERFACE of a CAN bus of Qt's plugins instead of both.
+        QString can;
         int baud = 19200;
         char parity = 'N';
         int dataBits = 8;

@@ -619,6 +619,9 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
         {QStringLiteral("tcp"), QStringLiteral("Modbus TCP server of the drive instead of a serial port (port 502 "
                                                "unless given); --station is then its unit identifier."),
          QStringLiteral("HOST[:PORT]")},
+        {QStringLiteral("can"), QStringLiteral("CAN bus of the drive instead (a Qt CAN plugin and its interface: "
+                                               "socketcan:can0, virtualcan:can0)."),
+         QStringLiteral("PLUGIN:INTERFACE")},
         {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200), one of ") + SerialPort::standardBaudList() + '.',
          QStringLiteral("N")},
         {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},
@@ -687,11 +690,14 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
         return fail(Usage, QStringLiteral("--format 8N1, 8E1, 8O1 or 8N2, not %1").arg(parser.value("format")));
     o.port = parser.value(QStringLiteral("port"));
     o.tcp = parser.value(QStringLiteral("tcp"));
+    o.can = parser.value(QStringLiteral("can"));
     if (!o.port.isEmpty() && !o.tcp.isEmpty())
         return fail(Usage, QStringLiteral("--port or --tcp, not both"));
-    if (o.port.isEmpty() && o.tcp.isEmpty())
+    if (!o.can.isEmpty() && (!o.port.isEmpty() || !o.tcp.isEmpty()))
+        return fail(Usage, QStringLiteral("--can or --port/--tcp, not both"));
+    if (o.port.isEmpty() && o.tcp.isEmpty() && o.can.isEmpty())
         return fail(Usage, QStringLiteral("--port DEVICE names the drive's serial port, --tcp HOST[:PORT] its Modbus "
-                                          "TCP server"));
+                                          "TCP server, --can PLUGIN:INTERFACE its CAN bus"));
     QString tcpHost;
     int tcpPort = 0;
     if (!o.tcp.isEmpty() && !TcpPort::splitAddress(o.tcp, &tcpHost, &tcpPort))

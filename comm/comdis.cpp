@@ -105,7 +105,7 @@ bool ComDis::OpenCan()
     m_overTcp = false;
     m_link = &m_can;
     m_refusal.clear();
-    m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
+    m_settingsText = m_can.Bus().isEmpty() ? QStringLiteral("AutoCAN 250 kbit/s") : QStringLiteral("CAN ") + m_can.Bus().text();
     m_linkName = m_settingsText;
     m_driveName = DriveName(CanProtocol, QString(), 0);
     m_serial.StopScope();

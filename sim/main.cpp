@@ -1,6 +1,7 @@
 // drivesim: one drive of a series catalogue, on a pseudo-terminal, for the
 // program and its tests to talk to when there is no real drive.
 
+#include "canbusserve.h"
 #include "keybusframe.h"
 #include "modbusframe.h"
 #include "simcore.h"
@@ -65,6 +66,8 @@ struct Options
     QStringList faultTexts;
     // Modbus TCP on 127.0.0.1 at this port instead of the terminal; 0 for none.
     int tcpPort = 0;
+    // A CAN bus of Qt's plugins instead of the terminal ("virtualcan:can0").
+    QString canBus;
     // Answers only while the master's side runs at `baud` with the stop bits
     // of `format`, as a drive on a real line does.
     bool strictLine = false;
@@ -116,6 +119,11 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         "--tcp PORT serves Modbus TCP on 127.0.0.1:PORT instead of a terminal (any\n"
         "number of connections; unit identifier = --slave; requests for another unit\n"
         "stay unanswered). Of the faults drop, exception, delay and late apply.\n\n"
+        "--can PLUGIN:INTERFACE answers CAN requests on that bus of Qt's CAN plugins\n"
+        "instead (virtualcan:can0 is a bus over localhost TCP, hosted by the first\n"
+        "program that joins it; the drive joins again when that host goes away). Of the\n"
+        "faults drop, exception, delay, late and busoff:N (a bus-off error frame in\n"
+        "place of every Nth answer) apply.\n\n"
         "--strict-line answers only while the master has set its port to --baud and\n"
         "the stop bits of --format, as a drive on a real line hears nothing else.\n"
         "A pseudo-terminal carries no parity, so parity is not checked.\n\n"
@@ -137,6 +145,8 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         {QStringLiteral("fault"), QStringLiteral("Inject a fault, see above."), QStringLiteral("KIND[:ARG]")},
         {QStringLiteral("tcp"), QStringLiteral("Serve Modbus TCP on 127.0.0.1:PORT instead of a terminal."),
          QStringLiteral("PORT")},
+        {QStringLiteral("can"), QStringLiteral("Answer CAN requests on this bus of Qt's CAN plugins."),
+         QStringLiteral("PLUGIN:INTERFACE")},
         {QStringLiteral("strict-line"), QStringLiteral("Answer only while the master's port runs at --baud.")},
         {QStringLiteral("keybus"), QStringLiteral("Send keypad display frames instead of answering Modbus.")},
         {QStringLiteral("keybus-period"), QStringLiteral("Display frame period in ms (default 20)."),
@@ -185,6 +195,7 @@ bool parseOptions(const QCoreApplication &app, Options *o)
     }
     o->pace = parser.isSet(QStringLiteral("pace"));
     o->strictLine = parser.isSet(QStringLiteral("strict-line"));
+    o->canBus = parser.value(QStringLiteral("can"));
     if (!number("tcp", 1, 65535, &o->tcpPort))
         return false;
     o->keyBus = parser.isSet(QStringLiteral("keybus"));
@@ -577,6 +588,13 @@ int main(int argc, char *argv[])
 
     if (o.tcpPort > 0)
         return serveTcp(drive, o);
+    if (!o.canBus.isEmpty())
+        return sim::serveCanBus(drive, o.canBus, o.faults,
+                                QStringLiteral("drivesim: %1 parameters of %2 (motor in group %3)")
+                                    .arg(drive.parameterCount())
+                                    .arg(QFileInfo(o.catalogue).fileName())
+                                    .arg(o.monitorGroup),
+                                &g_stop);
 
     QByteArray slaveName;
     int slaveFd = -1;

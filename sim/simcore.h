@@ -50,7 +50,8 @@ private:
 
 struct Fault
 {
-    enum Kind { Drop, Crc, Split, Noise, Exception, Delay, Late };
+    // BusOff: on a CAN bus, a bus-off error frame in place of every Nth answer.
+    enum Kind { Drop, Crc, Split, Noise, Exception, Delay, Late, BusOff };
     Kind kind = Drop;
     int arg = 1;
     int arg2 = 0; // late: how long the answer is held, in ms
