@@ -67,6 +67,8 @@ private:
     DriveSim &m_drive;
 };
 
+constexpr int AnnounceDelayMs = 100;
+
 int faultArg(const QVector<Fault> &faults, Fault::Kind kind)
 {
     for (const Fault &f : faults) {
@@ -160,8 +162,12 @@ int serveCanBus(DriveSim &drive, const QString &busText, const QVector<Fault> &f
     QObject::connect(device.get(), &QCanBusDevice::stateChanged, [&](QCanBusDevice::CanBusDeviceState state) {
         if (state == QCanBusDevice::ConnectedState && !announced) {
             announced = true;
-            std::printf("%s, on CAN bus %s\n", about.toLocal8Bit().constData(), bus.text().toLocal8Bit().constData());
-            std::fflush(stdout);
+            // The virtual bus hears the drive once it has named its channel
+            // to the bus's host, just after connecting.
+            QTimer::singleShot(AnnounceDelayMs, device.get(), [&] {
+                std::printf("%s, on CAN bus %s\n", about.toLocal8Bit().constData(), bus.text().toLocal8Bit().constData());
+                std::fflush(stdout);
+            });
         }
         if (state == QCanBusDevice::UnconnectedState && !*stop)
             rejoin.start(200);

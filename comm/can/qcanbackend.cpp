@@ -3,6 +3,7 @@
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QThread>
@@ -188,7 +189,8 @@ public:
         if (!m_device)
             return;
         m_device->disconnect(this);
-        m_device->disconnectDevice();
+        if (m_device->state() != QCanBusDevice::UnconnectedState)
+            m_device->disconnectDevice();
         delete m_device;
         m_device = nullptr;
     }
@@ -216,24 +218,41 @@ auto onThread(QObject *worker, Work work) -> decltype(work())
 
 } // namespace
 
+namespace {
+
+// One thread for every device of the process, to its end: the virtual bus's
+// host lives in the thread of the first device that joined it, and would
+// fall silent with a thread that ended.
+QThread *busThread()
+{
+    static QThread *thread = [] {
+        auto *t = new QThread;
+        t->setObjectName(QStringLiteral("CAN bus"));
+        t->start();
+        // Ended with the application, before the plugins' statics go.
+        qAddPostRoutine([] {
+            busThread()->quit();
+            busThread()->wait();
+        });
+        return t;
+    }();
+    return thread;
+}
+
+} // namespace
+
 QCanBackend::QCanBackend(const canbus::BusName &bus)
     : m_bus(bus)
-    , m_thread(new QThread)
 {
     canbus::quietPlugins();
-    m_thread->setObjectName(QStringLiteral("CAN bus ") + bus.text());
     m_worker = new Worker(this);
-    m_worker->moveToThread(m_thread.get());
-    m_thread->start();
+    m_worker->moveToThread(busThread());
 }
 
 QCanBackend::~QCanBackend()
 {
     close();
-    // The worker is deleted on its own thread, then the thread ends.
     QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
 }
 
 bool QCanBackend::connectDevice(QString *failure)

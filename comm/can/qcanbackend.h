@@ -1,8 +1,8 @@
 #pragma once
 // A CAN adapter reached through Qt's CAN bus plugins (SocketCAN interfaces,
 // PEAK, TinyCAN, PassThru, the virtual bus over localhost TCP) instead of the
-// vendor library.  The device lives on a thread of its own with an event
-// loop; the link's threads send and receive through a frame queue, with the
+// vendor library.  The device lives on the process's CAN bus thread, which
+// runs an event loop; the link's threads send and receive through a frame queue, with the
 // vendor library's frame record on both sides.
 
 #include "controlcan.h"
@@ -80,8 +80,7 @@ private:
     void received(const QCanBusFrame &frame);
 
     canbus::BusName m_bus;
-    std::unique_ptr<QThread> m_thread;
-    Worker *m_worker = nullptr; // lives on m_thread
+    Worker *m_worker = nullptr; // lives on the process's CAN bus thread
 
     mutable std::mutex m_lock;
     std::condition_variable m_arrived;
