@@ -110,8 +110,6 @@ int serveCanBus(DriveSim &drive, const QString &busText, const QVector<Fault> &f
     QElapsedTimer clock;
     clock.start();
     const int delayMs = faultArg(faults, Fault::Delay);
-    const int busOffEvery = faultArg(faults, Fault::BusOff);
-    quint64 requests = 0;
     bool announced = false;
 
     auto send = [&device](const VCI_CAN_OBJ &record) {
@@ -126,13 +124,6 @@ int serveCanBus(DriveSim &drive, const QString &busText, const QVector<Fault> &f
             can::Request request;
             if (!can::parse(canbus::toRecord(frame), &request))
                 continue;
-            ++requests;
-            if (busOffEvery && requests % quint64(busOffEvery) == 0) {
-                QCanBusFrame busOff(QCanBusFrame::ErrorFrame);
-                busOff.setError(QCanBusFrame::BusOffError);
-                device->writeFrame(busOff);
-                continue;
-            }
             store.seconds = clock.elapsed() / 1000.0;
             VCI_CAN_OBJ reply;
             if (!can::answer(request, store, &reply, quint32(clock.nsecsElapsed() / 100000)))

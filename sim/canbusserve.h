@@ -12,8 +12,8 @@ namespace sim {
 
 // Serves until `stop` is set; the process's exit code.  `bus` is
 // "plugin:interface" ("virtualcan:can0"); `about` starts the line printed
-// once the drive is on the bus.  Of the faults drop, exception, delay, late
-// and busoff apply.
+// once the drive is on the bus.  Of the faults drop, exception, delay and late
+// apply.
 int serveCanBus(DriveSim &drive, const QString &bus, const QVector<Fault> &faults, const QString &about,
                 const volatile std::sig_atomic_t *stop);
 

@@ -105,8 +105,7 @@ bool Fault::parse(const QString &text, Fault *fault, QString *error)
         Kind kind;
         int minimum;
     } kinds[] = {{"drop", Drop, 1}, {"crc", Crc, 1}, {"split", Split, 1},
-                 {"noise", Noise, 1}, {"exception", Exception, 1}, {"delay", Delay, 0}, {"late", Late, 1},
-                 {"busoff", BusOff, 1}};
+                 {"noise", Noise, 1}, {"exception", Exception, 1}, {"delay", Delay, 0}, {"late", Late, 1}};
     const QString name = text.section(QLatin1Char(':'), 0, 0);
     QString arg = text.section(QLatin1Char(':'), 1);
     if (name == QLatin1String("late")) {
@@ -134,7 +133,7 @@ bool Fault::parse(const QString &text, Fault *fault, QString *error)
         }
         return true;
     }
-    *error = QStringLiteral("unknown fault kind '%1' (drop, crc, split, noise, exception, delay, late, busoff)").arg(name);
+    *error = QStringLiteral("unknown fault kind '%1' (drop, crc, split, noise, exception, delay, late)").arg(name);
     return false;
 }
 

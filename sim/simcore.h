@@ -50,8 +50,7 @@ private:
 
 struct Fault
 {
-    // BusOff: on a CAN bus, a bus-off error frame in place of every Nth answer.
-    enum Kind { Drop, Crc, Split, Noise, Exception, Delay, Late, BusOff };
+    enum Kind { Drop, Crc, Split, Noise, Exception, Delay, Late };
     Kind kind = Drop;
     int arg = 1;
     int arg2 = 0; // late: how long the answer is held, in ms

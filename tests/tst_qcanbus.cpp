@@ -10,6 +10,7 @@
 #include "testdir.h"
 
 #include <QCanBus>
+#include <QCanBusFrame>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -278,15 +279,17 @@ void TstQCanBus::busFaultsSaySoOnce_data()
 {
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QString>("interface");
-    QTest::addColumn<QStringList>("driveFaults"); // empty: no drive
+    QTest::addColumn<bool>("busOff"); // the adapter reports bus-off once open
     QTest::addColumn<bool>("opens");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("missing plugin") << "nosuchcan" << "can0" << QStringList() << false
+    QTest::newRow("missing plugin") << "nosuchcan" << "can0" << false << false
                                     << R"(no CAN plugin "nosuchcan" installed (there are: )";
-    QTest::newRow("no such interface") << "socketcan" << "ktnosuch0" << QStringList() << false
+    QTest::newRow("no such interface") << "socketcan" << "ktnosuch0" << false << false
                                        << "socketcan ktnosuch0: ";
-    QTest::newRow("bus-off") << "virtualcan" << "can0" << QStringList{"--fault", "busoff:1"} << true
+    // The virtual bus carries no error frames: the adapter's report is
+    // handed to the link as the device would hand it.
+    QTest::newRow("bus-off") << "virtualcan" << "can0" << true << true
                              << "virtualcan can0: bus-off: the adapter left the bus after too many errors";
 }
 
@@ -296,20 +299,18 @@ void TstQCanBus::busFaultsSaySoOnce()
 {
     QFETCH(QString, plugin);
     QFETCH(QString, interface);
-    QFETCH(QStringList, driveFaults);
+    QFETCH(bool, busOff);
     QFETCH(bool, opens);
     QFETCH(QString, cause);
 
-    std::unique_ptr<DriveSimProcess> drive;
-    if (!driveFaults.isEmpty()) {
-        drive.reset(canDrive(driveFaults));
-        QVERIFY2(drive->start(QStringLiteral("on CAN bus")), qPrintable(drive->errors()));
-    }
     TestDir::clearLog();
     AutoCan can;
     can.UseBus({plugin, interface, 0});
     QCOMPARE(can.Open(), opens);
-    if (opens) {
+    if (busOff) {
+        QCanBusFrame report(QCanBusFrame::ErrorFrame);
+        report.setError(QCanBusFrame::BusOffError);
+        can.BusDevice()->received(report);
         quint32 value = 0;
         for (int k = 0; k < 3; ++k)
             QVERIFY(!readOne(can, 0, 3, &value));

@@ -43,6 +43,8 @@ public:
     // open adapter is closed first.
     void UseBus(const canbus::BusName &bus);
     canbus::BusName Bus() const { return m_bus ? m_bus->bus() : canbus::BusName(); }
+    // Null with the vendor library.
+    QCanBackend *BusDevice() const { return m_bus.get(); }
 
     bool IsLibraryLoaded() const { return m_api.isLoaded(); }
     // Why the adapter could not be opened or refused a frame, with its own

@@ -72,12 +72,15 @@ public:
     // What is wrong with the bus now (bus-off, a device error, the
     // connection lost); empty while all is well.
     QString fault() const;
+    // What the device hands in, on its thread: data frames for receive, error
+    // frames (bus-off, ...) for fault.  Public so that a bus-off, which the
+    // virtual bus cannot carry, can be shown to the link.
+    void received(const QCanBusFrame &frame);
 
 private:
     class Worker;
     bool connectDevice(QString *failure);
     void setFault(const QString &text);
-    void received(const QCanBusFrame &frame);
 
     canbus::BusName m_bus;
     Worker *m_worker = nullptr; // lives on the process's CAN bus thread
