@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QTextStream>
 
 SysCfg::SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
@@ -493,6 +494,12 @@ void SysCfg::offerCanBuses()
             ui->cBPortName->setCurrentIndex(0);
         m_portsAreCan = true;
     }
+    // Bus names are longer than port names: the boxes stay inside their
+    // frame, their lists as wide as the names.
+    for (QComboBox *box : {ui->cBPortName, ui->cBBandRate}) {
+        box->setMaximumWidth(box->parentWidget()->width() - box->x() - 8);
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
+    }
     ui->cBPortName->setEnabled(true);
     canBusChosen();
 }
@@ -502,7 +509,7 @@ void SysCfg::canBusChosen()
     if (!m_portsAreCan)
         return;
     const canbus::BusName bus = chosenCanBus();
-    const QString own = tr("as the interface is set");
+    const QString own = tr("interface's rate");
     const int ownAt = ui->cBBandRate->findText(own);
     if (bus.isEmpty()) {
         // The vendor's adapter runs at its fixed rate, as it always has.
