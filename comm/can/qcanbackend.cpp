@@ -210,7 +210,8 @@ template<typename Work>
 auto onThread(QObject *worker, Work work) -> decltype(work())
 {
     decltype(work()) result{};
-    if (QThread::currentThread() == worker->thread())
+    // Once the application has ended the thread, nothing else runs there.
+    if (QThread::currentThread() == worker->thread() || !worker->thread()->isRunning())
         return work();
     QMetaObject::invokeMethod(worker, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
@@ -252,7 +253,10 @@ QCanBackend::QCanBackend(const canbus::BusName &bus)
 QCanBackend::~QCanBackend()
 {
     close();
-    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    onThread(m_worker, [this] {
+        delete m_worker;
+        return true;
+    });
 }
 
 bool QCanBackend::connectDevice(QString *failure)
