@@ -5,6 +5,7 @@
 // the only witness of a write.
 
 #include "autocan.h"
+#include "framelog.h"
 #include "cliprocess.h"
 #include "drivesimprocess.h"
 #include "testdir.h"
@@ -254,9 +255,27 @@ void TstQCanBus::driveGoesAwayAndComesBack()
         drive.reset(canDrive());
         QVERIFY2(drive->start(QStringLiteral("on CAN bus")), qPrintable(drive->errors()));
     }
+    // The traffic monitor sees the bus as it sees the vendor's adapter.
+    FrameLog &log = FrameLog::instance();
+    log.clear();
+    log.setCapturing(true);
     quint32 value = 0;
     QVERIFY2(readOne(can, 0, 3, &value), qPrintable(can.LastFailure()));
     QCOMPARE(value, 5000u);
+    log.setCapturing(false);
+    std::vector<CapturedFrame> frames;
+    log.takeSince(0, &frames);
+    QCOMPARE(int(frames.size()), 2);
+    QCOMPARE(frames[0].direction, CapturedFrame::Sent);
+    QCOMPARE(frames[0].canId, quint32(AutoCan::RequestId));
+    QVERIFY(frames[0].canExtended);
+    QCOMPARE(frames[1].direction, CapturedFrame::Received);
+    QCOMPARE(frames[1].canId, 0x18FF1103u);
+    QCOMPARE(frames[1].length, quint16(8));
+    QCOMPARE(frames[1].bytes[4] | frames[1].bytes[5] << 8, 5000);
+    QCOMPARE(log.counts()[FrameLog::Requests], 1u);
+    QCOMPARE(log.counts()[FrameLog::Replies], 1u);
+    log.release();
 
     QCOMPARE(drive->stop(), 0);
     drive.reset();
