@@ -11,6 +11,19 @@ bool DriveSession::open(const Options &o, int tableAddress, QString *error)
 {
     m_dis.SetLinkTiming(o.timing);
     m_dis.SetTableAddress(tableAddress);
+    if (!o.can.isEmpty()) {
+        canbus::BusName bus;
+        if (!canbus::BusName::parse(o.can, &bus)) {
+            *error = QStringLiteral("--can PLUGIN:INTERFACE, e.g. socketcan:can0 or virtualcan:can0, not %1").arg(o.can);
+            return false;
+        }
+        m_dis.canWorker().UseBus(bus);
+        if (!m_dis.OpenCan()) {
+            *error = m_dis.LastFailure();
+            return false;
+        }
+        return true;
+    }
     const bool tcp = !o.tcp.isEmpty();
     if (!m_dis.SetProtocal((tcp ? o.tcp : o.port).toLocal8Bit(), o.baud, o.parity, o.dataBits, o.stopBits, o.station,
                            tcp ? ComDis::ModbusTcpProtocol : ComDis::ModbusRtuProtocol, 5)) {
@@ -23,7 +36,9 @@ bool DriveSession::open(const Options &o, int tableAddress, QString *error)
 
 bool DriveSession::useStation(int station)
 {
-    if (station != m_station && !m_dis.serialWorker().SetStation(station))
+    if (station == m_station)
+        return true;
+    if (station < 0 || m_station < 0 || !m_dis.serialWorker().SetStation(station))
         return false;
     m_station = station;
     return true;

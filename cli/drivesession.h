@@ -21,6 +21,8 @@ public:
         // HOST or HOST:PORT of a Modbus TCP server instead of a serial port;
         // `station` is then the unit identifier.
         QString tcp;
+        // PLUGIN:INTERFACE of a CAN bus of Qt's plugins instead of both.
+        QString can;
         int baud = 19200;
         char parity = 'N';
         int dataBits = 8;
@@ -48,6 +50,7 @@ public:
     // port is not let go between two drives of a line.  False without an
     // open Modbus link.
     bool useStation(int station);
+    // The station in use; -1 over CAN, which has none.
     int station() const { return m_station; }
 
     ComDis &dispatcher() { return m_dis; }
@@ -55,5 +58,5 @@ public:
 private:
     ParamReply *wait(ParamReply *reply);
     ComDis m_dis;
-    int m_station = 0;
+    int m_station = -1; // none: CAN, or not open
 };

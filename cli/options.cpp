@@ -193,12 +193,27 @@ static bool parseLink(const QCommandLineParser &parser, Options *o, QString *why
     }
     link.port = parser.value(QStringLiteral("port"));
     link.tcp = parser.value(QStringLiteral("tcp"));
+    link.can = parser.value(QStringLiteral("can"));
     if (!link.port.isEmpty() && !link.tcp.isEmpty()) {
         *why = QStringLiteral("--port or --tcp, not both");
         return false;
     }
-    if (link.port.isEmpty() && link.tcp.isEmpty()) {
-        *why = QStringLiteral("--port DEVICE names the drive's serial port, --tcp HOST[:PORT] its Modbus TCP server");
+    if (!link.can.isEmpty() && (!link.port.isEmpty() || !link.tcp.isEmpty())) {
+        *why = QStringLiteral("--can or --port/--tcp, not both");
+        return false;
+    }
+    if (!link.can.isEmpty()) {
+        // The CAN link reaches one drive and has no station address.
+        if (o->stationGiven) {
+            *why = QStringLiteral("--station has no meaning with --can: the CAN link reaches one drive");
+            return false;
+        }
+        o->stations = {-1};
+        link.station = -1;
+    }
+    if (link.port.isEmpty() && link.tcp.isEmpty() && link.can.isEmpty()) {
+        *why = QStringLiteral("--port DEVICE names the drive's serial port, --tcp HOST[:PORT] its Modbus TCP server, "
+                              "--can PLUGIN:INTERFACE its CAN bus");
         return false;
     }
     QString tcpHost;
@@ -224,6 +239,9 @@ bool parse(const QCoreApplication &app, Options *o, QString *why)
         {QStringLiteral("tcp"), QStringLiteral("Modbus TCP server of the drive instead of a serial port (port 502 "
                                                "unless given); --station is then its unit identifier."),
          QStringLiteral("HOST[:PORT]")},
+        {QStringLiteral("can"), QStringLiteral("CAN bus of the drive instead (a Qt CAN plugin and its interface: "
+                                               "socketcan:can0, virtualcan:can0)."),
+         QStringLiteral("PLUGIN:INTERFACE")},
         {QStringLiteral("baud"), QStringLiteral("Bit rate (default 19200), one of ") + SerialPort::standardBaudList() + '.',
          QStringLiteral("N")},
         {QStringLiteral("format"), QStringLiteral("8N1, 8E1, 8O1 or 8N2 (default 8N1)."), QStringLiteral("FMT")},

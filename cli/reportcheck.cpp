@@ -46,7 +46,7 @@ bool loadReport(Context &c, const ReportArgs &a, int station, Report *r, QString
 int otherStation(const Report &r, int station)
 {
     const int from = r.info.source.station;
-    return from >= 0 && from != station ? from : -1;
+    return from >= 0 && station >= 0 && from != station ? from : -1;
 }
 
 bool writable(const Context &c, const ReportArgs &a, int group, int index)

@@ -112,7 +112,7 @@ int checkReport(Context &c, const QString &command, const QStringList &args)
         // A file of another drive goes into this one only when the call
         // names the station.
         const int from = info.source.station;
-        if (command == QLatin1String("restore") && from >= 0 && from != station && !c.stationGiven)
+        if (command == QLatin1String("restore") && from >= 0 && station >= 0 && from != station && !c.stationGiven)
             return fail(Usage, QStringLiteral("%1 comes from station %2, the drive is station %3; nothing written: "
                                               "give --station %3 to write it into station %3 all the same")
                                    .arg(file)

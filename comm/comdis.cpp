@@ -105,9 +105,9 @@ bool ComDis::OpenCan()
     m_overTcp = false;
     m_link = &m_can;
     m_refusal.clear();
-    m_settingsText = QStringLiteral("AutoCAN 250 kbit/s");
+    m_settingsText = m_can.Bus().isEmpty() ? QStringLiteral("AutoCAN 250 kbit/s") : QStringLiteral("CAN ") + m_can.Bus().text();
     m_linkName = m_settingsText;
-    m_driveName = DriveName(CanProtocol, QString(), 0);
+    m_driveName = DriveName(CanProtocol, m_can.Bus().isEmpty() ? QString() : m_can.Bus().text(), 0);
     m_serial.StopScope();
     // Returns once the serial worker has left its loop; the port is then
     // free for other programs.
@@ -331,7 +331,7 @@ void ComDis::setLinkState(LinkState state, const QString &detail, bool settingsC
 QString ComDis::DriveName(int protocol, const QString &device, int slave)
 {
     switch (protocol) {
-    case CanProtocol: return QStringLiteral("AutoCAN");
+    case CanProtocol: return device.isEmpty() ? QStringLiteral("AutoCAN") : QStringLiteral("CAN ") + device;
     case ModbusRtuProtocol: return QStringLiteral("Modbus-RTU %1, ").arg(device) + tr("station %1").arg(slave);
     case KeyBusProtocol: return QStringLiteral("KeyBus ") + device;
     case ModbusTcpProtocol: return QStringLiteral("Modbus-TCP %1, ").arg(device) + tr("unit %1").arg(slave);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QTextStream>
 
 SysCfg::SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
@@ -34,6 +35,7 @@ SysCfg::SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
     setWindowTitle(tr("Setting"));
     connect(ui->cBSerias, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
     connect(ui->cBPortName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::UpdateOkButton);
+    connect(ui->cBPortName, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SysCfg::canBusChosen);
     createAdvanced();
     createTcpFields();
 
@@ -109,6 +111,8 @@ bool SysCfg::LoadSysCfg()
         readLinkTiming(timing, problems);
     }
 
+    readCanBus(in, problems);
+
     QStringList series;
     readSection("[INV_Series]", series, "drive series");
     ui->cBSerias->addItems(series);
@@ -118,13 +122,7 @@ bool SysCfg::LoadSysCfg()
     readSection("[Rs485DataFormate]", m_rs485DataFormate, "data format");
     ui->cBComFormat->addItems(m_rs485DataFormate);
     readSection("[Rs485Port]", m_rs485Port, "serial port");
-    ui->cBPortName->addItems(m_rs485Port);
-    // Adapters plugged into this machine come after the listed ports, so the
-    // settings file's order (and its default second port) stays as written.
-    // They are offered, never chosen for the user.
-    AddSystemPorts(ui->cBPortName, ListSystemPorts());
-    if (m_rs485Port.isEmpty())
-        ui->cBPortName->setCurrentIndex(-1);
+    offerSerialPorts();
 
     if (problems.isEmpty())
         return true;
@@ -302,7 +300,7 @@ void SysCfg::on_cBProtocal_currentIndexChanged(int index)
     if (index == AutoCanItem) {
         ui->cBBandRate->addItems(m_canBandRate);
         ui->cBComFormat->setEnabled(false);
-        ui->cBPortName->setEnabled(false);
+        offerCanBuses();
         ui->sBNodeId->setMaximum(127);
         const QSignalBlocker block(ui->cBProtocal);
         ui->cBProtocal->setCurrentIndex(AutoCanItem);
@@ -310,7 +308,10 @@ void SysCfg::on_cBProtocal_currentIndexChanged(int index)
         return;
     }
     ui->cBBandRate->addItems(m_rs485BandRate);
+    ui->cBBandRate->setEnabled(true);
     ui->cBComFormat->setEnabled(true);
+    if (m_portsAreCan)
+        offerSerialPorts();
     ui->cBPortName->setEnabled(true);
     ui->sBNodeId->setMaximum(255);
     ui->sBNodeId->setValue(5);
@@ -391,8 +392,10 @@ void SysCfg::on_pBCancel_clicked()
 bool SysCfg::SetComm()
 {
     const int protocol = ui->cBProtocal->currentIndex();
-    if (protocol == AutoCanItem)
+    if (protocol == AutoCanItem) {
+        m_dis.canWorker().UseBus(chosenCanBus());
         return m_dis.OpenCan();
+    }
     m_dis.SetLinkTiming(linkTiming());
     if (protocol == ModbusTcpItem)
         return m_dis.SetProtocal(TcpAddress().toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
@@ -420,7 +423,7 @@ QString SysCfg::ChosenDrive() const
 {
     switch (ui->cBProtocal->currentIndex()) {
     case AutoCanItem:
-        return ComDis::DriveName(ComDis::CanProtocol, QString(), 0);
+        return ComDis::DriveName(ComDis::CanProtocol, chosenCanBus().isEmpty() ? QString() : chosenCanBus().text(), 0);
     case ModbusTcpItem:
         return ComDis::DriveName(ComDis::ModbusTcpProtocol, TcpAddress(), ui->sBNodeId->value());
     default:
@@ -428,4 +431,114 @@ QString SysCfg::ChosenDrive() const
         return ComDis::DriveName(ui->cBProtocal->currentIndex() + 2, ui->cBPortName->currentText(),
                                  ui->sBNodeId->value());
     }
+}
+
+// ---------------------------------------------------------------- CAN adapters
+
+const char *const SysCfg::VendorAdapterText = "USB-CAN (ControlCAN)";
+
+void SysCfg::readCanBus(QTextStream &in, QStringList &problems)
+{
+    // Optional: files without it use the vendor's adapter.
+    m_canBus = canbus::BusName();
+    if (!HasSection(in, QStringLiteral("[CanBus]")))
+        return;
+    QStringList items;
+    QString problem;
+    if (ReadStringList(in, QStringLiteral("[CanBus]"), items, &problem) < 0) {
+        problems << problem;
+        return;
+    }
+    for (const QString &item : items) {
+        const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = item.section(QLatin1Char('='), 1).trimmed();
+        if (key == QLatin1String("CanPlugin"))
+            m_canBus.plugin = value;
+        else if (key == QLatin1String("CanInterface"))
+            m_canBus.interface = value;
+        else if (!item.trimmed().isEmpty())
+            problems << QStringLiteral("[CanBus]: %1 is not CanPlugin=... or CanInterface=...").arg(item.trimmed());
+    }
+    if (m_canBus.plugin.isEmpty() != m_canBus.interface.isEmpty()) {
+        problems << QStringLiteral("[CanBus] names a plugin and an interface, or neither");
+        m_canBus = canbus::BusName();
+    }
+}
+
+void SysCfg::offerSerialPorts()
+{
+    const QSignalBlocker block(ui->cBPortName);
+    ui->cBPortName->clear();
+    ui->cBPortName->addItems(m_rs485Port);
+    // Adapters plugged into this machine come after the listed ports, so the
+    // settings file's order (and its default second port) stays as written.
+    // They are offered, never chosen for the user.
+    AddSystemPorts(ui->cBPortName, ListSystemPorts());
+    if (m_rs485Port.isEmpty())
+        ui->cBPortName->setCurrentIndex(-1);
+    m_portsAreCan = false;
+}
+
+void SysCfg::offerCanBuses()
+{
+    {
+        const QSignalBlocker block(ui->cBPortName);
+        ui->cBPortName->clear();
+        ui->cBPortName->addItem(QString::fromLatin1(VendorAdapterText));
+        ui->cBPortName->addItems(canbus::availableBuses());
+        // The bus SysCfg.cfg names is chosen even when not there right now
+        // (an adapter not plugged in): opening it then says why.
+        if (!m_canBus.isEmpty())
+            choose(ui->cBPortName, m_canBus.text());
+        else
+            ui->cBPortName->setCurrentIndex(0);
+        m_portsAreCan = true;
+    }
+    // Bus names are longer than port names: the boxes stay inside their
+    // frame, their lists as wide as the names.
+    for (QComboBox *box : {ui->cBPortName, ui->cBBandRate}) {
+        box->setMaximumWidth(box->parentWidget()->width() - box->x() - 8);
+        box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
+    }
+    ui->cBPortName->setEnabled(true);
+    canBusChosen();
+}
+
+void SysCfg::canBusChosen()
+{
+    if (!m_portsAreCan)
+        return;
+    const canbus::BusName bus = chosenCanBus();
+    const QString own = tr("interface's rate");
+    const int ownAt = ui->cBBandRate->findText(own);
+    if (bus.isEmpty()) {
+        // The vendor's adapter runs at its fixed rate, as it always has.
+        if (ownAt >= 0)
+            ui->cBBandRate->removeItem(ownAt);
+        ui->cBBandRate->setEnabled(true);
+        return;
+    }
+    if (ownAt < 0) {
+        ui->cBBandRate->insertItem(0, own);
+        ui->cBBandRate->setCurrentIndex(0);
+    }
+    ui->cBBandRate->setEnabled(canbus::setsBitRate(bus.plugin));
+}
+
+canbus::BusName SysCfg::chosenCanBus() const
+{
+    canbus::BusName bus;
+    if (ui->cBPortName->currentIndex() <= 0 || !canbus::BusName::parse(ui->cBPortName->currentText(), &bus))
+        return canbus::BusName();
+    // "500K" -> 500000; the interface's own rate, or none to set, is 0.
+    if (ui->cBBandRate->isEnabled()) {
+        QString rate = ui->cBBandRate->currentText().trimmed().toUpper();
+        const bool kilo = rate.endsWith(QLatin1Char('K'));
+        if (kilo)
+            rate.chop(1);
+        bool ok = false;
+        const int value = rate.toInt(&ok);
+        bus.bitRate = ok ? value * (kilo ? 1000 : 1) : 0;
+    }
+    return bus;
 }

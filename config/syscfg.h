@@ -7,6 +7,7 @@
 #include "basefun.h"
 #include "catalogue.h"
 #include "cmodbus.h"
+#include "qcanbackend.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -100,6 +101,19 @@ private:
     QSpinBox *m_timeout = nullptr;
     QSpinBox *m_retries = nullptr;
     QSpinBox *m_gap = nullptr;
+
+    // The CAN adapters: the vendor's USB-CAN adapter first, then every bus
+    // of Qt's CAN plugins ("socketcan can0"), in the port box while CAN is
+    // chosen; the bit rate where the plugin lets it be set.  SysCfg.cfg's
+    // optional [CanBus] {CanPlugin=..., CanInterface=...} picks one.
+    static const char *const VendorAdapterText;
+    void readCanBus(QTextStream &in, QStringList &problems);
+    void offerCanBuses();
+    void offerSerialPorts();
+    void canBusChosen();
+    canbus::BusName chosenCanBus() const;
+    canbus::BusName m_canBus; // from SysCfg.cfg
+    bool m_portsAreCan = false;
 
     Ui::SysCfg *ui;
     QStringList m_comMode;

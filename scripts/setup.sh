@@ -6,8 +6,10 @@
 set -euo pipefail
 
 # qttools5-dev-tools and qttools5-dev: lupdate/lrelease and their CMake
-# support, for the translations.
-packages=(build-essential cmake pkg-config qtbase5-dev libqt5svg5-dev libqwt-qt5-dev qttools5-dev qttools5-dev-tools)
+# support, for the translations.  libqt5serialbus5-dev and its plugins: the
+# CAN adapters Qt speaks (SocketCAN, PEAK, TinyCAN, PassThru, the virtual bus).
+packages=(build-essential cmake pkg-config qtbase5-dev libqt5svg5-dev libqwt-qt5-dev qttools5-dev qttools5-dev-tools
+          libqt5serialbus5-dev libqt5serialbus5-plugins)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libmodbus-dev xvfb xauth clang libclang-rt-dev poppler-utils)
 fi

@@ -42,6 +42,10 @@ const char *const Description =
     "--tcp PORT serves Modbus TCP on 127.0.0.1:PORT instead of a terminal (any\n"
     "number of connections; unit identifiers = --slave; requests for another unit\n"
     "stay unanswered). Of the faults drop, exception, delay and late apply.\n\n"
+    "--can PLUGIN:INTERFACE answers CAN requests on that bus of Qt's CAN plugins\n"
+    "instead (virtualcan:can0 is a bus over localhost TCP, hosted by the first\n"
+    "program that joins it; the drive joins again when that host goes away). One\n"
+    "drive; of the faults drop, exception, delay and late apply.\n\n"
     "--strict-line answers only while the master has set its port to --baud and\n"
     "the stop bits of --format, as a drive on a real line hears nothing else.\n"
     "A pseudo-terminal carries no parity, so parity is not checked.\n\n"
@@ -113,6 +117,8 @@ bool parseOptions(const QCoreApplication &app, Options *o)
         {QStringLiteral("fault"), QStringLiteral("Inject a fault, see above."), QStringLiteral("[STATION:]KIND[:ARG]")},
         {QStringLiteral("tcp"), QStringLiteral("Serve Modbus TCP on 127.0.0.1:PORT instead of a terminal."),
          QStringLiteral("PORT")},
+        {QStringLiteral("can"), QStringLiteral("Answer CAN requests on this bus of Qt's CAN plugins."),
+         QStringLiteral("PLUGIN:INTERFACE")},
         {QStringLiteral("strict-line"), QStringLiteral("Answer only while the master's port runs at --baud.")},
         {QStringLiteral("keybus"), QStringLiteral("Send keypad display frames instead of answering Modbus.")},
         {QStringLiteral("keybus-period"), QStringLiteral("Display frame period in ms (default 20)."),
@@ -168,6 +174,7 @@ bool parseOptions(const QCoreApplication &app, Options *o)
     }
     o->pace = parser.isSet(QStringLiteral("pace"));
     o->strictLine = parser.isSet(QStringLiteral("strict-line"));
+    o->canBus = parser.value(QStringLiteral("can"));
     if (!number("tcp", 1, 65535, &o->tcpPort))
         return false;
     o->keyBus = parser.isSet(QStringLiteral("keybus"));
@@ -208,6 +215,11 @@ bool parseOptions(const QCoreApplication &app, Options *o)
     }
     if (o->keyBus && (o->slaves.size() > 1 || !o->stationFaults.isEmpty())) {
         fail(QStringLiteral("--keybus plays one drive: give one --slave and faults without a station"));
+        return false;
+    }
+    if (!o->canBus.isEmpty() && (o->slaves.size() > 1 || !o->stationFaults.isEmpty() || o->tcpPort > 0 || o->keyBus)) {
+        fail(QStringLiteral("--can plays one drive: give one --slave, faults without a station, and no --tcp "
+                            "or --keybus"));
         return false;
     }
     if (o->tcpPort > 0) {

@@ -37,6 +37,8 @@ struct Options
     QMap<int, QStringList> stationFaultTexts;
     // Modbus TCP on 127.0.0.1 at this port instead of the terminal; 0 for none.
     int tcpPort = 0;
+    // A CAN bus of Qt's plugins instead of the terminal ("virtualcan:can0").
+    QString canBus;
     // Answers only while the master's side runs at `baud` with the stop bits
     // of `format`, as a drive on a real line does.
     bool strictLine = false;

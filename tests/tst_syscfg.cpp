@@ -34,6 +34,7 @@ private slots:
     void okWithMissingCatalogue();
     void okWithCanButNoAdapterLibrary();
     void okConnectsAndHides();
+    void canBusesOfferedAndOpened();
     void linkTimingFromFileAndAdvanced();
     void dialogStaysAliveButLockedWhileLoading();
     void busyPortIsReported();
@@ -119,7 +120,10 @@ void TstSysCfg::canStartLayout()
     QComboBox *rates = child<QComboBox>(dialog, "cBBandRate");
     QCOMPARE(rates->count(), 2);
     QCOMPARE(rates->itemText(0), QStringLiteral("250K"));
-    QVERIFY(!child<QComboBox>(dialog, "cBPortName")->isEnabled());
+    // The port box offers the CAN adapters, the vendor's first and chosen.
+    QComboBox *adapters = child<QComboBox>(dialog, "cBPortName");
+    QVERIFY(adapters->isEnabled());
+    QCOMPARE(adapters->currentText(), QStringLiteral("USB-CAN (ControlCAN)"));
     QVERIFY(!child<QComboBox>(dialog, "cBComFormat")->isEnabled());
     QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 1);
     QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->maximum(), 127);
@@ -140,9 +144,12 @@ void TstSysCfg::switchingProtocolResetsChoices()
     QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("19200"));
     protocol->setCurrentIndex(1); // AutoCAN
     QCOMPARE(child<QComboBox>(dialog, "cBBandRate")->currentText(), QStringLiteral("250K"));
-    QVERIFY(!port->isEnabled());
+    QCOMPARE(port->currentText(), QStringLiteral("USB-CAN (ControlCAN)"));
+    // Back on a serial protocol the serial ports are offered again.
     protocol->setCurrentIndex(0);
     QVERIFY(port->isEnabled());
+    QCOMPARE(port->currentText(), QStringLiteral("COM2"));
+    QCOMPARE(port->itemText(0), QStringLiteral("COM1"));
 }
 
 void TstSysCfg::fewerThanFourRatesGiveBaudZero()
@@ -309,6 +316,46 @@ void TstSysCfg::okConnectsAndHides()
     QVERIFY(TestDir::logTexts().contains(QStringLiteral("ComThread: InitModbus %1 Baud is 19200 parity is E data_bit is "
                                                         "8 stop_bit is 1 slaveId is 5")
                                              .arg(line.slaveName())));
+}
+
+// With CAN, the port box lists the buses of Qt's CAN plugins after the
+// vendor's adapter; SysCfg.cfg may name one, and OK opens it.
+void TstSysCfg::canBusesOfferedAndOpened()
+{
+    writeSettings("CAN", "COM1,COM2");
+    {
+        QFile f("SysCfg.cfg");
+        QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
+        f.write("[CanBus]\n{CanPlugin=virtualcan, CanInterface=can0}\n");
+    }
+    DriveSimProcess drive({"--can", "virtualcan:can0"});
+    QVERIFY2(drive.start(QStringLiteral("on CAN bus")), qPrintable(drive.errors()));
+    SysCfg dialog(m_dis, *m_series);
+    QComboBox *port = child<QComboBox>(dialog, "cBPortName");
+    QComboBox *rates = child<QComboBox>(dialog, "cBBandRate");
+    QCOMPARE(port->itemText(0), QStringLiteral("USB-CAN (ControlCAN)"));
+    QVERIFY(port->findText("virtualcan can1") > 0);
+    QCOMPARE(port->currentText(), QStringLiteral("virtualcan can0"));
+    // The virtual bus has no bit rate to set.
+    QCOMPARE(rates->currentText(), QStringLiteral("interface's rate"));
+    QVERIFY(!rates->isEnabled());
+    port->setCurrentIndex(0);
+    QVERIFY(rates->isEnabled());
+    QCOMPARE(rates->count(), 2);
+    QCOMPARE(dialog.ChosenDrive(), QStringLiteral("AutoCAN"));
+    port->setCurrentIndex(port->findText("virtualcan can0"));
+    QCOMPARE(dialog.ChosenDrive(), QStringLiteral("CAN virtualcan can0"));
+
+    dialog.show();
+    QVERIFY(pressOk(dialog));
+    QVERIFY(m_notices->messages().isEmpty());
+    QCOMPARE(m_dis.linkState(), ComDis::LinkConnected);
+    QCOMPARE(m_dis.LinkName(), QStringLiteral("CAN virtualcan can0"));
+    quint32 value = 0;
+    QVERIFY(m_dis.canWorker().ReadPara(0, 0, &value, 1));
+    QTRY_VERIFY(m_dis.canWorker().IsIdle());
+    QVERIFY2(m_dis.canWorker().IsCommOk(), qPrintable(m_dis.canWorker().LastFailure()));
+    QCOMPARE(value, 5000u); // SIMTEST's maximum frequency
 }
 
 // The link's timing: SysCfg.cfg may give it (older files do without, and

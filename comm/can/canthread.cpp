@@ -53,15 +53,49 @@ void canthread::Shutdown()
         StopThread();
     if (m_openFlag == 1) {
         m_openFlag = 0;
-        m_api.CloseDevice(m_devType, m_devIndex);
+        if (m_bus)
+            m_bus->close();
+        else
+            m_api.CloseDevice(m_devType, m_devIndex);
     }
 }
 
 void canthread::Close()
 {
     if (m_openFlag == 1)
-        WriteSysRecord(QStringLiteral("Close ZLG CAN"));
+        WriteSysRecord(m_bus ? QStringLiteral("Close CAN bus ") + m_bus->bus().text() : QStringLiteral("Close ZLG CAN"));
     Shutdown();
+}
+
+void canthread::UseBus(const canbus::BusName &bus)
+{
+    Close();
+    m_bus.reset(bus.isEmpty() ? nullptr : new QCanBackend(bus));
+}
+
+bool canthread::openBus()
+{
+    QString failure;
+    m_busFaultLogged.set(QString());
+    if (!m_bus->open(&failure)) {
+        noteBusFault(failure);
+        setLinkFailure(failure);
+        return false;
+    }
+    WriteSysRecord(QStringLiteral("Open CAN bus OK! ") + m_bus->bus().text());
+    m_openFlag = 1;
+    setLinkFailure(QString());
+    StartThread();
+    return true;
+}
+
+void canthread::noteBusFault(const QString &fault)
+{
+    if (fault == m_busFaultLogged.get())
+        return;
+    m_busFaultLogged.set(fault);
+    if (!fault.isEmpty())
+        WriteSysRecord(QStringLiteral("CAN bus ") + fault);
 }
 
 void canthread::setLinkFailure(const QString &text)
@@ -76,6 +110,8 @@ QString canthread::LinkFailure() const
 
 QString canthread::AdapterError()
 {
+    if (m_bus)
+        return m_bus->fault();
     if (!m_api.isLoaded())
         return QString();
     VCI_ERR_INFO info{};
@@ -101,6 +137,8 @@ bool canthread::Open()
     // with a closed adapter and no word about it.
     if (m_openFlag == 1)
         Close();
+    if (m_bus)
+        return openBus();
     if (!m_api.isLoaded()) {
         WriteSysRecord(QStringLiteral("Open ZLG CAN fail!"));
         setLinkFailure(QStringLiteral("no CAN adapter library: ") + m_loadError);
@@ -148,9 +186,17 @@ bool canthread::Transmit(const VCI_CAN_OBJ &frame)
     m_wake.notify_all();
     FrameLog &log = FrameLog::instance();
     log.recordCan(CapturedFrame::Sent, frame.id, frame.extendedFlag, frame.data, frame.dataLength);
-    if (m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1) {
+    QString busFailure;
+    const bool sent = m_bus ? m_bus->transmit(frame, &busFailure)
+                            : m_api.Transmit(m_devType, m_devIndex, m_canIndex, &frame, 1) == 1;
+    if (sent) {
         log.count(FrameLog::Requests);
         return true;
+    }
+    if (m_bus) {
+        noteBusFault(busFailure);
+        setLinkFailure(QStringLiteral("the CAN adapter did not send the request: ") + busFailure);
+        return false;
     }
     const QString adapter = AdapterError();
     const QString text = QStringLiteral("the CAN adapter did not send the request")
@@ -199,8 +245,9 @@ void canthread::run()
         if (m_stop)
             break;
         // A device error comes back as 0xFFFFFFFF: read as signed it is none.
-        const int received = int(m_api.Receive(m_devType, m_devIndex, m_canIndex, frames, ReceiveBufferFrames,
-                                               ReceiveWaitMs));
+        const int received = m_bus ? m_bus->receive(frames, ReceiveBufferFrames, ReceiveWaitMs)
+                                   : int(m_api.Receive(m_devType, m_devIndex, m_canIndex, frames, ReceiveBufferFrames,
+                                                       ReceiveWaitMs));
         if (received > 0) {
             // Never trust a count beyond the buffer the library was given.
             const int count = qMin(received, ReceiveBufferFrames);
@@ -209,6 +256,11 @@ void canthread::run()
                 if ((frames[i].id & 0xFFFF) == canframe::DriveReplyId)
                     DealFrame(frames[i]);
             }
+        } else if (m_bus) {
+            const QString fault = m_bus->fault();
+            noteBusFault(fault);
+            if (!fault.isEmpty())
+                setLinkFailure(fault);
         } else {
             VCI_ERR_INFO errInfo{};
             m_api.ReadErrInfo(m_devType, m_devIndex, m_canIndex, &errInfo);

@@ -5,6 +5,7 @@
 
 #include "basefun.h"
 #include "canlibrary.h"
+#include "qcanbackend.h"
 #include "runend.h"
 #include "threadtext.h"
 
@@ -36,6 +37,14 @@ public:
     bool Transmit(const VCI_CAN_OBJ &frame);
     void StartThread();
     void StopThread();
+
+    // The adapter Open uses from now on: a bus of Qt's CAN plugins
+    // ("socketcan" "can0"), or the vendor library for an empty name.  An
+    // open adapter is closed first.
+    void UseBus(const canbus::BusName &bus);
+    canbus::BusName Bus() const { return m_bus ? m_bus->bus() : canbus::BusName(); }
+    // Null with the vendor library.
+    QCanBackend *BusDevice() const { return m_bus.get(); }
 
     bool IsLibraryLoaded() const { return m_api.isLoaded(); }
     // Why the adapter could not be opened or refused a frame, with its own
@@ -72,10 +81,16 @@ protected:
 
 private:
     bool openFailed(const QString &step);
+    bool openBus();
+    // Logs a fault of the bus once, not at every look that still finds it.
+    void noteBusFault(const QString &fault);
     // Hands a received frame and what it counts as to the monitor.
     void captureReceived(const VCI_CAN_OBJ &frame);
 
     ControlCanApi m_api;   // set when made, read-only after
+    // Set while closed (UseBus); null for the vendor library.
+    std::unique_ptr<QCanBackend> m_bus;
+    ThreadText m_busFaultLogged;
     QString m_loadError;   // set when made, read-only after
     std::atomic<bool> m_stop{true};   // written by the GUI thread, read by the receive thread
     // Wakes the receive thread from its sleep: a frame sent, or the stop.

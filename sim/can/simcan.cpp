@@ -5,6 +5,7 @@
 // ready before VCI_Transmit returns, as from a fast drive.
 
 #include "simcan.h"
+#include "cananswer.h"
 #include "simcatalogue.h"
 
 #include <QByteArray>
@@ -25,12 +26,8 @@ constexpr uint32_t DeviceType = 3;
 constexpr uint32_t DeviceIndex = 0;
 constexpr uint32_t ChannelIndex = 0;
 
-constexpr uint32_t RequestId = 0x18FF0524;
-constexpr uint32_t ReplyId = 0x18FF1103;
-constexpr uint8_t ReadCommand = 0x10;
-constexpr uint8_t WriteCommand = 0x41;
-constexpr uint8_t ErrorReport = 0x90;
-constexpr uint8_t WriteAck = 0x41;
+static_assert(SimCanUnknownCommand == sim::can::UnknownCommand && SimCanNoSuchParameter == sim::can::NoSuchParameter,
+              "the tests' error codes are the drive's");
 
 enum class Reply { Normal, Error, WriteAck, Other, None };
 
@@ -106,80 +103,69 @@ bool valueOf(const Adapter &a, uint32_t group, uint32_t index, uint32_t *value)
     return true;
 }
 
-VCI_CAN_OBJ replyFrame(const Adapter &a, uint8_t command, uint8_t byte1, uint8_t index, uint8_t group)
+uint32_t timeStamp(const Adapter &a)
 {
-    VCI_CAN_OBJ frame{};
-    frame.id = ReplyId;
     // Tenths of a millisecond since the adapter was opened, as adapters count.
-    frame.timeStamp = uint32_t(a.clock.nsecsElapsed() / 100000);
-    frame.timeFlag = 1;
-    frame.extendedFlag = 1;
-    frame.dataLength = 8;
-    frame.data[0] = command;
-    frame.data[1] = byte1;
-    frame.data[2] = index;
-    frame.data[3] = group;
-    return frame;
+    return uint32_t(a.clock.nsecsElapsed() / 100000);
 }
 
-void putValue(VCI_CAN_OBJ &frame, uint32_t value)
+// The drive's values: the catalogue's defaults and what was written since
+// the adapter was opened.
+class AdapterStore : public sim::can::Store
 {
-    for (int i = 0; i < 4; ++i)
-        frame.data[4 + i] = uint8_t(value >> (8 * i));
-}
+public:
+    explicit AdapterStore(Adapter &a) : m_a(a) {}
+    int read(uint8_t group, uint8_t index, uint32_t *value) override
+    {
+        return valueOf(m_a, group, index, value) ? 0 : sim::can::NoSuchParameter;
+    }
+    int write(uint8_t group, uint8_t index, uint32_t value) override
+    {
+        uint32_t old = 0;
+        if (!valueOf(m_a, group, index, &old))
+            return sim::can::NoSuchParameter;
+        m_a.written[sim::codeOf(group, index)] = value;
+        return 0;
+    }
+
+private:
+    Adapter &m_a;
+};
 
 // What the drive says to one frame from the host; nothing to frames that are
 // not its requests.
-void answer(Adapter &a, const VCI_CAN_OBJ &request)
+void answer(Adapter &a, const VCI_CAN_OBJ &frame)
 {
-    if (request.id != RequestId || !request.extendedFlag || request.remoteFlag || request.dataLength < 4)
+    using namespace sim::can;
+    Request request;
+    if (!parse(frame, &request))
         return;
-    const uint8_t index = request.data[2];
-    const uint8_t group = request.data[3];
-    const bool write = request.data[0] == WriteCommand && request.dataLength == 8;
-    if (request.data[0] != ReadCommand && !write) {
-        a.toHost.push_back(replyFrame(a, ErrorReport, SimCanUnknownCommand, index, group));
+    VCI_CAN_OBJ out;
+    AdapterStore store(a);
+    if (request.kind == Request::Unknown) {
+        if (sim::can::answer(request, store, &out, timeStamp(a)))
+            a.toHost.push_back(out);
         return;
     }
 
-    const Reply reply = a.next;
+    const Reply next = a.next;
     a.next = Reply::Normal;
     uint32_t value = 0;
-    if (write && reply == Reply::Normal) {
-        // Value low byte first, acknowledged with the parameter it went to.
-        if (valueOf(a, group, index, &value)) {
-            value = uint32_t(request.data[4]) | uint32_t(request.data[5]) << 8 | uint32_t(request.data[6]) << 16
-                    | uint32_t(request.data[7]) << 24;
-            a.written[sim::codeOf(group, index)] = value;
-            a.toHost.push_back(replyFrame(a, WriteAck, 0, index, group));
-        } else {
-            a.toHost.push_back(replyFrame(a, ErrorReport, SimCanNoSuchParameter, index, group));
-        }
-        return;
-    }
-    switch (reply) {
+    switch (next) {
     case Reply::Normal:
-        if (valueOf(a, group, index, &value)) {
-            VCI_CAN_OBJ frame = replyFrame(a, ReadCommand, 0, index, group);
-            putValue(frame, value);
-            a.toHost.push_back(frame);
-        } else {
-            a.toHost.push_back(replyFrame(a, ErrorReport, SimCanNoSuchParameter, index, group));
-        }
+        if (sim::can::answer(request, store, &out, timeStamp(a)))
+            a.toHost.push_back(out);
         break;
     case Reply::Error:
-        a.toHost.push_back(replyFrame(a, ErrorReport, uint8_t(a.nextCode), index, group));
+        a.toHost.push_back(reply(ErrorReport, uint8_t(a.nextCode), request.index, request.group, 0, timeStamp(a)));
         break;
     case Reply::WriteAck:
-        a.toHost.push_back(replyFrame(a, WriteAck, 0, index, group));
+        a.toHost.push_back(reply(WriteAck, 0, request.index, request.group, 0, timeStamp(a)));
         break;
-    case Reply::Other: {
+    case Reply::Other:
         valueOf(a, a.nextGroup, a.nextIndex, &value);
-        VCI_CAN_OBJ frame = replyFrame(a, ReadCommand, 0, uint8_t(a.nextIndex), uint8_t(a.nextGroup));
-        putValue(frame, value);
-        a.toHost.push_back(frame);
+        a.toHost.push_back(reply(ReadCommand, 0, uint8_t(a.nextIndex), uint8_t(a.nextGroup), value, timeStamp(a)));
         break;
-    }
     case Reply::None:
         break;
     }
