@@ -296,9 +296,9 @@ void ComDis::onWorkerEnded()
         return;
     }
     // A late report of an earlier end, the request in flight now still out.
-    if (!m_link->transactionOver())
+    ParamOutcome outcome;
+    if (!m_link->takeOutcome(&outcome))
         return;
-    ParamOutcome outcome = m_link->takeOutcome();
     const Pending done = m_queue.takeFirst();
     m_inFlight = false;
     if (outcome.error == ParamOutcome::NoAnswer)

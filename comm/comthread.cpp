@@ -347,6 +347,7 @@ bool ComThread::startTransaction(Send send, quint32 *dest, int count, bool *busy
         return false;
     }
     m_scopeInFlight = false;
+    m_holdForRequest = false;
     m_txCount = count;
     const int sent = send();
     if (sent == -1) {
@@ -473,11 +474,6 @@ ParamLink::Start ComThread::startRequest(const ParamRequest &request, QString *w
     return NotSent;
 }
 
-ParamOutcome ComThread::takeOutcome()
-{
-    return m_slot.takeOutcome(m_txCount);
-}
-
 QString ComThread::portFailure() const
 {
     if (!m_modbus)
@@ -506,8 +502,13 @@ void ComThread::finishStep(StepReport &report)
 void ComThread::vacateLocked(StepReport &report)
 {
     m_slot.vacate();
-    if (m_lineWanted.exchange(false))
-        report.lineFree = true;
+    if (!m_lineWanted.exchange(false))
+        return;
+    // The waiting request goes before the next sample; a dispatcher that
+    // does not come for the line within the bound gets it after that sample.
+    report.lineFree = true;
+    m_holdUntil = Clock::now() + std::chrono::milliseconds(std::max(HoldForRequestMs, 2 * m_sampler.period()));
+    m_holdForRequest = true;
 }
 
 QString ComThread::failureText(int result) const
@@ -744,6 +745,9 @@ void ComThread::scopeStepLocked(StepReport &report)
             if (reopened)
                 report.log << QStringLiteral("Open Comm Again");
         }
+        if (m_holdForRequest && Clock::now() < m_holdUntil)
+            return;
+        m_holdForRequest = false;
         if (!m_sampler.halted())
             sendScopeRequestLocked();
         return;

@@ -46,6 +46,9 @@ public:
     static constexpr int KeyBusSilentCycles = KeyBusListener::SilentCycles;
     static constexpr int MinSamplingTime = ScopeSampler::MinSamplingTime;
     static constexpr int StopWaitMs = 500;
+    // The longest a scope sample waits for a request that was kept waiting
+    // by the sample before it.
+    static constexpr int HoldForRequestMs = 100;
     static constexpr int Channels = ScopeSampler::Channels;
     // Parameters of one read: each is a register pair.
     static constexpr int MaxReadValues = modbus::MaxReadQuantity / 2;
@@ -89,8 +92,7 @@ public:
     // Busy while a scope sample holds the line: LineFree is raised once it
     // is over.
     Start startRequest(const ParamRequest &request, QString *why) override;
-    ParamOutcome takeOutcome() override;
-    bool transactionOver() const override { return m_slot.state() == TransactionSlot::Idle; }
+    bool takeOutcome(ParamOutcome *outcome) override { return m_slot.takeOutcome(m_txCount, outcome); }
     QObject *endNotifier() override { return this; }
 
     // The worker's own request interface, for tests that drive it without
@@ -251,6 +253,10 @@ private:
     int m_txCount = 0;
     // A request of the dispatcher's found the line held by a scope sample.
     std::atomic<bool> m_lineWanted{false};
+    // Once that sample is over, the next waits for the request, at most
+    // until m_holdUntil (under m_linkLock).
+    std::atomic<bool> m_holdForRequest{false};
+    Clock::time_point m_holdUntil;
     // The serial port is gone and the run log has said so; cleared (and said)
     // when it is open again.  Written under the link lock, read by the
     // worker's loop to wake for its next try.

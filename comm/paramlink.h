@@ -10,7 +10,8 @@
 // started again once the link raises LineFree or TransactionEnded), or says
 // why it could not be sent.  The end of a started transaction is raised by
 // TransactionEnded on the link's own thread (connect it queued); takeOutcome
-// then hands over that transaction's outcome and values, once.
+// then hands over that transaction's outcome and values, once.  A scope
+// sample taken meanwhile leaves them alone.
 
 #include <QString>
 #include <QVector>
@@ -56,11 +57,10 @@ public:
 
     // NotSent: `why` says what kept the request back.
     virtual Start startRequest(const ParamRequest &request, QString *why) = 0;
-    // The outcome of the transaction whose end was raised; an empty failure
-    // when none has ended since the last take.
-    virtual ParamOutcome takeOutcome() = 0;
-    // No transaction of the dispatcher's in flight.
-    virtual bool transactionOver() const = 0;
+    // The outcome of the transaction started last, once it has ended; false
+    // while it is still out (a report of an earlier end came late) or when
+    // it has been taken already.
+    virtual bool takeOutcome(ParamOutcome *outcome) = 0;
     // The QObject that raises TransactionEnded() and LineFree().
     virtual QObject *endNotifier() = 0;
 };

@@ -99,12 +99,12 @@ bool TransactionSlot::finish(bool commOk, bool errorFrame, int code, const QStri
     } while (!m_state.compare_exchange_weak(state, Finishing, std::memory_order_acq_rel));
     m_failure.set(why);
     m_endText.set(why);
-    m_ended.store(true, std::memory_order_relaxed);
     m_commOk = commOk;
     m_errorFrame = errorFrame;
     m_lastException = code;
     if (valuesReady)
         m_valuesReady.store(true, std::memory_order_relaxed);
+    m_ended.store(true, std::memory_order_release);
     m_state.store(Idle, std::memory_order_release);
     return true;
 }
@@ -124,25 +124,23 @@ bool TransactionSlot::finishFailed(const QString &why)
     return finish(false, false, 0, why, false);
 }
 
-ParamOutcome TransactionSlot::takeOutcome(int count)
+bool TransactionSlot::takeOutcome(int count, ParamOutcome *outcome)
 {
-    ParamOutcome outcome;
-    if (m_state.load(std::memory_order_acquire) != Idle || !m_ended.exchange(false, std::memory_order_relaxed)) {
-        outcome.error = ParamOutcome::NoAnswer;
-        outcome.text = QStringLiteral("the link ended the request without an answer");
-        return outcome;
-    }
+    // Set by the finish after it wrote the outcome, with release.
+    if (!m_ended.exchange(false, std::memory_order_acq_rel))
+        return false;
+    *outcome = ParamOutcome();
     if (!m_commOk.load()) {
-        outcome.error = ParamOutcome::NoAnswer;
-        outcome.text = m_endText.get();
+        outcome->error = ParamOutcome::NoAnswer;
+        outcome->text = m_endText.get();
     } else if (m_errorFrame.load()) {
-        outcome.error = ParamOutcome::Refused;
-        outcome.text = m_endText.get();
-        outcome.exception = m_lastException.load();
+        outcome->error = ParamOutcome::Refused;
+        outcome->text = m_endText.get();
+        outcome->exception = m_lastException.load();
         m_errorFrame = false;
     } else if (m_valuesReady.exchange(false, std::memory_order_acquire)) {
         const int n = std::clamp(count, 0, capacity());
-        outcome.values = QVector<quint32>(m_values.begin(), m_values.begin() + n);
+        outcome->values = QVector<quint32>(m_values.begin(), m_values.begin() + n);
     }
-    return outcome;
+    return true;
 }

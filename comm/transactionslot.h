@@ -109,11 +109,12 @@ public:
     bool finishRefused(int code, const QString &why);
     bool finishFailed(const QString &why);
 
-    // Caller's thread, once the slot is idle after a finish: that
-    // transaction's outcome with the first `count` values of a read, once;
-    // kept apart from the failure text below, which the owner may replace
-    // meanwhile (a scope run that loses its answers).
-    ParamOutcome takeOutcome(int count);
+    // Caller's thread: the outcome of the transaction admitted last, with
+    // the first `count` values of a read, once it has finished; false before
+    // that and once taken.  Kept apart from the failure text below, which
+    // the owner may replace meanwhile (a scope run that loses its answers),
+    // and from requests of the link's own (occupy .. vacate).
+    bool takeOutcome(int count, ParamOutcome *outcome);
 
     // The outcome of the last transaction.
     bool commOk() const { return m_commOk.load(); }

@@ -300,7 +300,7 @@ void TstMdiPara::uploadReadsEveryDisplayedGroup()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Upload OK"));
     QVERIFY(m_window->progressBar()->isHidden());
-    QVERIFY(!m_window->commTimer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
     QVERIFY(!m_window->refreshTimer()->isActive());
 
     // Every value as the drive holds it, read past the window.

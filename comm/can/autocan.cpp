@@ -93,7 +93,7 @@ bool AutoCan::WritePara(quint8 group, quint8 index, quint32 value)
 ParamLink::Start AutoCan::startRequest(const ParamRequest &request, QString *why)
 {
     bool started = false;
-    if (!transactionOver()) {
+    if (m_slot.state() != TransactionSlot::Idle) {
         // Only the dispatcher starts transactions, and it waits for each to
         // end; said all the same, never refused without a reason.
         return Busy;

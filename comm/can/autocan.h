@@ -39,8 +39,7 @@ public:
     // The dispatcher's requests (ParamLink).  The CAN link reaches one
     // drive: a request naming a station is not sent.
     Start startRequest(const ParamRequest &request, QString *why) override;
-    ParamOutcome takeOutcome() override { return m_slot.takeOutcome(m_count); }
-    bool transactionOver() const override { return m_slot.state() == TransactionSlot::Idle; }
+    bool takeOutcome(ParamOutcome *outcome) override { return m_slot.takeOutcome(m_count, outcome); }
     QObject *endNotifier() override { return this; }
 
     // The link's own request interface, for tests that drive it without the
