@@ -511,11 +511,10 @@ void ComThread::vacateLocked(StepReport &report)
     m_holdForRequest = true;
 }
 
-QString ComThread::failureText(int result) const
+QString ComThread::failureText(int result, int station) const
 {
     const int tries = m_modbus->timing.tries();
     const qint64 late = m_link.lateByUs();
-    const int station = m_scopeInFlight ? m_modbus->slave : m_txStation.load();
     if (result == modbus::ReplyTimedOut && late >= 0)
         return QStringLiteral("station %1: the answer came %2 ms after the time-out of %3 ms (%4 tries)")
             .arg(station)
@@ -590,7 +589,7 @@ void ComThread::paraStepLocked(StepReport &report)
             m_link.resend_request(m_modbus);
         } else {
             m_paraRetries = 0;
-            report.transactionEnded = m_slot.finishFailed(failureText(r));
+            report.transactionEnded = m_slot.finishFailed(failureText(r, m_txStation.load()));
         }
         return;
     default:
@@ -783,7 +782,7 @@ void ComThread::scopeStepLocked(StepReport &report)
         vacateLocked(report);
         return;
     }
-    scopeFailedLocked(report, failureText(r));
+    scopeFailedLocked(report, failureText(r, m_modbus->slave));
 }
 
 void ComThread::DealKeyBus()

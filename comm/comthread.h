@@ -204,7 +204,8 @@ private:
     void paraStepLocked(StepReport &report);
     void finishStep(StepReport &report);
     void scopeFailedLocked(StepReport &report, const QString &why);
-    QString failureText(int result) const;
+    // Why the request to `station` failed, from poll_reply's `result`.
+    QString failureText(int result, int station) const;
     void scopeStepLocked(StepReport &report);
     void sendScopeRequestLocked();
     QString portFailure() const;
