@@ -88,8 +88,10 @@ public:
     bool SetSamplingTime(int milliseconds) { return m_serial.SetSamplingTime(milliseconds); }
     int samplingTime() const { return m_serial.samplingTime(); }
     int FastestScopePeriod() const { return m_serial.FastestScopePeriod(); }
+    // A row: CH1..CH4 as sampled, then milliseconds since the start.
+    using SampleRow = ComThread::SampleRow;
     // Never waits: false when nothing is queued or the worker is appending.
-    bool PopSample(double *row) { return m_serial.PopSample(row); }
+    bool PopSample(SampleRow *row) { return m_serial.PopSample(row); }
     size_t queuedScopeRows() const { return m_serial.queuedRows(); }
     // Milliseconds on the scope run's clock, the clock of the rows' times.
     double scopeElapsedMs() const { return m_serial.ScopeElapsedMs(); }

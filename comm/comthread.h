@@ -128,7 +128,7 @@ public:
     bool StartScope(int mode);
     bool StopScope();
     // Never waits: false when nothing is queued or the worker is appending.
-    bool PopSample(double *row) { return m_sampler.pop(row); }
+    bool PopSample(SampleRow *row) { return m_sampler.pop(row); }
 
     // Worker steps; public so tests can run a step without the thread.
     void DealPara();

@@ -506,7 +506,7 @@ void TstModbusTcp::tableAndScopeOverTcp()
     QVERIFY(dis.StopScope());
     int rows = 0;
     ComThread::SampleRow row{};
-    while (worker.PopSample(row.data())) {
+    while (worker.PopSample(&row)) {
         ++rows;
         QCOMPARE(row[0], 15.2);
         QVERIFY2(row[1] > 100, qPrintable(QString::number(row[1])));
