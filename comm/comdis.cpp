@@ -185,24 +185,26 @@ void ComDis::pump()
     }
 }
 
-ParamReply *ComDis::read(quint8 group, quint8 index, int count, int station)
+static ParamRequest parameterRequest(ParamRequest::Kind kind, int station, quint8 group, quint8 index)
 {
     ParamRequest request;
-    request.kind = ParamRequest::Read;
+    request.kind = kind;
     request.station = station;
     request.group = group;
     request.index = index;
+    return request;
+}
+
+ParamReply *ComDis::read(quint8 group, quint8 index, int count, int station)
+{
+    ParamRequest request = parameterRequest(ParamRequest::Read, station, group, index);
     request.count = count;
     return enqueue(request);
 }
 
 ParamReply *ComDis::write(quint8 group, quint8 index, quint32 value, int station)
 {
-    ParamRequest request;
-    request.kind = ParamRequest::Write;
-    request.station = station;
-    request.group = group;
-    request.index = index;
+    ParamRequest request = parameterRequest(ParamRequest::Write, station, group, index);
     request.value = value;
     return enqueue(request);
 }

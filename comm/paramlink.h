@@ -5,13 +5,14 @@
 // transaction at a time; the dispatcher keeps the requests waiting in order
 // and starts the next when the link says it is free.
 //
-// startRequest() either starts the transaction, says the line is busy (a request of
-// the link's own, such as a scope sample, holds it: the request waits and is
-// started again once the link raises LineFree or TransactionEnded), or says
-// why it could not be sent.  The end of a started transaction is raised by
-// TransactionEnded on the link's own thread (connect it queued); takeOutcome
-// then hands over that transaction's outcome and values, once.  A scope
-// sample taken meanwhile leaves them alone.
+// startRequest() either starts the transaction, says the line is busy (a
+// request of the link's own, such as a scope sample, holds it: the request
+// waits and is started again once the link raises LineFree or
+// TransactionEnded), or says why it could not be sent.  The end of a
+// started transaction is raised by TransactionEnded on the link's own thread
+// (connect it queued); takeOutcome then hands over that transaction's
+// outcome and values, once.  A scope sample taken meanwhile leaves them
+// alone.
 
 #include <QString>
 #include <QVector>
