@@ -293,7 +293,7 @@ bool runPeriod(const Options &o, int period, bool drain, bool capture, Figures *
     double lastTime = -1;
     auto drainOnce = [&] {
         ComThread::SampleRow row;
-        while (worker.PopSample(row.data())) {
+        while (worker.PopSample(&row)) {
             ++f->popped;
             const double step = row[ComThread::Channels] - lastTime;
             if (lastTime >= 0) {

@@ -122,21 +122,26 @@ double runSequence(MDIPara &window, const char *button, const QString &expected)
     return seconds;
 }
 
-// The reads of an upload as bare dispatcher calls, each started as soon as
-// the previous one has ended (TransactionEnded): what the window adds on top
-// shows beside it.  Seconds, or -1 on a failure.
+// Waits for a dispatcher's reply and takes it over.
+std::unique_ptr<ParamReply> answered(ParamReply *reply)
+{
+    std::unique_ptr<ParamReply> owned(reply);
+    while (!reply->isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return owned;
+}
+
+// The reads of an upload as bare dispatcher calls, each made as soon as the
+// previous reply has finished: what the window adds on top shows beside it.
+// Seconds, or -1 on a failure.
 double dispatcherUpload(ComDis &dispatcher)
 {
-    quint32 values[5];
     QElapsedTimer timer;
     timer.start();
     for (int g = 0; g < Groups; ++g) {
         for (int i = 0; i < PerGroup; i += 5) {
-            if (!dispatcher.ReadPara(quint8(g), quint8(i), values, 5))
-                return -1;
-            while (!dispatcher.IsIdle())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!dispatcher.IsCommOk() || values[0] != quint32(1000 + g * PerGroup + i))
+            const auto reply = answered(dispatcher.read(quint8(g), quint8(i), 5));
+            if (!reply->ok() || reply->values().value(0) != quint32(1000 + g * PerGroup + i))
                 return -1;
         }
     }
@@ -146,20 +151,14 @@ double dispatcherUpload(ComDis &dispatcher)
 // A download's writes and read-back as bare dispatcher calls.
 double dispatcherDownload(ComDis &dispatcher)
 {
-    auto wait = [&dispatcher] {
-        while (!dispatcher.IsIdle())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return dispatcher.IsCommOk() && !dispatcher.IsErrorFrame();
-    };
-    quint32 values[5];
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < PerGroup; ++i) {
-        if (!dispatcher.WritePara(0, quint8(i), quint32(1000 + i)) || !wait())
+        if (!answered(dispatcher.write(0, quint8(i), quint32(1000 + i)))->ok())
             return -1;
     }
     for (int i = 0; i < PerGroup; i += 5) {
-        if (!dispatcher.ReadPara(0, quint8(i), values, 5) || !wait())
+        if (!answered(dispatcher.read(0, quint8(i), 5))->ok())
             return -1;
     }
     return timer.nsecsElapsed() / 1e9;

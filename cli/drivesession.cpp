@@ -54,14 +54,18 @@ ParamReply *DriveSession::wait(ParamReply *reply)
     return reply;
 }
 
-bool DriveSession::read(int group, int index, int count, QVector<quint32> *values, QString *error)
+bool DriveSession::read(int group, int index, int count, QVector<quint32> *values, QString *error, bool *refused)
 {
     values->clear();
+    if (refused)
+        *refused = false;
     for (int at = 0; at < count; at += ComThread::MaxReadValues) {
         const int n = qMin(ComThread::MaxReadValues, count - at);
         std::unique_ptr<ParamReply> reply(wait(m_dis.read(quint8(group), quint8(index + at), n)));
         if (!reply->ok()) {
             *error = reply->errorText();
+            if (refused)
+                *refused = reply->error() == ParamReply::Refused;
             return false;
         }
         *values += reply->values();
@@ -89,9 +93,10 @@ bool DriveSession::readAll(const Catalogue &cat, ParaStore *store, QStringList *
             progress(done++, groups.size());
         const int n = cat.GetGroupFuncNum(group);
         QVector<quint32> values;
-        if (!read(group, 0, n, &values, error)) {
+        bool refused = false;
+        if (!read(group, 0, n, &values, error, &refused)) {
             // The drive answered with a refusal: the link is fine, the group is not the drive's.
-            if (m_dis.IsCommOk()) {
+            if (refused) {
                 *skipped << QStringLiteral("F%1 (%2)").arg(group, 2, 10, QLatin1Char('0')).arg(*error);
                 continue;
             }

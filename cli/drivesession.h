@@ -36,7 +36,9 @@ public:
 
     // Reads `count` parameters from (group, index), in requests the link
     // can carry; false with the cause when any request failed.
-    bool read(int group, int index, int count, QVector<quint32> *values, QString *error);
+    // `refused`, when given, says whether the drive answered with a refusal
+    // (the link is fine) rather than not at all.
+    bool read(int group, int index, int count, QVector<quint32> *values, QString *error, bool *refused = nullptr);
     // One parameter written; `refused` tells a refusal (the drive answered)
     // from a link failure.
     bool write(int group, int index, quint32 value, QString *error, bool *refused);

@@ -26,8 +26,9 @@ int get(Context &c, const QStringList &codes)
             if (!parseCode(c, code, &group, &index, &error))
                 return fail(Usage, error);
             QVector<quint32> v;
-            if (!c.drive.read(group, index, 1, &v, &error))
-                return fail(c.drive.dispatcher().IsCommOk() ? Differences : LinkProblem,
+            bool refused = false;
+            if (!c.drive.read(group, index, 1, &v, &error, &refused))
+                return fail(refused ? Differences : LinkProblem,
                             QStringLiteral("%1: %2").arg(code, error));
             const QString line = QStringLiteral("%1 %2 = %3 (raw %4)")
                                      .arg(ParaFile::Code(group, index), c.name(group, index),

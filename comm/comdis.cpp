@@ -11,8 +11,10 @@ ComDis::ComDis()
     // are taken over here, on the GUI thread.
     // Every link's end, whichever is in use; a report of a link left behind
     // is passed over in onWorkerEnded.
-    for (ParamLink *link : {static_cast<ParamLink *>(&m_serial), static_cast<ParamLink *>(&m_can)})
+    for (ParamLink *link : {static_cast<ParamLink *>(&m_serial), static_cast<ParamLink *>(&m_can)}) {
         connect(link->endNotifier(), SIGNAL(TransactionEnded()), this, SLOT(onWorkerEnded()), Qt::QueuedConnection);
+        connect(link->endNotifier(), SIGNAL(LineFree()), this, SLOT(onLineFree()), Qt::QueuedConnection);
+    }
     connect(&m_serial, &ComThread::ScopeLinkChanged, this, &ComDis::onScopeLinkChanged, Qt::QueuedConnection);
 }
 
@@ -24,7 +26,7 @@ ComDis::~ComDis()
 
 void ComDis::Shutdown()
 {
-    dropReply(QStringLiteral("the link was closed before the drive answered"));
+    dropRequests(QStringLiteral("the link was closed before the drive answered"));
     m_serial.StopScope();
     m_serial.StopThread();
     m_serial.wait();
@@ -41,7 +43,7 @@ void ComDis::Shutdown()
 bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int dataBits, int stopBits, int slave,
                          int protocol, int reserved)
 {
-    dropReply(QStringLiteral("the link was replaced before the drive answered"));
+    dropRequests(QStringLiteral("the link was replaced before the drive answered"));
     // A run on the old link ends here: its channels and period belong to it.
     const bool wasSampling = m_serial.loopMode() != ComThread::ParaLoop;
     if (wasSampling)
@@ -100,7 +102,7 @@ bool ComDis::SetProtocal(const QByteArray &device, int baud, char parity, int da
 
 bool ComDis::OpenCan()
 {
-    dropReply(QStringLiteral("the link was replaced before the drive answered"));
+    dropRequests(QStringLiteral("the link was replaced before the drive answered"));
     m_protocol = CanProtocol;
     m_overTcp = false;
     m_link = &m_can;
@@ -123,138 +125,127 @@ bool ComDis::OpenCan()
     return opened;
 }
 
-bool ComDis::refuse(const QString &why, const QString &logPrefix)
-{
-    m_refusal = why;
-    WriteSysRecord(logPrefix + why);
-    return false;
-}
-
-bool ComDis::refuseWithoutLink(const char *what)
+QString ComDis::noLinkText(const char *what) const
 {
     if (m_protocol == KeyBusProtocol)
-        return refuse(QStringLiteral("parameters cannot be %1 over the keypad bus").arg(QLatin1String(what)));
-    return refuse(QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol));
+        return QStringLiteral("parameters cannot be %1 over the keypad bus").arg(QLatin1String(what));
+    return QStringLiteral("protocol %1 is not one this program speaks").arg(m_protocol);
 }
 
-bool ComDis::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
+void ComDis::finishLater(ParamReply *reply, ParamReply::Error error, const QString &why)
 {
-    if (!m_link)
-        return refuseWithoutLink("read");
-    m_refusal.clear();
-    return m_link->ReadPara(group, index, dest, count);
+    // Queued: the asker connects to the reply after it is returned.
+    QMetaObject::invokeMethod(
+        reply, [reply, error, why] { reply->finish(error, why, 0); }, Qt::QueuedConnection);
 }
 
-bool ComDis::WritePara(quint8 group, quint8 index, quint32 value)
+ParamReply *ComDis::enqueue(const ParamRequest &request, const QString &refusal)
 {
-    if (!m_link)
-        return refuseWithoutLink("written");
-    m_refusal.clear();
-    return m_link->WritePara(group, index, value);
-}
-
-ParamReply *ComDis::started(ParamReply *reply, bool sent)
-{
-    if (sent) {
-        m_reply = reply;
+    auto *reply = new ParamReply;
+    if (!refusal.isEmpty()) {
+        WriteSysRecord(QStringLiteral("Request not sent: ") + refusal);
+        finishLater(reply, ParamReply::NotSent, refusal);
         return reply;
     }
-    const QString why = LastFailure();
-    QMetaObject::invokeMethod(
-        reply, [reply, why] { reply->finish(ParamReply::NotSent, why, 0); }, Qt::QueuedConnection);
+    m_queue.append({request, reply});
+    pump();
     return reply;
 }
 
-ParamReply *ComDis::read(quint8 group, quint8 index, int count)
+void ComDis::pump()
 {
-    auto *reply = new ParamReply;
-    m_replyValues.fill(0, qMax(0, count));
-    reply->m_values.resize(qMax(0, count));
-    return started(reply, !m_reply && ReadPara(group, index, m_replyValues.data(), count));
-}
-
-ParamReply *ComDis::write(quint8 group, quint8 index, quint32 value)
-{
-    return started(new ParamReply, !m_reply && WritePara(group, index, value));
-}
-
-void ComDis::dropReply(const QString &why)
-{
-    ParamReply *reply = m_reply;
-    m_reply = nullptr;
-    if (reply)
-        reply->finish(ParamReply::NoAnswer, why, 0);
-}
-
-void ComDis::finishReply()
-{
-    ParamReply *reply = m_reply;
-    m_reply = nullptr;
-    if (!reply)
-        return;
-    if (!IsCommOk())
-        reply->finish(ParamReply::NoAnswer, LastFailure(), 0);
-    else if (IsErrorFrame())
-        reply->finish(ParamReply::Refused, LastFailure(), LastException());
-    else {
-        reply->m_values = m_replyValues;
-        reply->finish(ParamReply::NoError, QString(), 0);
+    while (!m_inFlight && !m_queue.isEmpty()) {
+        const Pending &head = m_queue.first();
+        if (!head.reply) {
+            m_queue.removeFirst();
+            continue;
+        }
+        if (!m_link) {
+            const char *what = head.request.kind == ParamRequest::Read ? "read" : "written";
+            finishLater(head.reply, ParamReply::NotSent, noLinkText(what));
+            m_queue.removeFirst();
+            continue;
+        }
+        QString why;
+        switch (m_link->startRequest(head.request, &why)) {
+        case ParamLink::Started:
+            m_inFlight = true;
+            return;
+        case ParamLink::Busy:
+            // Started again when the link says the line is free.
+            return;
+        case ParamLink::NotSent:
+            if (why.isEmpty())
+                why = QStringLiteral("the link did not take the request");
+            WriteSysRecord(QStringLiteral("Request not sent: ") + why);
+            finishLater(head.reply, ParamReply::NotSent, why);
+            m_queue.removeFirst();
+            continue;
+        }
     }
 }
 
-static const QString TableLog = QStringLiteral("DownloadTable: ");
-
-bool ComDis::DownloadTable(const qint32 *values, int count)
+static ParamRequest parameterRequest(ParamRequest::Kind kind, int station, quint8 group, quint8 index)
 {
+    ParamRequest request;
+    request.kind = kind;
+    request.station = station;
+    request.group = group;
+    request.index = index;
+    return request;
+}
+
+ParamReply *ComDis::read(quint8 group, quint8 index, int count, int station)
+{
+    ParamRequest request = parameterRequest(ParamRequest::Read, station, group, index);
+    request.count = count;
+    return enqueue(request);
+}
+
+ParamReply *ComDis::write(quint8 group, quint8 index, quint32 value, int station)
+{
+    ParamRequest request = parameterRequest(ParamRequest::Write, station, group, index);
+    request.value = value;
+    return enqueue(request);
+}
+
+ParamReply *ComDis::writeTable(const QVector<qint32> &values, int station)
+{
+    ParamRequest request;
+    request.kind = ParamRequest::Table;
+    request.station = station;
+    request.address = m_tableAddress;
+    request.table = values;
+    QString refusal;
     if (m_protocol != ModbusRtuProtocol || !m_link)
-        return refuse(QStringLiteral("the table goes to the drive over Modbus-RTU only"), TableLog);
-    if (m_tableAddress < 0)
-        return refuse(QStringLiteral("the series catalogue gives no [TableAddr]"), TableLog);
-    if (count != TableValues)
-        return refuse(QStringLiteral("%1 values, the table holds %2").arg(count).arg(TableValues), TableLog);
-    m_refusal.clear();
-    return m_link->WriteTable(m_tableAddress, values, count);
+        refusal = QStringLiteral("the table goes to the drive over Modbus-RTU only");
+    else if (m_tableAddress < 0)
+        refusal = QStringLiteral("the series catalogue gives no [TableAddr]");
+    else if (values.size() != TableValues)
+        refusal = QStringLiteral("%1 values, the table holds %2").arg(values.size()).arg(TableValues);
+    return enqueue(request, refusal);
 }
 
-// Without a parameter link (the keypad bus) the questions describe the
-// serial worker, as they always have.
-const ParamLink &ComDis::asked() const
+void ComDis::dropRequests(const QString &why)
 {
-    if (m_link)
-        return *m_link;
-    return m_serial;
-}
-
-bool ComDis::IsIdle() const
-{
-    return asked().IsIdle();
-}
-
-bool ComDis::IsCommOk() const
-{
-    return asked().IsCommOk();
-}
-
-bool ComDis::IsErrorFrame() const
-{
-    return asked().IsErrorFrame();
-}
-
-void ComDis::ClearErrorFrame()
-{
-    const_cast<ParamLink &>(asked()).ClearErrorFrame();
-}
-
-int ComDis::LastException() const
-{
-    return asked().LastException();
+    // Taken out first: a reply's finish may make another request.
+    const QList<Pending> dropped = m_queue;
+    const bool inFlight = m_inFlight;
+    m_queue.clear();
+    m_inFlight = false;
+    for (int k = 0; k < dropped.size(); ++k) {
+        if (dropped.at(k).reply)
+            dropped.at(k).reply->finish(k == 0 && inFlight ? ParamReply::NoAnswer : ParamReply::NotSent, why, 0);
+    }
 }
 
 QString ComDis::LastFailure() const
 {
     if (!m_refusal.isEmpty())
         return m_refusal;
-    return asked().LastFailure();
+    if (m_protocol == CanProtocol)
+        return m_can.LastFailure();
+    return m_serial.LastFailure();
 }
 
 bool ComDis::StartScope(int mode)
@@ -291,20 +282,44 @@ QString ComDis::ExceptionText(int code)
     return modbus::exceptionText(code);
 }
 
+static_assert(int(ParamOutcome::Refused) == int(ParamReply::Refused) && int(ParamOutcome::NotSent) == int(ParamReply::NotSent)
+                  && int(ParamOutcome::NoAnswer) == int(ParamReply::NoAnswer),
+              "a link's outcome is a reply's error");
+
 void ComDis::onWorkerEnded()
 {
     // A report of the link left behind says nothing about this one.
-    if (sender() != const_cast<ParamLink &>(asked()).endNotifier())
+    if (!m_link || sender() != m_link->endNotifier())
         return;
-    // Hands the values over, if the window has not polled them already.
-    if (!IsIdle())
+    // No request of ours in flight: a scope sample ended as a transaction
+    // (sampling stopped while it was out); the line is free.
+    if (!m_inFlight) {
+        pump();
         return;
-    if (IsCommOk())
-        setLinkState(LinkConnected, QString());
+    }
+    // A late report of an earlier end, the request in flight now still out.
+    ParamOutcome outcome;
+    if (!m_link->takeOutcome(&outcome))
+        return;
+    const Pending done = m_queue.takeFirst();
+    m_inFlight = false;
+    if (outcome.error == ParamOutcome::NoAnswer)
+        setLinkState(LinkNoAnswer, outcome.text);
     else
-        setLinkState(LinkNoAnswer, LastFailure());
-    finishReply();
+        setLinkState(LinkConnected, QString());
+    if (done.reply) {
+        if (outcome.error == ParamOutcome::NoError && done.request.kind == ParamRequest::Read)
+            done.reply->m_values = outcome.values;
+        done.reply->finish(ParamReply::Error(outcome.error), outcome.text, outcome.exception);
+    }
     emit TransactionEnded();
+    pump();
+}
+
+void ComDis::onLineFree()
+{
+    if (m_link && sender() == m_link->endNotifier())
+        pump();
 }
 
 QString ComDis::LinkStateText(LinkState state, int slave)

@@ -2,9 +2,11 @@
 // The one object through which every window talks to the drive.  It knows
 // which protocol is in use, owns the serial worker and the CAN worker, maps a
 // parameter's group and index onto the drive's registers, and routes each
-// request, and every question about it, to the link of that protocol.  It
-// never waits: a request only starts a transaction; windows then poll
-// IsIdle (their timers) or hear TransactionEnded.
+// request to the link of that protocol.  It never waits: every request is
+// answered by a reply object that finishes once, with its own values and
+// outcome.  Requests wait in the dispatcher in the order they were made and
+// go to the link one at a time; a link busy with a scope sample makes the
+// next request wait, never refuses it.
 
 #include "autocan.h"
 #include "basefun.h"
@@ -46,30 +48,24 @@ public:
     // already); false with the cause in LastFailure and a box when it fails.
     bool OpenCan();
 
-    // The values of a read reach `dest` on this (the GUI) thread when the
-    // transaction ends: by the time IsIdle() or TransactionEnded has said
-    // so.  `dest` must stay valid until then.
-    bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
-    bool WritePara(quint8 group, quint8 index, quint32 value);
-    bool DownloadTable(const qint32 *values, int count);
+    // The requests, each answered by a reply object that finishes once
+    // (queued, on this thread) with its own values and outcome, also when
+    // the request cannot be sent; the caller owns it, and may delete it
+    // before it finishes (the request is then not sent, or its answer
+    // dropped).  `station` -1 asks the drive at the link's own station;
+    // another reaches another drive on the same line.
+    ParamReply *read(quint8 group, quint8 index, int count, int station = -1);
+    ParamReply *write(quint8 group, quint8 index, quint32 value, int station = -1);
+    // The X/Y table: TableValues values to the drive's [TableAddr].
+    ParamReply *writeTable(const QVector<qint32> &values, int station = -1);
+    // Requests made and not yet finished (the one in flight included).
+    int pendingRequests() const { return m_queue.size(); }
 
-    // The same requests answered by a reply object that finishes once
-    // (queued, on this thread), also when the link refuses the request; the
-    // caller owns it.  Only one request is in flight at a time.
-    ParamReply *read(quint8 group, quint8 index, int count);
-    ParamReply *write(quint8 group, quint8 index, quint32 value);
-
-    bool IsIdle() const;
-    bool IsCommOk() const;
-    bool IsErrorFrame() const;
-    void ClearErrorFrame();
-    // The drive's exception code for the last refused request, 0 when none.
-    int LastException() const;
     // A Modbus exception code in words with its number: "illegal data address (02)".
     static QString ExceptionText(int code);
-    // Why the last request was refused, the last transaction failed or the
-    // link could not be opened, in words, for the protocol in use; empty
-    // after a success.
+    // Why the link could not be opened, the scope could not start or the
+    // link last failed, in words, for the protocol in use.  A request's own
+    // outcome is its reply's.
     QString LastFailure() const;
 
     // Refused (false, the cause in LastFailure) without a link that can
@@ -96,8 +92,10 @@ public:
     bool SetSamplingTime(int milliseconds) { return m_serial.SetSamplingTime(milliseconds); }
     int samplingTime() const { return m_serial.samplingTime(); }
     int FastestScopePeriod() const { return m_serial.FastestScopePeriod(); }
+    // A row: CH1..CH4 as sampled, then milliseconds since the start.
+    using SampleRow = ComThread::SampleRow;
     // Never waits: false when nothing is queued or the worker is appending.
-    bool PopSample(double *row) { return m_serial.PopSample(row); }
+    bool PopSample(SampleRow *row) { return m_serial.PopSample(row); }
     size_t queuedScopeRows() const { return m_serial.queuedRows(); }
     // Milliseconds on the scope run's clock, the clock of the rows' times.
     double scopeElapsedMs() const { return m_serial.ScopeElapsedMs(); }
@@ -133,8 +131,7 @@ public:
     AutoCan &canWorker() { return m_can; }
 
 signals:
-    // A transaction has ended; its values are in the caller's destination.
-    // Raised on the GUI thread, queued after the worker's report.
+    // A request has been answered (its reply finished just before).
     void TransactionEnded();
     // The protocol, the settings or the link state changed.
     void LinkStateChanged();
@@ -142,19 +139,12 @@ signals:
     // the program's exit); a scope run on the old one has been stopped.
     void LinkReplaced();
 
-public:
-    // The parameter link in use: the serial worker for Modbus-RTU, the CAN
-    // link for CAN; none for the keypad bus, which carries no parameters.
-    ParamLink *link() const { return m_link; }
-
 private slots:
     void onWorkerEnded();
+    void onLineFree();
 
 private:
     void onScopeLinkChanged();
-    bool refuse(const QString &why, const QString &logPrefix = QString());
-    bool refuseWithoutLink(const char *what);
-    const ParamLink &asked() const;
     void setLinkState(LinkState state, const QString &detail, bool settingsChanged = false);
 
     int m_protocol = ModbusRtuProtocol;
@@ -162,13 +152,22 @@ private:
     ComThread m_serial;
     AutoCan m_can;
     ParamLink *m_link = &m_serial;
-    // The reply waiting for the transaction in flight, and where its read
-    // values land.
-    QPointer<ParamReply> m_reply;
-    QVector<quint32> m_replyValues;
-    ParamReply *started(ParamReply *reply, bool sent);
-    void finishReply();
-    void dropReply(const QString &why);
+    // The requests in the order made; the first is in flight when
+    // m_inFlight.  A reply its asker deleted is passed over.
+    struct Pending
+    {
+        ParamRequest request;
+        QPointer<ParamReply> reply;
+    };
+    QList<Pending> m_queue;
+    bool m_inFlight = false;
+    ParamReply *enqueue(const ParamRequest &request, const QString &refusal = QString());
+    // Starts the next requests until one is in flight or the link is busy.
+    void pump();
+    static void finishLater(ParamReply *reply, ParamReply::Error error, const QString &why);
+    // Every request made on the link left behind ends, saying why.
+    void dropRequests(const QString &why);
+    QString noLinkText(const char *what) const;
     int m_tableAddress = -1;
     // A refusal of the dispatcher itself (a request the protocol in use
     // cannot serve); cleared when a request starts.

@@ -303,13 +303,39 @@ bool ComThread::refuse(const QString &why)
     return false;
 }
 
+bool ComThread::refuseBusy()
+{
+    // Said, not logged: a caller that polls would fill the run log.
+    setFailure(m_keyBusListening ? QStringLiteral("the keypad bus holds the line")
+                                 : QStringLiteral("the line is busy with another request"));
+    return false;
+}
+
 template<typename Send>
-bool ComThread::startTransaction(Send send, quint32 *dest, int count)
+int ComThread::sendTo(int station, Send send)
+{
+    // The request is built with the station in the context; its answer is
+    // checked against the request as sent.  The context's station stays the
+    // link's for the scope's samples.
+    const int own = m_modbus->slave;
+    if (station >= 0)
+        m_modbus->slave = station;
+    m_txStation = m_modbus->slave;
+    const int sent = send();
+    m_modbus->slave = own;
+    return sent;
+}
+
+template<typename Send>
+bool ComThread::startTransaction(Send send, quint32 *dest, int count, bool *busy)
 {
     if (!m_modbus)
         return refuse(QStringLiteral("the serial link is not open"));
-    if (m_keyBusListening || !m_slot.admit(dest, count))
-        return false;
+    if (m_keyBusListening || !m_slot.admit(dest, count)) {
+        if (busy)
+            *busy = !m_keyBusListening;
+        return refuseBusy();
+    }
     // A port that went away is tried again for every request: one that is
     // back serves it, one still gone refuses it in words that say so.
     StepReport report;
@@ -327,6 +353,8 @@ bool ComThread::startTransaction(Send send, quint32 *dest, int count)
         return false;
     }
     m_scopeInFlight = false;
+    m_holdForRequest = false;
+    m_txCount = count;
     const int sent = send();
     if (sent == -1) {
         // Nothing was stored: the previous request must not be sent again
@@ -344,46 +372,112 @@ bool ComThread::startTransaction(Send send, quint32 *dest, int count)
     return true;
 }
 
-bool ComThread::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
+static QString stationRange(int station)
 {
-    if (!IsIdle())
-        return false;
+    return QStringLiteral("station %1 is not one a drive answers to (%2..%3)")
+        .arg(station)
+        .arg(modbus::MinSlave)
+        .arg(modbus::MaxSlave);
+}
+
+bool ComThread::startRead(int station, quint8 group, quint8 index, quint32 *dest, int count, bool *busy)
+{
+    if (station >= 0 && (station < modbus::MinSlave || station > modbus::MaxSlave))
+        return refuse(stationRange(station));
     if (group > regmap::MaxGroup)
         return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
-    if (count < 1 || count > MaxReadValues || !dest)
+    if (count < 1 || count > MaxReadValues)
         return refuse(QStringLiteral("a read of %1 parameters (1..%2 at a time)").arg(count).arg(MaxReadValues));
     return startTransaction(
-        [&] { return m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, m_slot.values()); },
-        dest, count);
+        [&] {
+            return sendTo(station, [&] {
+                return m_link.read_registers(m_modbus, parameterAddress(group, index), 2 * count, m_slot.values());
+            });
+        },
+        dest, count, busy);
+}
+
+bool ComThread::startWrite(int station, quint8 group, quint8 index, quint32 value, bool *busy)
+{
+    if (station >= 0 && (station < modbus::MinSlave || station > modbus::MaxSlave))
+        return refuse(stationRange(station));
+    if (group > regmap::MaxGroup)
+        return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
+    return startTransaction(
+        [&] {
+            return sendTo(station, [&] {
+                m_writeBuffer[0] = quint16(value >> 16);
+                m_writeBuffer[1] = quint16(value & 0xFFFF);
+                return m_link.write_registers(m_modbus, parameterAddress(group, index), 2, m_writeBuffer);
+            });
+        },
+        nullptr, 0, busy);
+}
+
+bool ComThread::startTable(int station, int address, const qint32 *values, int count, bool *busy)
+{
+    if (station >= 0 && (station < modbus::MinSlave || station > modbus::MaxSlave))
+        return refuse(stationRange(station));
+    if (count < 1 || count > MaxTableValues || !values)
+        return refuse(QStringLiteral("a table of %1 values (1..%2)").arg(count).arg(MaxTableValues));
+    return startTransaction(
+        [&] {
+            return sendTo(station, [&] {
+                for (int k = 0; k < count; ++k) {
+                    const quint32 v = quint32(values[k]);
+                    m_tableBuffer[2 * k] = quint16(v >> 16);
+                    m_tableBuffer[2 * k + 1] = quint16(v & 0xFFFF);
+                }
+                return m_link.write_registers(m_modbus, address, 2 * count, m_tableBuffer);
+            });
+        },
+        nullptr, 0, busy);
+}
+
+bool ComThread::ReadPara(quint8 group, quint8 index, quint32 *dest, int count)
+{
+    if (!dest)
+        return refuse(QStringLiteral("a read of %1 parameters with nowhere to put them").arg(count));
+    return startRead(-1, group, index, dest, count, nullptr);
 }
 
 bool ComThread::WritePara(quint8 group, quint8 index, quint32 value)
 {
-    if (!IsIdle())
-        return false;
-    if (group > regmap::MaxGroup)
-        return refuse(QStringLiteral("group %1 is not a parameter group (0..99)").arg(group));
-    return startTransaction([&] {
-        m_writeBuffer[0] = quint16(value >> 16);
-        m_writeBuffer[1] = quint16(value & 0xFFFF);
-        return m_link.write_registers(m_modbus, parameterAddress(group, index), 2, m_writeBuffer);
-    });
+    return startWrite(-1, group, index, value, nullptr);
 }
 
 bool ComThread::WriteTable(int address, const qint32 *values, int count)
 {
-    if (!IsIdle())
-        return false;
-    if (count < 1 || count > MaxTableValues)
-        return refuse(QStringLiteral("a table of %1 values (1..%2)").arg(count).arg(MaxTableValues));
-    return startTransaction([&] {
-        for (int k = 0; k < count; ++k) {
-            const quint32 v = quint32(values[k]);
-            m_tableBuffer[2 * k] = quint16(v >> 16);
-            m_tableBuffer[2 * k + 1] = quint16(v & 0xFFFF);
-        }
-        return m_link.write_registers(m_modbus, address, 2 * count, m_tableBuffer);
-    });
+    return startTable(-1, address, values, count, nullptr);
+}
+
+ParamLink::Start ComThread::startRequest(const ParamRequest &request, QString *why)
+{
+    // Wanted before the try: a sample that ends between a refused try and
+    // this mark would otherwise leave the request waiting for nothing.
+    m_lineWanted = true;
+    bool busy = false;
+    bool started = false;
+    switch (request.kind) {
+    case ParamRequest::Read:
+        started = startRead(request.station, request.group, request.index, nullptr, request.count, &busy);
+        break;
+    case ParamRequest::Write:
+        started = startWrite(request.station, request.group, request.index, request.value, &busy);
+        break;
+    case ParamRequest::Table:
+        started = startTable(request.station, request.address, request.table.constData(), request.table.size(), &busy);
+        break;
+    }
+    if (started || !busy)
+        m_lineWanted = false;
+    if (started)
+        return Started;
+    if (busy)
+        return Busy;
+    if (why)
+        *why = LastFailure();
+    return NotSent;
 }
 
 QString ComThread::portFailure() const
@@ -407,26 +501,40 @@ void ComThread::finishStep(StepReport &report)
         emit ScopeLinkChanged();
     if (report.transactionEnded)
         emit TransactionEnded();
+    if (report.lineFree)
+        emit LineFree();
 }
 
-QString ComThread::failureText(int result) const
+void ComThread::vacateLocked(StepReport &report)
+{
+    m_slot.vacate();
+    if (!m_lineWanted.exchange(false))
+        return;
+    // The waiting request goes before the next sample; a dispatcher that
+    // does not come for the line within the bound gets it after that sample.
+    report.lineFree = true;
+    m_holdUntil = Clock::now() + std::chrono::milliseconds(std::max(HoldForRequestMs, 2 * m_sampler.period()));
+    m_holdForRequest = true;
+}
+
+QString ComThread::failureText(int result, int station) const
 {
     const int tries = m_modbus->timing.tries();
     const qint64 late = m_link.lateByUs();
     if (result == modbus::ReplyTimedOut && late >= 0)
         return QStringLiteral("station %1: the answer came %2 ms after the time-out of %3 ms (%4 tries)")
-            .arg(m_modbus->slave)
+            .arg(station)
             .arg((late + 999) / 1000)
             .arg((m_link.timeoutUs() + 999) / 1000)
             .arg(tries);
     if (result == modbus::ReplyBadCrc)
-        return QStringLiteral("station %1: the answer failed its CRC check (%2 tries)").arg(m_modbus->slave).arg(tries);
+        return QStringLiteral("station %1: the answer failed its CRC check (%2 tries)").arg(station).arg(tries);
     if (result == modbus::ReplyRejected)
         return QStringLiteral("station %1 refused the request: %2")
-            .arg(m_modbus->slave)
+            .arg(station)
             .arg(modbus::exceptionText(m_link.lastException()));
     const QString who = m_modbus->port.overTcp ? QStringLiteral("unit") : QStringLiteral("station");
-    return QStringLiteral("no answer from %1 %2 after %3 tries").arg(who).arg(m_modbus->slave).arg(tries) + portFailure();
+    return QStringLiteral("no answer from %1 %2 after %3 tries").arg(who).arg(station).arg(tries) + portFailure();
 }
 
 void ComThread::DealPara()
@@ -471,11 +579,12 @@ void ComThread::paraStepLocked(StepReport &report)
     case modbus::ReplyRejected: {
         report.log << QStringLiteral("Error Frame");
         const int code = m_link.lastException();
+        const int station = m_txStation.load();
         const QString why = code ? QStringLiteral("station %1 refused the request: %2")
-                                       .arg(m_modbus->slave)
+                                       .arg(station)
                                        .arg(modbus::exceptionText(code))
                                  : QStringLiteral("station %1 answered with a reply that does not fit the request")
-                                       .arg(m_modbus->slave);
+                                       .arg(station);
         m_answered = true;
         report.transactionEnded = m_slot.finishRefused(code, why);
         return;
@@ -486,7 +595,7 @@ void ComThread::paraStepLocked(StepReport &report)
             m_link.resend_request(m_modbus);
         } else {
             m_paraRetries = 0;
-            report.transactionEnded = m_slot.finishFailed(failureText(r));
+            report.transactionEnded = m_slot.finishFailed(failureText(r, m_txStation.load()));
         }
         return;
     default:
@@ -591,7 +700,7 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
         report.log << QStringLiteral("Scope sampling lost its answers: ") + why;
     }
     if (!verdict.reopen) {
-        m_slot.vacate();
+        vacateLocked(report);
         return;
     }
     // The link stays this step's until the port is open again: a window's
@@ -599,7 +708,7 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
     // closed and opened, or into whatever port got its descriptor meanwhile.
     m_link.close(m_modbus);
     const bool reopened = m_link.connect(m_modbus) == 0;
-    m_slot.vacate();
+    vacateLocked(report);
     if (reopened) {
         report.log << QStringLiteral("Open Comm Again");
     } else {
@@ -627,13 +736,23 @@ void ComThread::scopeStepLocked(StepReport &report)
     if (state == Idle) {
         // A new cycle: the worker's loop calls this step once per period
         // while no request is out.
+        // The reopen holds the line as the failed sample's does: a window's
+        // request admitted meanwhile would be written into the port while it
+        // is closed and opened.  A request admitted first goes first; the
+        // reopen waits for the next cycle.
         if (m_modbus && m_sampler.reopenDue()) {
+            if (!m_slot.occupy())
+                return;
             m_link.close(m_modbus);
             const bool reopened = m_link.connect(m_modbus) == 0;
             m_sampler.reopened(reopened);
+            vacateLocked(report);
             if (reopened)
                 report.log << QStringLiteral("Open Comm Again");
         }
+        if (m_holdForRequest && Clock::now() < m_holdUntil)
+            return;
+        m_holdForRequest = false;
         if (!m_sampler.halted())
             sendScopeRequestLocked();
         return;
@@ -650,7 +769,7 @@ void ComThread::scopeStepLocked(StepReport &report)
         m_slot.take();
     if (!m_modbus) {
         m_scopeInFlight = false;
-        m_slot.vacate();
+        vacateLocked(report);
         return;
     }
     const int r = m_link.poll_reply(m_modbus);
@@ -658,21 +777,26 @@ void ComThread::scopeStepLocked(StepReport &report)
         return;
     m_scopeInFlight = false;
     if (r >= 0) {
-        // The first answer of a link tells the windows it is connected.
-        if (!m_answered.exchange(true))
+        // The first answer of a run tells the windows the link is connected.
+        m_answered = true;
+        if (!m_runAnswered.exchange(true))
             report.scopeLinkChanged = true;
         if (m_sampler.answered()) {
             setFailure(QString());
             report.scopeLinkChanged = true;
             report.log << QStringLiteral("Scope sampling gets its answers again");
         }
-        m_slot.vacate();
-        // The channels of the cycle's next station are asked at once.
-        if (m_sampler.cycleOpen())
+        if (m_sampler.cycleOpen()) {
+            // The channels of the cycle's next station are asked at once; a
+            // waiting request goes once the cycle is whole.
+            m_slot.vacate();
             sendScopeRequestLocked();
+        } else {
+            vacateLocked(report);
+        }
         return;
     }
-    scopeFailedLocked(report, failureText(r));
+    scopeFailedLocked(report, failureText(r, m_modbus->slave));
 }
 
 void ComThread::DealKeyBus()
@@ -709,6 +833,9 @@ bool ComThread::StartScope(int mode)
         // The worker's own counters, which its scope step keeps under the lock.
         std::lock_guard<std::mutex> lock(m_linkLock);
         m_sampler.resetFailures();
+        // The run's first answer tells the windows the drive is there,
+        // whatever answered before it.
+        m_runAnswered = false;
     }
     // The mode goes last: the worker's scope step may send a request as soon
     // as it sees it, and that request must carry the new channels.

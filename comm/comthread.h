@@ -46,6 +46,9 @@ public:
     static constexpr int KeyBusSilentCycles = KeyBusListener::SilentCycles;
     static constexpr int MinSamplingTime = ScopeSampler::MinSamplingTime;
     static constexpr int StopWaitMs = 500;
+    // The longest a scope sample waits for a request that was kept waiting
+    // by the sample before it.
+    static constexpr int HoldForRequestMs = 100;
     static constexpr int Channels = ScopeSampler::Channels;
     // Parameters of one read: each is a register pair.
     static constexpr int MaxReadValues = modbus::MaxReadQuantity / 2;
@@ -88,30 +91,39 @@ public:
     void CloseModbus();
     void CloseKeyBus();
 
-    // The values are decoded into the worker's own buffer and copied to
-    // `dest` on the caller's thread once the transaction is over, by the
-    // IsIdle() that finds it so (or the next ReadPara); nothing else ever
-    // writes there.  `dest` must stay valid until then.  A request the link
-    // refuses leaves the worker idle and says why in LastFailure().
-    bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count) override;
-    bool WritePara(quint8 group, quint8 index, quint32 value) override;
+    // The dispatcher's requests (ParamLink): a request for another station
+    // goes out on the same port, its answer checked against that station.
+    // Busy while a scope sample holds the line: LineFree is raised once it
+    // is over.
+    Start startRequest(const ParamRequest &request, QString *why) override;
+    bool takeOutcome(ParamOutcome *outcome) override { return m_slot.takeOutcome(m_txCount, outcome); }
+    QObject *endNotifier() override { return this; }
+
+    // The worker's own request interface, for tests that drive it without
+    // the dispatcher: the values are decoded into the worker's own buffer
+    // and copied to `dest` on the caller's thread once the transaction is
+    // over, by the IsIdle() that finds it so (or the next ReadPara); nothing
+    // else ever writes there.  `dest` must stay valid until then.  A request
+    // the link refuses (a busy line too) leaves the worker as it was and
+    // says why in LastFailure().
+    bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count);
+    bool WritePara(quint8 group, quint8 index, quint32 value);
     // One write of `count` 32-bit values (high word first) from `address`,
     // finished and reported like a parameter write.
-    bool WriteTable(int address, const qint32 *values, int count) override;
+    bool WriteTable(int address, const qint32 *values, int count);
     static constexpr int MaxTableValues = 24;
     // False also while the keypad bus is listened to.
-    bool IsIdle() const override;
-    bool IsCommOk() const override { return m_slot.commOk(); }
-    bool IsErrorFrame() const override { return m_slot.errorFrame(); }
-    void ClearErrorFrame() override { m_slot.clearErrorFrame(); }
-    QObject *endNotifier() override { return this; }
+    bool IsIdle() const;
+    bool IsCommOk() const { return m_slot.commOk(); }
+    bool IsErrorFrame() const { return m_slot.errorFrame(); }
+    void ClearErrorFrame() { m_slot.clearErrorFrame(); }
     // The drive's exception code when the last transaction ended in a refusal
     // (IsErrorFrame); 0 when it ended otherwise or the refusal carried none.
-    int LastException() const override { return m_slot.lastException(); }
+    int LastException() const { return m_slot.lastException(); }
     int GetLoopCount() const { return m_loopCount.load(); }
     // Why the last transaction failed or the link could not be opened, in
     // words; empty after a success.
-    QString LastFailure() const override;
+    QString LastFailure() const;
 
     // Scope acquisition: the sampler's, run from this worker's loop.
     // `station` 0: the link's own.
@@ -124,7 +136,7 @@ public:
     bool StartScope(int mode);
     bool StopScope();
     // Never waits: false when nothing is queued or the worker is appending.
-    bool PopSample(double *row) { return m_sampler.pop(row); }
+    bool PopSample(SampleRow *row) { return m_sampler.pop(row); }
 
     // Worker steps; public so tests can run a step without the thread.
     void DealPara();
@@ -148,6 +160,10 @@ signals:
     // Raised on the worker thread when a parameter transaction has ended;
     // connect it queued.
     void TransactionEnded();
+    // Raised on the worker thread when a scope sample that kept a request
+    // of the dispatcher's waiting (startRequest said Busy) is over; connect it
+    // queued.
+    void LineFree();
     // Raised on the worker thread when sampling loses its answers or gets
     // them again (IsScopeLinkOk); connect it queued.
     void ScopeLinkChanged();
@@ -167,8 +183,18 @@ private:
     bool openModbus(const QString &device, Make make, const QString &unsupported, const QString &opened);
     // Starts a parameter transaction whose request `send` writes, its read
     // values for dest[0..count); false and idle when the link refuses it.
+    // False and idle when the link refuses it (why in LastFailure), or
+    // `busy` set when the line is held.
     template<typename Send>
-    bool startTransaction(Send send, quint32 *dest = nullptr, int count = 0);
+    bool startTransaction(Send send, quint32 *dest = nullptr, int count = 0, bool *busy = nullptr);
+    // Checked requests of either interface; `station` -1 for the link's own.
+    bool startRead(int station, quint8 group, quint8 index, quint32 *dest, int count, bool *busy);
+    bool startWrite(int station, quint8 group, quint8 index, quint32 value, bool *busy);
+    bool startTable(int station, int address, const qint32 *values, int count, bool *busy);
+    // Runs `send` with the request addressed to `station` (-1: the link's).
+    template<typename Send>
+    int sendTo(int station, Send send);
+    bool refuseBusy();
     bool refuse(const QString &why);
     void setFailure(const QString &text) { m_slot.setFailure(text); }
     // What a step decided under the link lock and says after releasing it:
@@ -179,11 +205,15 @@ private:
         QStringList log;
         bool transactionEnded = false;
         bool scopeLinkChanged = false;
+        bool lineFree = false;
     };
+    // The scope sample is over: the line is free for a waiting request.
+    void vacateLocked(StepReport &report);
     void paraStepLocked(StepReport &report);
     void finishStep(StepReport &report);
     void scopeFailedLocked(StepReport &report, const QString &why);
-    QString failureText(int result) const;
+    // Why the request to `station` failed, from poll_reply's `result`.
+    QString failureText(int result, int station) const;
     void scopeStepLocked(StepReport &report);
     void sendScopeRequestLocked();
     QString portFailure() const;
@@ -225,6 +255,17 @@ private:
     // the slot shows the request.
     std::atomic<bool> m_scopeInFlight{false};
     int m_paraRetries = 0;    // worker
+    // The station the transaction in flight is addressed to, and the count
+    // of its read: set when it is admitted, read by the worker while it is
+    // in flight and by takeOutcome once it is over.
+    std::atomic<int> m_txStation{0};
+    int m_txCount = 0;
+    // A request of the dispatcher's found the line held by a scope sample.
+    std::atomic<bool> m_lineWanted{false};
+    // Once that sample is over, the next waits for the request, at most
+    // until m_holdUntil (under m_linkLock).
+    std::atomic<bool> m_holdForRequest{false};
+    Clock::time_point m_holdUntil;
     // The serial port is gone and the run log has said so; cleared (and said)
     // when it is open again.  Written under the link lock, read by the
     // worker's loop to wake for its next try.
@@ -232,6 +273,8 @@ private:
     Clock::time_point m_nextPortTry; // under m_linkLock
     QString m_portReason;            // under m_linkLock: why the last try failed
     std::atomic<bool> m_answered{false};
+    // The scope run going on has had an answer.
+    std::atomic<bool> m_runAnswered{false};
     LinkTiming m_timing; // under m_linkLock
 
     // Lets StopThread, an admitted request or a change of mode cut the

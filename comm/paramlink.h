@@ -1,40 +1,67 @@
 #pragma once
 // A parameter link: what every link to a drive answers (Modbus-RTU through
 // the serial worker, CAN through the adapter), so the dispatcher holds the
-// link in use and never asks which protocol it is.  One transaction at a
-// time: a request is refused while one is in flight; its end is announced
-// by the link's TransactionEnded signal (on the link's own thread; connect
-// it queued) and by IsIdle.  Values of a read reach the caller's `dest` on
-// the caller's thread once IsIdle has seen the end.  Both links keep their
-// transaction in a TransactionSlot and answer the questions below from it
-// (each forwards: the serial worker also counts the keypad bus holding the
-// line as not idle, the CAN link falls back on the adapter's own failure).
+// link in use and never asks which protocol it is.  The link carries one
+// transaction at a time; the dispatcher keeps the requests waiting in order
+// and starts the next when the link says it is free.
+//
+// startRequest() either starts the transaction, says the line is busy (a
+// request of the link's own, such as a scope sample, holds it: the request
+// waits and is started again once the link raises LineFree or
+// TransactionEnded), or says why it could not be sent.  The end of a
+// started transaction is raised by TransactionEnded on the link's own thread
+// (connect it queued); takeOutcome then hands over that transaction's
+// outcome and values, once.  A scope sample taken meanwhile leaves them
+// alone.
 
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 class QObject;
 
+struct ParamRequest
+{
+    enum Kind { Read, Write, Table };
+    Kind kind = Read;
+    // The drive's station on the line; -1 for the link's own.
+    int station = -1;
+    quint8 group = 0;
+    quint8 index = 0;
+    // Read: the number of parameters.
+    int count = 1;
+    // Write: the value.
+    quint32 value = 0;
+    // Table: the first register and the values.
+    int address = 0;
+    QVector<qint32> table;
+};
+
+struct ParamOutcome
+{
+    enum Error { NoError, NotSent, NoAnswer, Refused };
+    Error error = NoError;
+    // Why, in words; empty on success.
+    QString text;
+    // The drive's reason when it refused, else 0.
+    int exception = 0;
+    // A read's values, one per parameter.
+    QVector<quint32> values;
+};
+
 class ParamLink
 {
 public:
+    enum Start { Started, Busy, NotSent };
+
     virtual ~ParamLink() = default;
 
-    virtual bool ReadPara(quint8 group, quint8 index, quint32 *dest, int count) = 0;
-    virtual bool WritePara(quint8 group, quint8 index, quint32 value) = 0;
-    // One write of `count` 32-bit values from `address` (the X/Y table); a
-    // link that cannot carry it refuses with the reason in LastFailure.
-    virtual bool WriteTable(int address, const qint32 *values, int count) = 0;
-
-    virtual bool IsIdle() const = 0;
-    virtual bool IsCommOk() const = 0;
-    virtual bool IsErrorFrame() const = 0;
-    virtual void ClearErrorFrame() = 0;
-    // The drive's reason for the last refusal, 0 when none.
-    virtual int LastException() const = 0;
-    // Why the last request was refused or the last transaction failed, in
-    // words; empty after a success.
-    virtual QString LastFailure() const = 0;
-    // The QObject that raises TransactionEnded().
+    // NotSent: `why` says what kept the request back.
+    virtual Start startRequest(const ParamRequest &request, QString *why) = 0;
+    // The outcome of the transaction started last, once it has ended; false
+    // while it is still out (a report of an earlier end came late) or when
+    // it has been taken already.
+    virtual bool takeOutcome(ParamOutcome *outcome) = 0;
+    // The QObject that raises TransactionEnded() and LineFree().
     virtual QObject *endNotifier() = 0;
 };

@@ -2,7 +2,7 @@
 // The answer to one parameter request, as an object that finishes once:
 // the values of a read, or why the request failed (no answer, the drive's
 // refusal with its exception code, a link that could not take it).  Made
-// by ComDis::read / ComDis::write; deleted by whoever asked.
+// by ComDis::read / write / writeTable; deleted by whoever asked.
 
 #include <QObject>
 #include <QString>
@@ -13,6 +13,9 @@ class ParamReply : public QObject
     Q_OBJECT
 
 public:
+    // NotSent: the link could not take the request (or was replaced before
+    // it went out); NoAnswer: it went out and no usable answer came;
+    // Refused: the drive answered with a refusal.
     enum Error { NoError, NotSent, NoAnswer, Refused };
 
     bool isFinished() const { return m_finished; }
@@ -22,7 +25,8 @@ public:
     QString errorText() const { return m_errorText; }
     // The drive's exception code when it refused, else 0.
     int exception() const { return m_exception; }
-    // The values a read brought, one per parameter.
+    // The values a read brought, one per parameter; none unless it ended
+    // without error.
     const QVector<quint32> &values() const { return m_values; }
 
 signals:

@@ -257,15 +257,14 @@ void ScopeSampler::push(Row row)
     m_queue.push_back(row);
 }
 
-bool ScopeSampler::pop(double *row)
+bool ScopeSampler::pop(Row *row)
 {
     if (m_busy)
         return false;
     std::unique_lock<std::mutex> lock(m_queueLock, std::try_to_lock);
     if (!lock.owns_lock() || m_queue.empty())
         return false;
-    const Row &front = m_queue.front();
-    std::copy(front.begin(), front.end(), row);
+    *row = m_queue.front();
     m_queue.pop_front();
     return true;
 }

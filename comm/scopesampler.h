@@ -63,8 +63,9 @@ public:
     void start();
     // The run's clock starts again; what is queued stays for the window.
     void stop();
-    // Never waits: false when nothing is queued or the worker is appending.
-    bool pop(double *row);
+    // The oldest row, CH1..CH4 then its time.  Never waits: false when
+    // nothing is queued or the worker is appending.
+    bool pop(Row *row);
     size_t queuedRows() const;
     // Milliseconds on the run's clock (0 before the first run).
     double elapsedMs() const;

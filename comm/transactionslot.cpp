@@ -22,6 +22,7 @@ bool TransactionSlot::admit(quint32 *dest, int count)
     // the destination is replaced.
     deliver();
     m_valuesReady.store(false, std::memory_order_relaxed);
+    m_ended.store(false, std::memory_order_relaxed);
     m_deliverTo = dest;
     m_deliverCount = dest ? std::clamp(count, 0, capacity()) : 0;
     return true;
@@ -63,6 +64,7 @@ void TransactionSlot::drop()
 {
     m_state.store(Idle, std::memory_order_release);
     m_valuesReady = false;
+    m_ended = false;
     m_deliverTo = nullptr;
 }
 
@@ -96,11 +98,13 @@ bool TransactionSlot::finish(bool commOk, bool errorFrame, int code, const QStri
             return false;
     } while (!m_state.compare_exchange_weak(state, Finishing, std::memory_order_acq_rel));
     m_failure.set(why);
+    m_endText.set(why);
     m_commOk = commOk;
     m_errorFrame = errorFrame;
     m_lastException = code;
     if (valuesReady)
         m_valuesReady.store(true, std::memory_order_relaxed);
+    m_ended.store(true, std::memory_order_release);
     m_state.store(Idle, std::memory_order_release);
     return true;
 }
@@ -118,4 +122,25 @@ bool TransactionSlot::finishRefused(int code, const QString &why)
 bool TransactionSlot::finishFailed(const QString &why)
 {
     return finish(false, false, 0, why, false);
+}
+
+bool TransactionSlot::takeOutcome(int count, ParamOutcome *outcome)
+{
+    // Set by the finish after it wrote the outcome, with release.
+    if (!m_ended.exchange(false, std::memory_order_acq_rel))
+        return false;
+    *outcome = ParamOutcome();
+    if (!m_commOk.load()) {
+        outcome->error = ParamOutcome::NoAnswer;
+        outcome->text = m_endText.get();
+    } else if (m_errorFrame.load()) {
+        outcome->error = ParamOutcome::Refused;
+        outcome->text = m_endText.get();
+        outcome->exception = m_lastException.load();
+        m_errorFrame = false;
+    } else if (m_valuesReady.exchange(false, std::memory_order_acquire)) {
+        const int n = std::clamp(count, 0, capacity());
+        outcome->values = QVector<quint32>(m_values.begin(), m_values.begin() + n);
+    }
+    return true;
 }

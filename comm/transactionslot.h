@@ -35,6 +35,7 @@
 //   its TransactionEnded after a finish that returned true, once it holds
 //   none of its own locks.
 
+#include "paramlink.h"
 #include "threadtext.h"
 
 #include <QString>
@@ -108,6 +109,13 @@ public:
     bool finishRefused(int code, const QString &why);
     bool finishFailed(const QString &why);
 
+    // Caller's thread: the outcome of the transaction admitted last, with
+    // the first `count` values of a read, once it has finished; false before
+    // that and once taken.  Kept apart from the failure text below, which
+    // the owner may replace meanwhile (a scope run that loses its answers),
+    // and from requests of the link's own (occupy .. vacate).
+    bool takeOutcome(int count, ParamOutcome *outcome);
+
     // The outcome of the last transaction.
     bool commOk() const { return m_commOk.load(); }
     bool errorFrame() const { return m_errorFrame.load(); }
@@ -133,4 +141,7 @@ private:
     std::atomic<bool> m_errorFrame{false};
     std::atomic<int> m_lastException{0};
     ThreadText m_failure;
+    // The last finish's own text, and whether takeOutcome has had it.
+    ThreadText m_endText;
+    std::atomic<bool> m_ended{false};
 };

@@ -942,10 +942,9 @@ void MDIPara::WatchTick()
 
 void MDIPara::WatchNext()
 {
-    // Transfers own the link and the store while they run; so does any
-    // other window's transaction.  The tick is skipped.
-    if (m_watchQueue.isEmpty() || m_transfer->running() || !m_dis.IsIdle() ||
-        m_dis.protocol() == ComDis::KeyBusProtocol) {
+    // Transfers own the store while they run: the tick is skipped.  Another
+    // window's request only makes the watch's wait its turn.
+    if (m_watchQueue.isEmpty() || m_transfer->running() || m_dis.protocol() == ComDis::KeyBusProtocol) {
         m_watchQueue.clear();
         return;
     }
@@ -979,8 +978,6 @@ void MDIPara::WatchEnded()
         return;
     }
     // A row the drive will not read out is left as it is.
-    if (reply->error() == ParamReply::Refused && m_dis.IsIdle())
-        m_dis.ClearErrorFrame();
     if (reply->ok() && read.row >= 0) {
         for (int k = 0; k < read.count && k < reply->values().size(); ++k)
             store().takeDriveValue(read.row + k, qint32(reply->values().at(k)));

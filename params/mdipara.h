@@ -39,7 +39,6 @@ class MDIPara : public QMainWindow, public basefun
 
 public:
     static constexpr int ChunkSize = ParaTransfer::ChunkSize;
-    static constexpr int TickMs = ParaTransfer::TickMs;
     static constexpr int RefreshMs = 100;
     // Watched rows are read again this often while the window shows.
     static constexpr int WatchMs = 500;
@@ -81,7 +80,6 @@ public:
     QTreeWidget *groupTree() const { return GroupTreeDis; }
     QProgressBar *progressBar() const { return m_progress; }
     QLabel *pendingLabel() const { return m_pending; }
-    QTimer *commTimer() const { return m_transfer->timer(); }
     InputPara *inputDialog() const { return m_input; }
     ParaCompare *compareWindow() const { return m_compare; }
     QToolButton *toolButton(const QString &objectName) const;

@@ -7,7 +7,6 @@
 #include "paramreply.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace {
 
@@ -24,11 +23,6 @@ ParaTransfer::ParaTransfer(ComDis &dis, ParaStore &store, QObject *parent)
     , m_store(store)
 {
     qRegisterMetaType<ParaTransfer::Outcome>();
-    m_timer = new QTimer(this);
-    m_timer->setInterval(TickMs);
-    connect(m_timer, &QTimer::timeout, this, &ParaTransfer::poll);
-    // Another user's request ending frees the link at once.
-    connect(&m_dis, &ComDis::TransactionEnded, this, &ParaTransfer::poll, Qt::QueuedConnection);
 }
 
 bool ParaTransfer::begin(Kind kind, const Catalogue &cat, const QString &logLine)
@@ -50,9 +44,6 @@ bool ParaTransfer::begin(Kind kind, const Catalogue &cat, const QString &logLine
     m_readOnly = 0;
     m_readBackDue = false;
     m_lastWritten = {-1, 0, ParaStore::Origin::NeverRead};
-    // Whatever an earlier request left behind is not this run's answer.
-    m_dis.ClearErrorFrame();
-    m_timer->start();
     WriteSysRecord(logLine);
     return true;
 }
@@ -87,7 +78,7 @@ bool ParaTransfer::downloadAll(const Catalogue &cat, const QVector<ParaRow> &row
 
 void ParaTransfer::poll()
 {
-    if (m_kind == Idle || m_reply || !m_dis.IsIdle())
+    if (m_kind == Idle || m_reply)
         return;
     switch (m_kind) {
     case Upload:
@@ -161,8 +152,6 @@ void ParaTransfer::replied()
 void ParaTransfer::refused(const Request &request, int exception)
 {
     const ParaWords why = refusal(exception);
-    // Cleared once taken: the link never clears it itself.
-    m_dis.ClearErrorFrame();
     if (request.write) {
         const ParaWords text = ParaWords::say(QT_TRANSLATE_NOOP("MDIPara", "%1 refused: %2"))
                                    .arg(ParaFile::Code(request.group, request.index))
@@ -433,7 +422,6 @@ void ParaTransfer::end(const ParaWords &status, bool completed)
         m_store.set(keep.row, keep.value, keep.origin);
     m_keep.clear();
     m_kind = Idle;
-    m_timer->stop();
     m_request = Request();
     m_outcome.completed = completed;
     m_outcome.status = status;

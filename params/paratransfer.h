@@ -2,11 +2,11 @@
 // Moves parameter values between a ParaStore and the drive through the
 // dispatcher, without widgets: an upload of chosen groups, the download of
 // one group followed by reading the group back, and the download of every
-// unwritten row, each read back before the next is written.  One request is
-// in flight at a time; the next starts when its reply finishes, or, while
-// another user holds the link, on the next tick or the dispatcher's
-// TransactionEnded.  finished() comes once per run, after the transfer is
-// idle again, so a handler may start the next run.
+// unwritten row, each read back before the next is written.  One request of
+// the transfer's is out at a time; the next is made when its reply finishes.
+// Requests of other users (a window, the scope) wait their turn in the
+// dispatcher beside them.  finished() comes once per run, after the transfer
+// is idle again, so a handler may start the next run.
 
 #include "basefun.h"
 #include "paradocument.h"
@@ -20,7 +20,6 @@
 class Catalogue;
 class ComDis;
 class ParamReply;
-class QTimer;
 
 class ParaTransfer : public QObject, public basefun
 {
@@ -30,7 +29,6 @@ public:
     // Parameters asked for in one read.
     static constexpr int ChunkSize = 5;
     // How often a run looks whether a link held by someone else is free.
-    static constexpr int TickMs = 20;
 
     enum Kind { Idle = 0, Upload = 1, Download = 2, DownloadAll = 3 };
 
@@ -68,7 +66,6 @@ public:
 
     Kind kind() const { return m_kind; }
     bool running() const { return m_kind != Idle; }
-    QTimer *timer() const { return m_timer; }
 
     // Each refused (false) while a run is on.  The catalogue must stay as
     // it is until finished().
@@ -131,7 +128,6 @@ private:
     ComDis &m_dis;
     ParaStore &m_store;
     const Catalogue *m_cat = nullptr;
-    QTimer *m_timer = nullptr;
 
     Kind m_kind = Idle;
     QPointer<ParamReply> m_reply;

@@ -101,15 +101,16 @@ int ScopeRun::stop()
 int ScopeRun::take(bool whole)
 {
     int taken = 0;
-    double row[Channels + 1];
+    static_assert(std::tuple_size<ComDis::SampleRow>::value == Channels + 1, "the channels, then the time");
+    ComDis::SampleRow row;
     for (;;) {
-        if (m_dispatcher.PopSample(row)) {
+        if (m_dispatcher.PopSample(&row)) {
             if (std::isnan(row[0])) {
                 // A keypad display that showed no number: a gap, not a value.
                 m_acquisition.takeGap();
                 continue;
             }
-            takeRow(row);
+            takeRow(row.data());
             m_acquisition.take(row[Channels]);
             ++taken;
         } else if (whole && m_dispatcher.queuedScopeRows() > 0) {

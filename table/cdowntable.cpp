@@ -31,9 +31,8 @@ QString gText(double value)
 }
 
 // The box keeps its own text; the link's cause goes beneath it.
-QString withCause(const ComDis &dis, const QString &text)
+QString withCause(const QString &cause, const QString &text)
 {
-    const QString cause = dis.LastFailure();
     return cause.isEmpty() ? text : text + QLatin1Char('\n') + cause;
 }
 
@@ -55,11 +54,6 @@ CDownTable::CDownTable(ComDis &dispatcher, QWidget *parent)
     // Connected after the first load: only what the user types is an edit.
     connect(TableData, &QTableWidget::itemChanged, this, &CDownTable::CellEdited);
 
-    DownTimer = new QTimer(this);
-    connect(DownTimer, &QTimer::timeout, this, &CDownTable::DealComm);
-    // The end of the download is reported as soon as it comes; the timer
-    // stays as the fallback.
-    connect(&m_dis, &ComDis::TransactionEnded, this, &CDownTable::DealComm, Qt::QueuedConnection);
     connect(m_loadJob, &BackgroundJob::finished, this, &CDownTable::TableParsed);
 
     WriteSysRecord(QStringLiteral("Init Down Table "));
@@ -300,10 +294,21 @@ QString CDownTable::ValuesText() const
 
 void CDownTable::on_PbDownLoad_clicked()
 {
-    if (DownState != DownIdle)
+    // One download at a time: a press while one is out starts nothing.
+    if (m_reply)
         return;
-    DownState = DownSend;
-    DownTimer->start(TickMs);
+    QString badCell;
+    if (!ConvertTable(&badCell)) {
+        WriteSysRecord(QStringLiteral("Table download refused, nothing sent: ") +
+                       QString(badCell).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        Notice::critical(this, tr("Error"), badCell + tr(" Nothing was sent."));
+        return;
+    }
+    ParamReply *reply = m_dis.writeTable(QVector<qint32>(XValues, XValues + 2 * Rows));
+    // Ours until it has been answered; gone with the window.
+    reply->setParent(this);
+    m_reply = reply;
+    connect(reply, &ParamReply::finished, this, &CDownTable::DownloadEnded);
 }
 
 void CDownTable::on_PbLoadDataCfg_clicked()
@@ -382,66 +387,36 @@ CDownTable::~CDownTable()
     }
 }
 
-void CDownTable::StopDownload()
+void CDownTable::DownloadEnded()
 {
-    DownState = DownIdle;
-    DownTimer->stop();
-}
-
-void CDownTable::DealComm()
-{
-    // Every outcome ends the download before its box is shown: the box's
-    // own event loop may deliver this timer's next tick or the dispatcher's
-    // end signal, which then find nothing to do.
-    switch (DownState) {
-    case DownSend: {
-        if (!m_dis.IsIdle())
-            return;
-        QString badCell;
-        if (!ConvertTable(&badCell)) {
-            WriteSysRecord(QStringLiteral("Table download refused, nothing sent: ") +
-                           QString(badCell).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-            StopDownload();
-            Notice::critical(this, tr("Error"), badCell + tr(" Nothing was sent."));
-            return;
-        }
-        // An error frame left over from an earlier request is not this
-        // download's answer.
-        m_dis.ClearErrorFrame();
-        if (m_dis.DownloadTable(XValues, 2 * Rows)) {
-            DownState = DownWait;
-            return;
-        }
-        WriteSysRecord(QStringLiteral("Table download failed: ") + m_dis.LastFailure());
-        StopDownload();
-        Notice::critical(this, tr("Error"), withCause(m_dis, tr("通讯协议错误")));
+    auto *reply = qobject_cast<ParamReply *>(sender());
+    if (!reply || reply != m_reply)
         return;
-    }
-    case DownWait:
-        if (!m_dis.IsIdle())
-            return;
-        StopDownload();
-        if (!m_dis.IsCommOk()) {
-            const QString cause = m_dis.LastFailure();
-            WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer") +
-                           (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
-            Notice::critical(this, tr("ERROR"), withCause(m_dis, tr("Connect fail")));
-        } else if (m_dis.IsErrorFrame()) {
-            // Cleared once reported: the worker never clears it, and a flag
-            // left standing would fail every later download as well.
-            const int exception = m_dis.LastException();
-            m_dis.ClearErrorFrame();
-            WriteSysRecord(QStringLiteral("Table download failed: the drive refused it")
-                           + (exception ? QStringLiteral(", ") + ComDis::ExceptionText(exception) : QString()));
-            Notice::critical(this, tr("ERROR"), tr("Response Error"));
-        } else {
-            m_dis.ClearErrorFrame();
-            // Logged before the box, which waits for the user.
-            WriteSysRecord(QStringLiteral("Table download OK, the drive took ") + ValuesText());
-            Notice::information(this, tr("OK"), tr("Download OK"));
-        }
+    // Over before its box is shown: the box's own event loop may deliver
+    // another press, which then starts a download of its own.
+    m_reply = nullptr;
+    reply->deleteLater();
+    const QString cause = reply->errorText();
+    switch (reply->error()) {
+    case ParamReply::NotSent:
+        WriteSysRecord(QStringLiteral("Table download failed: ") + cause);
+        Notice::critical(this, tr("Error"), withCause(cause, tr("通讯协议错误")));
         return;
-    default:
+    case ParamReply::NoAnswer:
+        WriteSysRecord(QStringLiteral("Table download failed: the drive did not answer") +
+                       (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
+        Notice::critical(this, tr("ERROR"), withCause(cause, tr("Connect fail")));
+        return;
+    case ParamReply::Refused:
+        WriteSysRecord(QStringLiteral("Table download failed: the drive refused it")
+                       + (reply->exception() ? QStringLiteral(", ") + ComDis::ExceptionText(reply->exception())
+                                             : QString()));
+        Notice::critical(this, tr("ERROR"), tr("Response Error"));
+        return;
+    case ParamReply::NoError:
+        // Logged before the box, which waits for the user.
+        WriteSysRecord(QStringLiteral("Table download OK, the drive took ") + ValuesText());
+        Notice::information(this, tr("OK"), tr("Download OK"));
         return;
     }
 }

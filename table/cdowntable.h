@@ -6,7 +6,10 @@
 #include "basefun.h"
 #include "texteditor.h"
 
+#include "paramreply.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class BackgroundJob;
@@ -22,11 +25,10 @@ class CDownTable : public QMainWindow, public basefun
 
 public:
     static constexpr int Rows = 12;
-    static constexpr int TickMs = 20;
     static constexpr int RowHeight = 20;
 
     enum Column { ColId = 0, ColX = 1, ColY = 2, ColumnCount = 3 };
-    enum DownStateValue { DownIdle = 0, DownSend = 2, DownWait = 4 };
+    enum DownStateValue { DownIdle = 0, DownWait = 4 };
 
     static const char *const TableFileName;
 
@@ -51,9 +53,9 @@ public:
     // is not a number, has a step finer than 0.1 or does not fit 32 bits.
     static bool ToDriveValue(const QString &text, qint32 *out, QString *why = nullptr);
 
-    int downState() const { return DownState; }
+    // DownWait while the table is on its way to the drive.
+    int downState() const { return m_reply ? DownWait : DownIdle; }
     QTableWidget *table() const { return TableData; }
-    QTimer *downTimer() const { return DownTimer; }
     QToolButton *toolButton(const QString &objectName) const;
     // The 24 values of the last download attempt, X first.
     const qint32 *values() const { return XValues; }
@@ -62,7 +64,8 @@ public slots:
     void on_PbDownLoad_clicked();
     void on_PbDataCfg_clicked();
     void on_PbLoadDataCfg_clicked();
-    void DealComm();
+    // The drive's answer to the download, in a box.
+    void DownloadEnded();
 
 signals:
     // "Load Data Cfg" has ended: the file's table was taken, or it was
@@ -79,7 +82,6 @@ private slots:
 private:
     void InitToolBox();
     void InitTable();
-    void StopDownload();
     // Fills XValues and YValues from the table; false when a cell cannot be
     // sent, with *badCell naming every such cell, one per line.
     bool ConvertTable(QString *badCell);
@@ -101,11 +103,11 @@ private:
     bool TakeTable(const TableParse &parse);
 
     QTableWidget *TableData = nullptr;
-    QTimer *DownTimer = nullptr;
     QStringList XList;
     QStringList YList;
-    int DownState = DownIdle;
-    // One block: DownloadTable reads 24 values from XValues on.
+    // The download on its way.
+    QPointer<ParamReply> m_reply;
+    // One block: the download sends 24 values from XValues on.
     qint32 XValues[2 * Rows] = {};
     qint32 *const YValues = XValues + Rows;
     // The editor open on the table file, while it runs.

@@ -6,6 +6,7 @@
 
 #include "bigcatalogue.h"
 #include "comdis.h"
+#include "replywait.h"
 #include "drivesimprocess.h"
 #include "seriescatalogue.h"
 #include "syscfg.h"
@@ -80,22 +81,23 @@ public:
     // not answer every request.
     static QVector<quint32> driveValues(ComDis &dis, int group, int count)
     {
-        QVector<quint32> held(count, 0xDEADBEEF);
+        QVector<quint32> held;
         for (int index = 0; index < count; index += 5) {
-            if (!waitIdle(dis) || !dis.ReadPara(quint8(group), quint8(index), held.data() + index, qMin(5, count - index)))
+            const auto reply = waitReply(dis.read(quint8(group), quint8(index), qMin(5, count - index)), 10000);
+            if (!reply->ok())
                 return {};
-            if (!waitIdle(dis) || !dis.IsCommOk() || dis.IsErrorFrame())
-                return {};
+            held += reply->values();
         }
         return held;
     }
+    // Every request made through the dispatcher has been answered.
     static bool waitIdle(const ComDis &dis)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!dis.IsIdle() && timer.elapsed() < 10000)
+        while (dis.pendingRequests() > 0 && timer.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return dis.IsIdle();
+        return dis.pendingRequests() == 0;
     }
 
     ~DemoDrive()

@@ -4,6 +4,7 @@
 #include "modbusframe.h"
 #include "notice.h"
 #include "ptypair.h"
+#include "replywait.h"
 #include "testdir.h"
 
 #include "serialport.h"
@@ -32,6 +33,10 @@ private slots:
     void canAnswersForItself();
     void switchingClosesTheLinkLeftBehind();
     void refusedRequestLeavesWorkerIdle();
+    void queuedRequestsEachHoldTheirOwnValues();
+    void requestNamesItsStation();
+    void requestWaitsForTheScopeSample();
+    void replacedLinkEndsEveryRequest();
     void linkStateFollowsTheLink();
     void shutdownRestoresThePort();
     void secondOkAndRestartedDrive();
@@ -64,8 +69,7 @@ void TstComDis::readMapsGroupAndIndex()
     QCOMPARE(TestDir::logTexts().filter("Link: "),
              QStringList{QStringLiteral("Link: Modbus-RTU %1 19200 8N1, station 5: port open, waiting for station 5")
                              .arg(drive.slaveName())});
-    quint32 dest[6] = {0, 0, 0, 0, 0, 0xAAAA};
-    QVERIFY(dis.ReadPara(3, 7, dest, 5));
+    ParamReply *read = dis.read(3, 7, 5);
     // 10 registers at 0x8307.
     QCOMPARE(drive.read(8).left(6), QByteArray::fromHex("05038307000a"));
 
@@ -79,12 +83,13 @@ void TstComDis::readMapsGroupAndIndex()
     }
     const int length = modbus::appendCrc(reply, 23);
     QVERIFY(drive.write(QByteArray(reinterpret_cast<char *>(reply), length)));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
-    QVERIFY(dis.IsCommOk());
-    QCOMPARE(QVector<quint32>(dest, dest + 6), (QVector<quint32>{1000, 0x10000 + 2000, 0x20000 + 3000,
-                                                                 0x30000 + 4000, 0x40000 + 5000, 0xAAAA}));
+    const auto answered = waitReply(read, 10000);
+    QVERIFY(answered->ok());
+    QCOMPARE(answered->values(), (QVector<quint32>{1000, 0x10000 + 2000, 0x20000 + 3000, 0x30000 + 4000, 0x40000 + 5000}));
 
-    QVERIFY(!dis.ReadPara(100, 0, dest, 1));
+    const auto refused = waitReply(dis.read(100, 0, 1));
+    QCOMPARE(refused->error(), ParamReply::NotSent);
+    QCOMPARE(refused->errorText(), QStringLiteral("group 100 is not a parameter group (0..99)"));
     QCOMPARE(drive.drain(200), QByteArray());
 }
 
@@ -93,11 +98,11 @@ void TstComDis::refusalsByProtocol()
     PtyPair keypad;
     ComDis dis;
     QVERIFY(dis.SetProtocal(keypad.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::KeyBusProtocol, 5));
-    QVERIFY(!dis.WritePara(0, 0, 1));
-    QCOMPARE(dis.LastFailure(), QStringLiteral("parameters cannot be written over the keypad bus"));
-    quint32 value = 0;
-    QVERIFY(!dis.ReadPara(0, 0, &value, 1));
-    QCOMPARE(dis.LastFailure(), QStringLiteral("parameters cannot be read over the keypad bus"));
+    const auto write = waitReply(dis.write(0, 0, 1));
+    QCOMPARE(write->error(), ParamReply::NotSent);
+    QCOMPARE(write->errorText(), QStringLiteral("parameters cannot be written over the keypad bus"));
+    const auto read = waitReply(dis.read(0, 0, 1));
+    QCOMPARE(read->errorText(), QStringLiteral("parameters cannot be read over the keypad bus"));
     QVERIFY(dis.StartScope(3));
     QVERIFY(dis.StopScope());
 
@@ -118,12 +123,12 @@ void TstComDis::unknownProtocolRefusesEverything()
     QVERIFY(!dis.SetProtocal("ttyX", 19200, 'N', 8, 1, 5, 3, 5));
     QCOMPARE(dis.protocol(), 3);
     QCOMPARE(TestDir::logTexts().filter("Link: "), QStringList{"Link: protocol 3: port error: protocol 3 is not one this program speaks"});
-    quint32 value = 0;
-    QVERIFY(!dis.ReadPara(0, 0, &value, 1));
-    QVERIFY(!dis.WritePara(0, 0, 1));
+    for (ParamReply *r : {dis.read(0, 0, 1), dis.write(0, 0, 1), dis.writeTable(QVector<qint32>(24))}) {
+        const auto reply = waitReply(r);
+        QCOMPARE(reply->error(), ParamReply::NotSent);
+        QVERIFY(!reply->errorText().isEmpty());
+    }
     QVERIFY(!dis.StartScope(2));
-    const qint32 table[24] = {};
-    QVERIFY(!dis.DownloadTable(table, 24));
     QVERIFY(m_notices->messages().isEmpty());
 }
 
@@ -134,15 +139,13 @@ void TstComDis::tableDownloadReachesDrive()
     ComDis dis;
     QVERIFY(dis.SetProtocal("ttyTAB0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     dis.SetTableAddress(0x9000); // the fixture catalogue's [TableAddr]
-    qint32 table[24];
+    QVector<qint32> table(24);
     for (int k = 0; k < 12; ++k) {
         table[k] = k * 100 - 300;     // X
         table[12 + k] = -k * 70000;   // Y
     }
-    QVERIFY(dis.DownloadTable(table, 24));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
-    QVERIFY(dis.IsCommOk());
-    QVERIFY(!dis.IsErrorFrame());
+    const auto written = waitReply(dis.writeTable(table), 10000);
+    QVERIFY2(written->ok(), qPrintable(written->errorText()));
     QVERIFY(drive.waitForOutput(QStringLiteral("table X: -300 -200 -100 0 100 200 300 400 500 600 700 800 "
                                                "Y: 0 -70000 -140000 -210000 -280000 -350000 -420000 -490000 "
                                                "-560000 -630000 -700000 -770000"),
@@ -154,13 +157,15 @@ void TstComDis::tableDownloadNeedsAddressAndModbus()
     PtyPair drive;
     ComDis dis;
     QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
-    const qint32 table[24] = {};
-    QVERIFY(!dis.DownloadTable(table, 24));
-    QVERIFY(TestDir::logTexts().contains("DownloadTable: the series catalogue gives no [TableAddr]"));
+    const QVector<qint32> table(24);
+    const auto noAddress = waitReply(dis.writeTable(table));
+    QCOMPARE(noAddress->error(), ParamReply::NotSent);
+    QCOMPARE(noAddress->errorText(), QStringLiteral("the series catalogue gives no [TableAddr]"));
+    QVERIFY(TestDir::logTexts().contains("Request not sent: the series catalogue gives no [TableAddr]"));
     dis.SetTableAddress(0x8F00);
-    QVERIFY(!dis.DownloadTable(table, 12));
+    QCOMPARE(waitReply(dis.writeTable(QVector<qint32>(12)))->errorText(), QStringLiteral("12 values, the table holds 24"));
     QCOMPARE(drive.drain(200), QByteArray());
-    QVERIFY(dis.DownloadTable(table, 24));
+    std::unique_ptr<ParamReply> sent(dis.writeTable(table));
     // 0x10 at 0x8F00, 48 registers, 96 bytes.
     QCOMPARE(drive.read(9 + 96).left(7), QByteArray::fromHex("05108f00003060"));
 }
@@ -175,31 +180,23 @@ void TstComDis::canAnswersForItself()
     ComDis dis;
     dis.serialWorker().SetSamplingTime(10);
     QVERIFY(dis.SetProtocal(silent.slaveName().toLocal8Bit(), 115200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
-    quint32 lost = 0;
-    QVERIFY(dis.ReadPara(0, 0, &lost, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 30000);
-    QVERIFY(!dis.IsCommOk());
-    QCOMPARE(dis.LastFailure(), QStringLiteral("no answer from station 5 after 3 tries"));
+    const auto lost = waitReply(dis.read(0, 0, 1));
+    QCOMPARE(lost->error(), ParamReply::NoAnswer);
+    QCOMPARE(lost->errorText(), QStringLiteral("no answer from station 5 after 3 tries"));
 
     QVERIFY(dis.OpenCan());
-    quint32 values[5] = {0, 0, 0, 0, 0xBEEF};
-    QVERIFY(dis.ReadPara(3, 6, values, 4));
-    QSignalSpy ended(&dis, &ComDis::TransactionEnded);
-    QVERIFY(ended.wait(5000));
-    // By the time the signal arrives the values are in place.
-    QCOMPARE(QVector<quint32>(values, values + 5), (QVector<quint32>{16, 123456, 4000000000u, 19, 0xBEEF}));
-    QVERIFY(dis.IsIdle());
-    QVERIFY(dis.IsCommOk());
-    QVERIFY(dis.LastFailure().isEmpty());
+    const auto values = waitReply(dis.read(3, 6, 4), 5000);
+    QVERIFY2(values->ok(), qPrintable(values->errorText()));
+    QCOMPARE(values->values(), (QVector<quint32>{16, 123456, 4000000000u, 19}));
+    QVERIFY(values->errorText().isEmpty());
 
-    QVERIFY(dis.WritePara(3, 1, 99));
-    QTRY_VERIFY(dis.IsIdle());
-    QVERIFY(dis.IsCommOk());
-    QVERIFY(!dis.IsErrorFrame());
-    quint32 back = 0;
-    QVERIFY(dis.ReadPara(3, 1, &back, 1));
-    QTRY_VERIFY(dis.IsIdle());
-    QCOMPARE(back, 99u);
+    QVERIFY(waitReply(dis.write(3, 1, 99))->ok());
+    const auto back = waitReply(dis.read(3, 1, 1));
+    QCOMPARE(back->values(), QVector<quint32>{99});
+    // The CAN link reaches one drive: no station can be chosen.
+    const auto station = waitReply(dis.read(3, 1, 1, 4));
+    QCOMPARE(station->error(), ParamReply::NotSent);
+    QCOMPARE(station->errorText(), QStringLiteral("the CAN link reaches one drive; station 4 cannot be chosen"));
     QVERIFY(!dis.StartScope(2));
 }
 
@@ -214,8 +211,7 @@ void TstComDis::switchingClosesTheLinkLeftBehind()
     QVERIFY(dis.SetProtocal(name, 19200, 'E', 8, 1, 5, ComDis::KeyBusProtocol, 5));
     QVERIFY(dis.SetProtocal(name, 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
     QVERIFY(m_notices->messages().isEmpty());
-    quint32 value = 0;
-    QVERIFY(dis.ReadPara(0, 0, &value, 1));
+    std::unique_ptr<ParamReply> read(dis.read(0, 0, 1));
     QCOMPARE(port.read(8).left(6), QByteArray::fromHex("050380000002"));
 
     dis.OpenCan();
@@ -227,27 +223,136 @@ void TstComDis::switchingClosesTheLinkLeftBehind()
 }
 
 // A request the link cannot send leaves the worker idle: the previous
-// request is not sent again in its name, and nothing lands in either buffer.
+// request is not sent again in its name, and the next request goes out.
 void TstComDis::refusedRequestLeavesWorkerIdle()
 {
     PtyPair drive;
     ComDis dis;
     QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
-    quint32 first[2] = {0xDEAD, 0xDEAD};
-    QVERIFY(dis.ReadPara(0, 0, first, 2));
+    ParamReply *first = dis.read(0, 0, 2);
     QCOMPARE(drive.read(8).size(), 8);
     quint8 reply[5 + 8] = {5, 0x03, 8, 0, 0, 0, 1, 0, 0, 0, 2};
     QVERIFY(drive.write(QByteArray(reinterpret_cast<char *>(reply), modbus::appendCrc(reply, 11))));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
-    QCOMPARE(first[0], 1u);
+    QCOMPARE(waitReply(first, 10000)->values(), (QVector<quint32>{1, 2}));
 
-    quint32 refused[70];
-    std::fill(std::begin(refused), std::end(refused), 0xDEADu);
-    QVERIFY(!dis.ReadPara(0, 0, refused, 70)); // 140 registers: more than a read may ask
-    QVERIFY(dis.IsIdle());
-    QVERIFY(dis.LastFailure().contains("70 parameters"));
+    const auto refused = waitReply(dis.read(0, 0, 70)); // 140 registers: more than a read may ask
+    QCOMPARE(refused->error(), ParamReply::NotSent);
+    QVERIFY(refused->errorText().contains("70 parameters"));
+    QVERIFY(refused->values().isEmpty());
     QCOMPARE(drive.drain(300), QByteArray());
-    QCOMPARE(refused[0], 0xDEADu);
+    std::unique_ptr<ParamReply> next(dis.read(0, 0, 1));
+    QCOMPARE(drive.read(8).left(6), QByteArray::fromHex("050380000002"));
+}
+
+// Requests made at once wait in the dispatcher and go out in order; each
+// reply holds its own values, and one whose asker let go is passed over.
+void TstComDis::queuedRequestsEachHoldTheirOwnValues()
+{
+    DriveSimProcess drive({"--link", "ttyQUE0"});
+    QVERIFY2(drive.start(), qPrintable(drive.errors()));
+    ComDis dis;
+    QVERIFY(dis.SetProtocal("ttyQUE0", 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    QStringList order;
+    const auto made = [&](ParamReply *reply, const QString &name) {
+        connect(reply, &ParamReply::finished, this, [&order, name] { order << name; });
+        return reply;
+    };
+    ParamReply *basic = made(dis.read(0, 0, 4), "basic");
+    ParamReply *gone = made(dis.read(1, 0, 1), "gone");
+    ParamReply *motor = made(dis.read(1, 0, 3), "motor");
+    ParamReply *extra = made(dis.read(3, 0, 2), "extra");
+    QCOMPARE(dis.pendingRequests(), 4);
+    delete gone;
+    const auto last = waitReply(extra, 10000);
+    QCOMPARE(order, (QStringList{"basic", "motor", "extra"}));
+    QCOMPARE(std::unique_ptr<ParamReply>(basic)->values(), (QVector<quint32>{5000, 100000, 42, 7}));
+    QCOMPARE(std::unique_ptr<ParamReply>(motor)->values(), (QVector<quint32>{11, 12, 13}));
+    QCOMPARE(last->values(), (QVector<quint32>{0x1234ABCD, 0xFFFFFFFF}));
+    QCOMPARE(dis.pendingRequests(), 0);
+}
+
+// A line may carry several drives: a request for another station goes out on
+// the same port, addressed to it, and only that station's answer ends it.
+void TstComDis::requestNamesItsStation()
+{
+    PtyPair drive;
+    ComDis dis;
+    QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    ParamReply *other = dis.read(0, 1, 1, 3);
+    QCOMPARE(drive.read(8).left(6), QByteArray::fromHex("030380010002"));
+    // The link's own station answering is no answer to this request.
+    QVERIFY(drive.write(withCrc(QByteArray::fromHex("050304000000FF"))));
+    QVERIFY(drive.write(withCrc(QByteArray::fromHex("0303040001869F"))));
+    const auto answered = waitReply(other, 10000);
+    QVERIFY2(answered->ok(), qPrintable(answered->errorText()));
+    QCOMPARE(answered->values(), QVector<quint32>{99999});
+
+    const auto wrong = waitReply(dis.write(0, 1, 7, 0));
+    QCOMPARE(wrong->error(), ParamReply::NotSent);
+    QCOMPARE(wrong->errorText(), QStringLiteral("station 0 is not one a drive answers to (1..247)"));
+    // The next request without a station goes to the link's own, and a
+    // station that does not answer is named.
+    drive.drain(100);
+    std::unique_ptr<ParamReply> own(dis.write(0, 1, 7));
+    QCOMPARE(drive.read(13).left(7), QByteArray::fromHex("05108001000204"));
+    const auto silent = waitReply(dis.read(0, 1, 1, 9));
+    QCOMPARE(own->error(), ParamReply::NoAnswer);
+    QCOMPARE(silent->errorText(), QStringLiteral("no answer from station 9 after 3 tries"));
+}
+
+// A request made while a scope sample is out waits for it and goes next;
+// it never ends unsent with no reason.
+void TstComDis::requestWaitsForTheScopeSample()
+{
+    PtyPair drive;
+    ComDis dis;
+    QVERIFY(dis.SetSamplingTime(10));
+    QVERIFY(dis.SetProtocal(drive.slaveName().toLocal8Bit(), 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    dis.SetScopeChannel(0, 0, 1);
+    QVERIFY(dis.StartScope(2));
+    // The scope's first request is out, unanswered.
+    QCOMPARE(quint8(drive.read(3).at(1)), quint8(0x40));
+    ParamReply *read = dis.read(0, 2, 1);
+    QTest::qWait(50);
+    QVERIFY(!read->isFinished());
+    // Once the sample has run out of tries the read goes out, and is answered.
+    QByteArray request;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && !request.startsWith(QByteArray::fromHex("050380020002"))) {
+        QCoreApplication::processEvents();
+        request += drive.drain(20);
+        const int at = request.indexOf(QByteArray::fromHex("050380020002"));
+        if (at >= 0)
+            request = request.mid(at);
+        else if (request.size() > 6)
+            request = request.right(5);
+    }
+    QVERIFY(request.startsWith(QByteArray::fromHex("050380020002")));
+    QVERIFY(drive.write(withCrc(QByteArray::fromHex("0503040000002A"))));
+    const auto answered = waitReply(read, 10000);
+    QVERIFY2(answered->ok(), qPrintable(answered->errorText()));
+    QCOMPARE(answered->values(), QVector<quint32>{42});
+    dis.StopScope();
+}
+
+// Requests made on a link that is replaced end, saying so: the one out as
+// unanswered, those waiting as not sent.
+void TstComDis::replacedLinkEndsEveryRequest()
+{
+    PtyPair drive;
+    ComDis dis;
+    const QByteArray name = drive.slaveName().toLocal8Bit();
+    QVERIFY(dis.SetProtocal(name, 19200, 'N', 8, 1, 5, ComDis::ModbusRtuProtocol, 5));
+    std::unique_ptr<ParamReply> out(dis.read(0, 0, 1));
+    std::unique_ptr<ParamReply> waiting(dis.write(0, 0, 1));
+    QVERIFY(dis.SetProtocal(name, 19200, 'N', 8, 1, 6, ComDis::ModbusRtuProtocol, 5));
+    QCOMPARE(out->error(), ParamReply::NoAnswer);
+    QCOMPARE(out->errorText(), QStringLiteral("the link was replaced before the drive answered"));
+    QCOMPARE(waiting->error(), ParamReply::NotSent);
+    QCOMPARE(waiting->errorText(), QStringLiteral("the link was replaced before the drive answered"));
+    QCOMPARE(dis.pendingRequests(), 0);
+    dis.Shutdown();
 }
 
 void TstComDis::linkStateFollowsTheLink()
@@ -267,15 +372,14 @@ void TstComDis::linkStateFollowsTheLink()
     QCOMPARE(dis.LinkStatusText(),
              QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: port open, waiting for station 7").arg(drive.slaveName()));
     QVERIFY(dis.LastFailure().isEmpty());
-    quint32 value = 0;
-    QVERIFY(dis.ReadPara(0, 0, &value, 1));
+    std::unique_ptr<ParamReply> unanswered(dis.read(0, 0, 1));
     QTRY_COMPARE_WITH_TIMEOUT(dis.linkState(), ComDis::LinkNoAnswer, 30000);
     QCOMPARE(dis.LinkStatusText(), QStringLiteral("Modbus-RTU %1 115200 8E1, station 7: no answer: no answer from "
                                                   "station 7 after 3 tries")
                                        .arg(drive.slaveName()));
     // The drive answers (a refusal is an answer too): connected.
     drive.drain(100);
-    QVERIFY(dis.ReadPara(0, 0, &value, 1));
+    std::unique_ptr<ParamReply> refused(dis.read(0, 0, 1));
     QCOMPARE(drive.read(8).size(), 8);
     QVERIFY(drive.write(withCrc(QByteArray::fromHex("078302"))));
     QTRY_COMPARE_WITH_TIMEOUT(dis.linkState(), ComDis::LinkConnected, 30000);
@@ -334,20 +438,16 @@ void TstComDis::secondOkAndRestartedDrive()
     for (int ok = 0; ok < 2; ++ok)
         QVERIFY2(dis.SetProtocal("ttyPAR0", 19200, 'E', 8, 1, 5, ComDis::ModbusRtuProtocol, 5),
                  qPrintable(dis.LastFailure()));
-    quint32 value = 0;
-    QVERIFY(dis.ReadPara(0, 1, &value, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
-    QVERIFY(dis.IsCommOk());
-    QCOMPARE(value, 100000u);
+    const auto first = waitReply(dis.read(0, 1, 1), 10000);
+    QVERIFY2(first->ok(), qPrintable(first->errorText()));
+    QCOMPARE(first->values(), QVector<quint32>{100000u});
 
     QCOMPARE(drive->stop(), 0);
     drive = std::make_unique<DriveSimProcess>(args);
     QVERIFY2(drive->start(), qPrintable(drive->errors()));
-    value = 0;
-    QVERIFY2(dis.ReadPara(0, 1, &value, 1), qPrintable(dis.LastFailure()));
-    QTRY_VERIFY_WITH_TIMEOUT(dis.IsIdle(), 10000);
-    QVERIFY2(dis.IsCommOk(), qPrintable(dis.LastFailure()));
-    QCOMPARE(value, 100000u);
+    const auto again = waitReply(dis.read(0, 1, 1), 10000);
+    QVERIFY2(again->ok(), qPrintable(again->errorText()));
+    QCOMPARE(again->values(), QVector<quint32>{100000u});
     QVERIFY(m_notices->messages().isEmpty());
 }
 

@@ -187,7 +187,7 @@ bool TstDownTable::download()
 {
     m_window->toolButton(QStringLiteral("PbDownLoad"))->click();
     return QTest::qWaitFor([this] { return m_window->downState() == CDownTable::DownIdle; }, 20000)
-           && !m_window->downTimer()->isActive();
+           && m_dis.pendingRequests() == 0;
 }
 
 void TstDownTable::initialTableWithoutFile()
@@ -202,7 +202,7 @@ void TstDownTable::initialTableWithoutFile()
                             + QDir::toNativeSeparators(m_dir->file("TableData.txt")) + " does not exist.");
     QCOMPARE(m_notices->parentedCount(), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));
-    QVERIFY(!m_window->downTimer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
     QCOMPARE(TestDir::logTexts().last(), QStringLiteral("Init Down Table "));
 }
 
@@ -455,9 +455,8 @@ void TstDownTable::downloadToDrive()
     TestDir::clearLog();
 
     m_window->toolButton("PbDownLoad")->click();
-    QCOMPARE(m_window->downState(), int(CDownTable::DownSend));
-    QVERIFY(m_window->downTimer()->isActive());
-    QCOMPARE(m_window->downTimer()->interval(), 20);
+    QCOMPARE(m_window->downState(), int(CDownTable::DownWait));
+    QCOMPARE(m_dis.pendingRequests(), 1);
     m_window->toolButton("PbDownLoad")->click();
     QVERIFY(download());
 
@@ -516,10 +515,10 @@ void TstDownTable::downloadFailures_data()
                                  << "Table download failed: the drive refused it, device failure (04)";
     QTest::newRow("no table address") << "notable" << "Error"
                                       << QStringLiteral("通讯协议错误\nthe series catalogue gives no [TableAddr]")
-                                      << "DownloadTable: the series catalogue gives no [TableAddr]";
+                                      << "Table download failed: the series catalogue gives no [TableAddr]";
     QTest::newRow("CAN, not Modbus") << "can" << "Error"
                                      << QStringLiteral("通讯协议错误\nthe table goes to the drive over Modbus-RTU only")
-                                     << "DownloadTable: the table goes to the drive over Modbus-RTU only";
+                                     << "Table download failed: the table goes to the drive over Modbus-RTU only";
 }
 
 void TstDownTable::downloadFailures()
@@ -553,7 +552,7 @@ void TstDownTable::downloadFailures()
     // One line for the outcome, none per row.
     QCOMPARE(log.filter(QStringLiteral("Table download")).size(), 1);
     QVERIFY(!demo.drive->output().contains("table X:"));
-    QVERIFY(!m_dis.IsErrorFrame());
+    QCOMPARE(m_dis.pendingRequests(), 0);
 }
 
 // The worker never clears an error frame itself: one left standing would fail
@@ -627,7 +626,7 @@ void TstDownTable::boxDuringDownloadIsNotRepeated()
     // The request was made once.
     QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Table download failed")).size(), 1);
     QCOMPARE(m_window->downState(), int(CDownTable::DownIdle));
-    QVERIFY(!m_window->downTimer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
 }
 
 // The editor gets the table file as one argument of its own after the

@@ -265,7 +265,7 @@ void TstKeyBus::startTakesOnlyNewFrames()
     worker.StopScope();
     QVector<ComThread::SampleRow> rows;
     ComThread::SampleRow row;
-    while (worker.PopSample(row.data()))
+    while (worker.PopSample(&row))
         rows << row;
     QVERIFY(rows.size() > 20);
     QVERIFY2(rows.first()[0] >= atStart - 0.5,

@@ -140,10 +140,10 @@ void TstLineFaults::scopeSamplesKeepTheirPlace()
 
     Acquisition run;
     run.start(10);
-    double row[5];
+    ComThread::SampleRow row;
     int rows = 0;
     while (worker.queuedRows() > 0) {
-        if (!worker.PopSample(row))
+        if (!worker.PopSample(&row))
             continue;
         for (int ch = 0; ch < 4; ++ch) {
             // The stored integer, scaled by the parameter's decimals.
@@ -191,12 +191,12 @@ QVector<ComThread::SampleRow> sampleFrequency(const QString &port, int periodMs,
     ComThread::SampleRow row;
     while (clock.elapsed() < ms) {
         QThread::msleep(50);
-        while (worker.PopSample(row.data()))
+        while (worker.PopSample(&row))
             rows << row;
     }
     worker.StopScope();
     QThread::msleep(100);
-    while (worker.PopSample(row.data()))
+    while (worker.PopSample(&row))
         rows << row;
     *failure = worker.LastFailure();
     worker.StopThread();

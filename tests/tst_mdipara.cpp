@@ -238,7 +238,7 @@ void TstMdiPara::editMarksRowUntilWritten()
     QCOMPARE(m_window->pendingLabel()->text(), QStringLiteral("1 row(s) wait for a download"));
     QCOMPARE(TestDir::logTexts().filter(QStringLiteral("Edit 02:01")).size(), 1);
     // Only a download writes the drive.
-    QVERIFY(m_dis.IsIdle());
+    QCOMPARE(m_dis.pendingRequests(), 0);
 
     // A parameter outside the catalogue is ignored, and so is an index past
     // its group's end: it must not land on the next group's first rows.
@@ -300,7 +300,7 @@ void TstMdiPara::uploadReadsEveryDisplayedGroup()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(status(), QStringLiteral("Upload OK"));
     QVERIFY(m_window->progressBar()->isHidden());
-    QVERIFY(!m_window->commTimer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
     QVERIFY(!m_window->refreshTimer()->isActive());
 
     // Every value as the drive holds it, read past the window.

@@ -474,16 +474,14 @@ void TstModbusTcp::tableAndScopeOverTcp()
     dis.SetTableAddress(0x8F00);
     QVERIFY(dis.SetProtocal(address(port).toLatin1(), 0, 'N', 8, 1, Station, ComDis::ModbusTcpProtocol, 5));
 
-    qint32 table[ComDis::TableValues];
+    QVector<qint32> table(ComDis::TableValues);
     for (int k = 0; k < ComDis::TableValues; ++k)
         table[k] = k < 12 ? k * 100 - 300 : 70000 + k;
-    QSignalSpy ended(&dis, &ComDis::TransactionEnded);
-    QVERIFY(dis.DownloadTable(table, ComDis::TableValues));
-    QVERIFY(ended.wait(5000));
-    QVERIFY2(dis.IsCommOk() && !dis.IsErrorFrame(), qPrintable(dis.LastFailure()));
+    std::unique_ptr<ParamReply> written(waitFor(dis.writeTable(table)));
+    QVERIFY2(written->ok(), qPrintable(written->errorText()));
     QVERIFY(sim.waitForOutput(QStringLiteral("table X: -300 -200")));
     const QVector<qint32> back = libmodbusRead(port, 0x8F00, ComDis::TableValues);
-    QCOMPARE(back, QVector<qint32>(table, table + ComDis::TableValues));
+    QCOMPARE(back, table);
 
     // Sampling: a stored parameter with its decimals, and the live bus voltage.
     ComThread &worker = dis.serialWorker();
@@ -495,7 +493,7 @@ void TstModbusTcp::tableAndScopeOverTcp()
     QVERIFY(dis.StopScope());
     int rows = 0;
     ComThread::SampleRow row{};
-    while (worker.PopSample(row.data())) {
+    while (worker.PopSample(&row)) {
         ++rows;
         QCOMPARE(row[0], 15.2);
         QVERIFY2(row[1] > 100, qPrintable(QString::number(row[1])));

@@ -85,7 +85,7 @@ void TstParaLink::faultEndsSequence()
     QTRY_COMPARE_WITH_TIMEOUT(window.commState(), int(MDIPara::CommIdle), 60000);
     QCOMPARE(window.statusBar()->currentMessage(), status);
     QVERIFY(window.progressBar()->isHidden());
-    QVERIFY(!window.commTimer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
     QCOMPARE(window.table()->item(0, MDIPara::ColMemory)->text() == m_series.catalogue().FormatValue(row, 77), tableRefreshed);
     // A lost upload link is told in the status bar; a download that stops
     // and refused rows also in a box.

@@ -24,6 +24,7 @@ private slots:
 
     void uploadWaitsForBusyLinkAndReadsEveryRow();
     void downloadAllReadsEachRowBackBeforeTheNext();
+    void uploadWhileTheScopeSamples();
     void driveStopsAnsweringHalfWay_data();
     void driveStopsAnsweringHalfWay();
 
@@ -91,9 +92,8 @@ bool TstParaTransfer::waitFinished(QSignalSpy &spy)
 // read once, in order, and holds what the drive holds.
 void TstParaTransfer::uploadWaitsForBusyLinkAndReadsEveryRow()
 {
-    quint32 other[5] = {};
-    QVERIFY(m_dis.ReadPara(3, 0, other, 5));
-    QVERIFY(!m_dis.IsIdle());
+    std::unique_ptr<ParamReply> other(m_dis.read(3, 0, 5));
+    QCOMPARE(m_dis.pendingRequests(), 1);
 
     QVector<int> read; // every slot reported read, in the order reported
     connect(m_transfer.get(), &ParaTransfer::rowsRead, this, [&read](int first, int count) {
@@ -113,7 +113,7 @@ void TstParaTransfer::uploadWaitsForBusyLinkAndReadsEveryRow()
     QCOMPARE(end.status.log, QStringLiteral("Upload OK"));
     QVERIFY(end.unread.isEmpty());
     QCOMPARE(m_transfer->kind(), ParaTransfer::Idle);
-    QVERIFY(!m_transfer->timer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
     QCOMPARE(progress.last().at(0).toInt(), 8);
     QCOMPARE(progress.last().at(1).toInt(), 8);
 
@@ -134,6 +134,42 @@ void TstParaTransfer::uploadWaitsForBusyLinkAndReadsEveryRow()
     QCOMPARE(read, expected);
     // The factory group was not asked for.
     QVERIFY(!m_doc->store().known(row(8, 0)));
+}
+
+// An upload started while a scope run samples shares the line with it: it
+// completes with every value as the drive holds it, and the run goes on.
+void TstParaTransfer::uploadWhileTheScopeSamples()
+{
+    QVERIFY(m_dis.SetSamplingTime(10));
+    m_dis.SetScopeChannel(0, 0, 1);
+    m_dis.SetScopeChannel(1, 7, 0);
+    QVERIFY(m_dis.StartScope(ComThread::ScopeLoop));
+    QTRY_VERIFY_WITH_TIMEOUT(m_dis.queuedScopeRows() > 0, 10000);
+
+    QSignalSpy finished(m_transfer.get(), &ParaTransfer::finished);
+    for (int run = 0; run < 3; ++run) {
+        finished.clear();
+        QVERIFY(m_transfer->upload(m_series.catalogue(), shownGroups()));
+        QVERIFY(waitFinished(finished));
+        const ParaTransfer::Outcome end = outcome(finished);
+        QVERIFY2(end.completed, qPrintable(end.status.log));
+        QCOMPARE(end.status.log, QStringLiteral("Upload OK"));
+    }
+    // Sampled all along.
+    const size_t rows = m_dis.queuedScopeRows();
+    QTRY_VERIFY_WITH_TIMEOUT(m_dis.queuedScopeRows() > rows, 5000);
+    QVERIFY(m_dis.StopScope());
+    QVERIFY(DemoDrive::waitIdle(m_dis));
+    QTest::qWait(100);
+
+    for (int group = 0; group <= 7; ++group) {
+        const int n = m_series.catalogue().GetGroupFuncNum(group);
+        const QVector<qint32> drive = readDriveValues("ttySIM0", parameterAddress(group, 0), n);
+        QCOMPARE(drive.size(), n);
+        // The first five of group 7 are the running motor.
+        for (int index = group == 7 ? 5 : 0; index < n; ++index)
+            QCOMPARE(m_doc->store().value(row(group, index)), drive.at(index));
+    }
 }
 
 // Every unwritten row is written and read back before the next one goes;
@@ -227,7 +263,7 @@ void TstParaTransfer::driveStopsAnsweringHalfWay()
     const ParaTransfer::Outcome end = outcome(finished);
     QVERIFY(!end.completed);
     QCOMPARE(m_transfer->kind(), ParaTransfer::Idle);
-    QVERIFY(!m_transfer->timer()->isActive());
+    QCOMPARE(m_dis.pendingRequests(), 0);
     // The cause names the port the drive took with it, and that the link
     // takes it up again by itself.
     const QString cause = QStringLiteral(" (port %1 is gone (").arg(QDir::current().filePath("ttySIM0"));

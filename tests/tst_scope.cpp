@@ -75,7 +75,7 @@ bool TstScope::sampleByHand(ComThread &worker, ComThread::SampleRow *row)
 {
     for (int cycle = 0; cycle < 1000; ++cycle) {
         worker.DealScope();
-        if (worker.PopSample(row->data()))
+        if (worker.PopSample(row))
             return true;
         QThread::msleep(2);
     }
@@ -86,7 +86,7 @@ QVector<ComThread::SampleRow> TstScope::popAll(ComThread &worker)
 {
     QVector<ComThread::SampleRow> rows;
     ComThread::SampleRow row;
-    while (worker.PopSample(row.data()))
+    while (worker.PopSample(&row))
         rows.append(row);
     return rows;
 }
@@ -325,7 +325,7 @@ void TstScope::restartEmptiesQueueAndClock()
     bool popped = false;
     QElapsedTimer waited;
     waited.start();
-    while (!(popped = worker.PopSample(first.data())) && waited.elapsed() < 20000)
+    while (!(popped = worker.PopSample(&first)) && waited.elapsed() < 20000)
         QTest::qWait(5);
     QVERIFY(popped);
     // Rows of the first run are gone and the clock started again.
@@ -411,8 +411,8 @@ void TstScope::channelAndPeriodLimits()
     QCOMPARE(lines[1].left(12), lines[0].left(12));
     QVERIFY(lines[2].endsWith(" :Set SamplingTime is 20"));
     QVERIFY(lines[3].endsWith(" : Set ModOverTimeCount is 0"));
-    double row[5];
-    QVERIFY(!worker.PopSample(row));
+    ComThread::SampleRow row;
+    QVERIFY(!worker.PopSample(&row));
 }
 
 // Two drives on one line: the link's station 5 and station 6.  The

@@ -3,6 +3,7 @@
 #include "notice.h"
 #include "posixserialport.h"
 #include "ptypair.h"
+#include "replywait.h"
 #include "seriescatalogue.h"
 #include "syscfg.h"
 #include "testdir.h"
@@ -488,12 +489,10 @@ void TstSysCfg::demoDirectoryConnects()
     QVERIFY(!dialog.isVisible());
 
     const int row = cat().GetParaRow(1, 0);
-    quint32 values[5] = {};
-    QVERIFY(m_dis.ReadPara(1, 0, values, 5));
-    QTRY_VERIFY_WITH_TIMEOUT(m_dis.IsIdle(), 10000);
-    QVERIFY(m_dis.IsCommOk());
+    const auto values = waitReply(m_dis.read(1, 0, 5), 10000);
+    QVERIFY2(values->ok(), qPrintable(values->errorText()));
     const QVector<quint32> &defaults = dialog.catalogue().VOrgValue;
-    QCOMPARE(QVector<quint32>(values, values + 5), defaults.mid(row, 5));
+    QCOMPARE(values->values(), defaults.mid(row, 5));
 }
 
 // A drive at 38400 on a line that carries only that rate: the sweep lists

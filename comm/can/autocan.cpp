@@ -57,11 +57,26 @@ VCI_CAN_OBJ AutoCan::requestFrame(quint8 command, quint8 group, quint8 index, qu
     return frame;
 }
 
+bool AutoCan::refuseBusy()
+{
+    m_slot.setFailure(QStringLiteral("the CAN link is busy with another request"));
+    return false;
+}
+
+bool AutoCan::readChecked(quint8 group, quint8 index, int count)
+{
+    if (count < 1 || count > MaxValues || index + count - 1 > 255) {
+        m_slot.setFailure(QStringLiteral("a CAN read of %1 parameters from index %2").arg(count).arg(index));
+        return false;
+    }
+    return true;
+}
+
 bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int count)
 {
     if (!IsIdle())
-        return false;
-    if (count < 1 || count > MaxValues || index + count - 1 > 255 || !destination) {
+        return refuseBusy();
+    if (!destination || !readChecked(group, index, count)) {
         m_slot.setFailure(QStringLiteral("a CAN read of %1 parameters from index %2").arg(count).arg(index));
         return false;
     }
@@ -70,7 +85,34 @@ bool AutoCan::ReadPara(quint8 group, quint8 index, quint32 *destination, int cou
 
 bool AutoCan::WritePara(quint8 group, quint8 index, quint32 value)
 {
-    return IsIdle() && start(Writing, group, index, value);
+    if (!IsIdle())
+        return refuseBusy();
+    return start(Writing, group, index, value);
+}
+
+ParamLink::Start AutoCan::startRequest(const ParamRequest &request, QString *why)
+{
+    bool started = false;
+    if (m_slot.state() != TransactionSlot::Idle) {
+        // Only the dispatcher starts transactions, and it waits for each to
+        // end; said all the same, never refused without a reason.
+        return Busy;
+    } else if (request.station >= 0) {
+        m_slot.setFailure(
+            QStringLiteral("the CAN link reaches one drive; station %1 cannot be chosen").arg(request.station));
+    } else if (request.kind == ParamRequest::Read) {
+        started = readChecked(request.group, request.index, request.count)
+                  && start(Reading, request.group, request.index, 0, nullptr, request.count);
+    } else if (request.kind == ParamRequest::Write) {
+        started = start(Writing, request.group, request.index, request.value);
+    } else {
+        WriteTable(request.address, request.table.constData(), request.table.size());
+    }
+    if (started)
+        return Started;
+    if (why)
+        *why = LastFailure();
+    return NotSent;
 }
 
 bool AutoCan::start(Transaction kind, quint8 group, quint8 index, quint32 value, quint32 *destination, int count)

@@ -36,32 +36,40 @@ public:
     explicit AutoCan(QObject *parent = nullptr);
     ~AutoCan() override;
 
-    // Reads `count` parameters from (group, index) on; their values reach
-    // destination[0..count) on the caller's thread once the read is over
-    // (see IsIdle).  False while a transaction is in flight, or when the
-    // request could not be sent (the cause is in LastFailure).
-    bool ReadPara(quint8 group, quint8 index, quint32 *destination, int count) override;
+    // The dispatcher's requests (ParamLink).  The CAN link reaches one
+    // drive: a request naming a station is not sent.
+    Start startRequest(const ParamRequest &request, QString *why) override;
+    bool takeOutcome(ParamOutcome *outcome) override { return m_slot.takeOutcome(m_count, outcome); }
+    QObject *endNotifier() override { return this; }
+
+    // The link's own request interface, for tests that drive it without the
+    // dispatcher.  Reads `count` parameters from (group, index) on; their
+    // values reach destination[0..count) on the caller's thread once the
+    // read is over (see IsIdle).  False while a transaction is in flight, or
+    // when the request could not be sent; the cause is in LastFailure.
+    bool ReadPara(quint8 group, quint8 index, quint32 *destination, int count);
     // Also ends a transaction in flight: its reply can no longer come.
     void Close() override;
-    bool WritePara(quint8 group, quint8 index, quint32 value) override;
+    bool WritePara(quint8 group, quint8 index, quint32 value);
     // The table goes to the drive over Modbus-RTU only.
-    bool WriteTable(int address, const qint32 *values, int count) override;
-    QObject *endNotifier() override { return this; }
+    bool WriteTable(int address, const qint32 *values, int count);
     // No transaction in flight.  The first call that finds a read over
     // copies its values to the caller's destination.
-    bool IsIdle() const override { return m_slot.isIdle(); }
-    bool IsCommOk() const override { return m_slot.commOk(); }
-    bool IsErrorFrame() const override { return m_slot.errorFrame(); }
-    void ClearErrorFrame() override { m_slot.clearErrorFrame(); }
+    bool IsIdle() const { return m_slot.isIdle(); }
+    bool IsCommOk() const { return m_slot.commOk(); }
+    bool IsErrorFrame() const { return m_slot.errorFrame(); }
+    void ClearErrorFrame() { m_slot.clearErrorFrame(); }
     // The drive's error code of the last error report that ended a
     // transaction; 0 when none.
-    int LastException() const override { return m_slot.lastException(); }
-    QString LastFailure() const override;
+    int LastException() const { return m_slot.lastException(); }
+    QString LastFailure() const;
 
 signals:
     // Raised on the receive thread (or the caller's, for a refused send)
     // when a transaction has ended; connect it queued.
     void TransactionEnded();
+    // Never raised: nothing of the link's own holds the line.
+    void LineFree();
 
 protected:
     void DealFrame(const VCI_CAN_OBJ &frame) override;
@@ -76,6 +84,8 @@ private:
     bool start(Transaction kind, quint8 group, quint8 index, quint32 value, quint32 *destination = nullptr,
                int count = 1);
     bool send(const VCI_CAN_OBJ &frame);
+    bool readChecked(quint8 group, quint8 index, int count);
+    bool refuseBusy();
 
     TransactionSlot m_slot{MaxValues};
 
