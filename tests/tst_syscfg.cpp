@@ -173,7 +173,7 @@ void TstSysCfg::missingSettingsFile()
 }
 
 // Settings files that lack something: one message naming the file and all
-// that is missing, no empty entries, no port the file does not list chosen
+// that is missing (with the line of a section that is there but wrong), no empty entries, no port the file does not list chosen
 // for the user, and OK only with a series and a port.
 void TstSysCfg::incompleteSettings_data()
 {
@@ -186,20 +186,20 @@ void TstSysCfg::incompleteSettings_data()
     QTest::newRow("one port") << "[INV_Series]\n{SIMTEST}\n" + rest + "[Rs485Port]\n{COM7}\n" << QString()
                               << "COM7" << true;
     QTest::newRow("ports {}") << "[INV_Series]\n{SIMTEST}\n" + rest + "[Rs485Port]\n{}\n"
-                              << "no serial port in [Rs485Port]" << QString() << false;
+                              << "line 9: no serial port in [Rs485Port]" << QString() << false;
     QTest::newRow("no port section") << "[INV_Series]\n{SIMTEST}\n" + rest
                                      << "no [Rs485Port] section (serial port)" << QString() << false;
     QTest::newRow("empty entries dropped") << "[INV_Series]\n{,SIMTEST,}\n" + rest + "[Rs485Port]\n{,COM1,,COM2,}\n"
                                            << QString() << "COM2" << true;
     QTest::newRow("series {}") << "[INV_Series]\n{}\n" + rest + "[Rs485Port]\n{COM1,COM2}\n"
-                               << "no drive series in [INV_Series]" << "COM2" << false;
+                               << "line 1: no drive series in [INV_Series]" << "COM2" << false;
     QTest::newRow("empty file") << QString()
                                 << "no [INV_Series] section (drive series)\nno [Rs485BandRate] section (baud rate)\n"
                                    "no [CanBandRate] section (CAN baud rate)\nno [Rs485DataFormate] section (data "
                                    "format)\nno [Rs485Port] section (serial port)"
                                 << QString() << false;
     QTest::newRow("series block not closed") << "[INV_Series]\n{SIMTEST\n"
-                                             << "[INV_Series]} is not find!\nno [Rs485BandRate] section (baud rate)\n"
+                                             << "line 1: [INV_Series]} is not find!\nno [Rs485BandRate] section (baud rate)\n"
                                                 "no [CanBandRate] section (CAN baud rate)\nno [Rs485DataFormate] "
                                                 "section (data format)\nno [Rs485Port] section (serial port)"
                                              << QString() << false;
@@ -340,6 +340,16 @@ void TstSysCfg::linkTimingFromFileAndAdvanced()
     QCOMPARE(m_dis.linkTiming().timeoutMs, 800);
     QCOMPARE(m_dis.linkTiming().retries, 6);
     QCOMPARE(m_dis.linkTiming().gapMs, 5);
+    {
+        // What OK applied comes back the next time, the file's choices kept.
+        m_dis.Shutdown();
+        SysCfg again(m_dis, *m_series);
+        QVERIFY(m_notices->messages().isEmpty());
+        QCOMPARE(child<QSpinBox>(again, "sBRetries")->value(), 6);
+        QCOMPARE(child<QSpinBox>(again, "sBTimeout")->value(), 800);
+        QCOMPARE(child<QComboBox>(again, "cBPortName")->currentText(), line.slaveName());
+        QCOMPARE(child<QComboBox>(again, "cBComFormat")->count(), 3);
+    }
 
     writeSettings("RS485", "COM1");
     QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
@@ -347,7 +357,7 @@ void TstSysCfg::linkTimingFromFileAndAdvanced()
     f.close();
     SysCfg refused(m_dis, *m_series);
     QCOMPARE(m_notices->messages().size(), 1);
-    QVERIFY2(m_notices->messages().at(0).text.contains("[LinkTiming] item \"timeout=soon\": give timeout=MS"),
+    QVERIFY2(m_notices->messages().at(0).text.contains("line 14: [LinkTiming] item \"timeout=soon\": give timeout=MS"),
              qPrintable(m_notices->messages().at(0).text));
     m_dis.SetLinkTiming(LinkTiming());
 }
