@@ -149,21 +149,6 @@ bool parseFormat(const QString &text, DriveSession::Options *o)
     return false;
 }
 
-QString seriesFromSettings(QString *problem)
-{
-    QString text;
-    if (basefun::ReadConfigText(QStringLiteral("SysCfg.cfg"), text, problem) != basefun::ConfigRead::Ok)
-        return QString();
-    QTextStream in(&text, QIODevice::ReadOnly);
-    QStringList series;
-    if (basefun::ReadStringList(in, QStringLiteral("[INV_Series]"), series, problem) < 0)
-        return QString();
-    series.removeAll(QString());
-    if (series.isEmpty())
-        *problem = QStringLiteral("SysCfg.cfg names no drive series in [INV_Series]");
-    return series.value(0);
-}
-
 bool parseCode(const Context &c, const QString &code, int *group, int *index, QString *why)
 {
     if (!ParaFile::ParseCode(code, group, index)) {
@@ -656,7 +641,12 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
         return fail(Usage, QStringLiteral("cannot enter the working directory %1").arg(parser.value("workdir")));
     *inWorkdir = true;
 
+    // SysCfg.cfg gives the link timing; the options below override it.
     DriveSession::Options o;
+    QString settingsSeries;
+    QString settingsProblem;
+    if (!DriveSession::readSettings(&o, &settingsSeries, &settingsProblem))
+        return fail(Usage, settingsProblem);
     QString refused;
     const auto number = [&](const char *name, int low, int high, int *value) {
         if (!parser.isSet(QLatin1String(name)))
@@ -709,9 +699,10 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
     QString series = parser.value(QStringLiteral("series"));
     QString problem;
     if (series.isEmpty())
-        series = seriesFromSettings(&problem);
+        series = settingsSeries;
     if (series.isEmpty())
-        return fail(Usage, problem.isEmpty() ? QStringLiteral("no drive series: give --series NAME") : problem);
+        return fail(Usage, settingsProblem.isEmpty() ? QStringLiteral("no drive series: give --series NAME")
+                                                     : settingsProblem);
     if (!c.cat.LoadCfgFile(series))
         return fail(Usage, QStringLiteral("the catalogue %1.cfg could not be loaded").arg(series));
 
