@@ -703,8 +703,8 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
     if (series.isEmpty())
         return fail(Usage, settingsProblem.isEmpty() ? QStringLiteral("no drive series: give --series NAME")
                                                      : settingsProblem);
-    if (!c.cat.LoadCfgFile(series))
-        return fail(Usage, QStringLiteral("the catalogue %1.cfg could not be loaded").arg(series));
+    if (!c.cat.LoadCfgFile(series, &problem))
+        return fail(Usage, QStringLiteral("the catalogue %1.cfg could not be loaded: %2").arg(series, problem));
 
     // What the command names is checked before the port is touched.
     const QStringList args = positional.mid(1);

@@ -46,7 +46,6 @@ SysCfg::SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
 
 SysCfg::~SysCfg()
 {
-    m_series.forgetNoticeParent(this);
     delete ui;
 }
 
@@ -288,7 +287,14 @@ QString SysCfg::ChosenSeries()
 bool SysCfg::LoadCfgFile()
 {
     const QString series = ChosenSeries();
-    return !series.isEmpty() && m_series.loadNow(series, this);
+    if (series.isEmpty())
+        return false;
+    QString error;
+    if (m_series.loadNow(series, &error))
+        return true;
+    if (!error.isEmpty())
+        Notice::critical(this, tr("ERROR"), error);
+    return false;
 }
 
 void SysCfg::on_pBOK_clicked()
@@ -302,8 +308,14 @@ void SysCfg::on_pBOK_clicked()
         emit applied(false);
         return;
     }
-    if (ChosenSeries().isEmpty() || !m_series.load(series, this)) {
-        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+    // One box per failure: the series missing, or the file's problem.
+    if (ChosenSeries().isEmpty()) {
+        emit applied(false);
+        return;
+    }
+    QString error;
+    if (!m_series.load(series, &error)) {
+        Notice::critical(this, tr("ERROR"), error);
         emit applied(false);
         return;
     }
@@ -320,12 +332,12 @@ void SysCfg::ShowLoading(bool loading)
     UpdateOkButton();
 }
 
-void SysCfg::SeriesLoaded(bool accepted)
+void SysCfg::SeriesLoaded(bool accepted, const QString &error)
 {
     disconnect(m_loadDone);
     ShowLoading(false);
     if (!accepted) {
-        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+        Notice::critical(this, tr("ERROR"), error);
         emit applied(false);
         return;
     }

@@ -105,7 +105,7 @@ private:
     // While OK's load runs: the controls disabled, the title says so.
     void ShowLoading(bool loading);
     // OK goes on once the catalogue is loaded: the link opens.
-    void SeriesLoaded(bool accepted);
+    void SeriesLoaded(bool accepted, const QString &error);
     void createAdvanced();
     QSpinBox *m_timeout = nullptr;
     QSpinBox *m_retries = nullptr;

@@ -1,6 +1,7 @@
 #include "comdis.h"
 #include "drivesimprocess.h"
 #include "notice.h"
+#include "noticebox.h"
 #include "posixserialport.h"
 #include "ptypair.h"
 #include "seriescatalogue.h"
@@ -8,6 +9,8 @@
 #include "testdir.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +35,8 @@ private slots:
     void incompleteSettings_data();
     void incompleteSettings();
     void okWithMissingCatalogue();
+    void catalogueFailureShowsOneBox_data();
+    void catalogueFailureShowsOneBox();
     void okWithCanButNoAdapterLibrary();
     void okConnectsAndHides();
     void linkTimingFromFileAndAdvanced();
@@ -282,15 +287,78 @@ void TstSysCfg::okWithMissingCatalogue()
     child<QComboBox>(dialog, "cBSerias")->setCurrentIndex(1); // NOSUCH
     m_notices->clear();
     QVERIFY(!pressOk(dialog));
+    // One box, saying what is wrong.
     const auto messages = m_notices->messages();
-    QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages[0].title, QStringLiteral("NO"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].kind, Notice::Kind::Critical);
+    QCOMPARE(messages[0].title, QStringLiteral("ERROR"));
     QCOMPARE(messages[0].text, QStringLiteral("Can not find file NOSUCH.cfg"));
-    QCOMPARE(messages[1].kind, Notice::Kind::Critical);
-    QCOMPARE(messages[1].title, QStringLiteral("ERROR"));
-    QCOMPARE(messages[1].text, QStringLiteral("LoadCfgFile!"));
     QVERIFY(dialog.isVisible());
     QVERIFY(!TestDir::logTexts().contains("Set Protocal is 2"));
+}
+
+// A catalogue that cannot be loaded after OK, with real message boxes: one
+// box per failure, never one over another, over a dialog that is usable
+// again beneath it.
+void TstSysCfg::catalogueFailureShowsOneBox_data()
+{
+    QTest::addColumn<QByteArray>("catalogue"); // NOSUCH.cfg; empty: none
+    QTest::addColumn<QString>("text");         // the box's text starts so
+    QTest::addColumn<QString>("line");         // and holds this line
+    QTest::newRow("missing") << QByteArray() << "Can not find file NOSUCH.cfg" << QString();
+    QTest::newRow("refused") << QByteArray("; a broken series\n[NumGroup]\n{0,1}\n[NumFunc]\n{2,5,5,5}\n")
+                             << "NOSUCH.cfg file is error!\n[DisGroup]{ Item is not find!\n"
+                             << "\nline 2: [NumGroup] has 2 items, but [NumFunc] announces 3 groups\n";
+}
+
+void TstSysCfg::catalogueFailureShowsOneBox()
+{
+    QFETCH(QByteArray, catalogue);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    writeSettings("RS485", "COM1,COM2");
+    if (!catalogue.isEmpty()) {
+        QFile f("NOSUCH.cfg");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(catalogue);
+    }
+    SysCfg dialog(m_dis, *m_series);
+    dialog.show();
+    child<QComboBox>(dialog, "cBSerias")->setCurrentIndex(1); // NOSUCH
+    m_notices.reset();
+    Notice::installMessageBoxPresenter();
+
+    // Every box that comes up is noted with how many are up at once and
+    // whether the dialog beneath takes input, then answered.
+    QStringList shown;
+    int mostAtOnce = 0;
+    bool dialogUsable = true;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes << box;
+        }
+        mostAtOnce = qMax(mostAtOnce, int(boxes.size()));
+        for (QMessageBox *box : boxes) {
+            shown << box->text();
+            dialogUsable = dialogUsable && child<QGroupBox>(dialog, "groupBox")->isEnabled() &&
+                           child<QPushButton>(dialog, "pBCancel")->isEnabled();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watch.start(20);
+    QVERIFY(!pressOk(dialog));
+    // Boxes queued from elsewhere would come up now.
+    QTest::qWait(200);
+    watch.stop();
+    Notice::setPresenter(nullptr);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(mostAtOnce, 1);
+    QVERIFY2(shown.at(0).startsWith(text) && shown.at(0).contains(line), qPrintable(shown.at(0)));
+    QVERIFY(dialogUsable);
+    QVERIFY(dialog.isVisible());
 }
 
 void TstSysCfg::okConnectsAndHides()
