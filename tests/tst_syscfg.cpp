@@ -9,6 +9,8 @@
 #include "testdir.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QLabel>
@@ -45,6 +47,7 @@ private slots:
     void form();
     void demoDirectoryConnects();
     void findDrivesFillsStationRateFormat();
+    void closingFindDrivesStopsTheSweep();
     void modbusTcpConnects();
 
 private:
@@ -574,6 +577,35 @@ void TstSysCfg::findDrivesFillsStationRateFormat()
     QScopedPointer<ParamReply> reply(m_dis.read(0, 0, 1));
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
     QVERIFY2(reply->ok(), qPrintable(reply->errorText()));
+}
+
+// Closed half-way, the sweep stops within a probe and nothing is chosen;
+// the line is free for the link again.
+void TstSysCfg::closingFindDrivesStopsTheSweep()
+{
+    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
+    QVERIFY2(drive.start(), qPrintable(drive.errors()));
+    SysCfg dialog(m_dis, *m_series);
+    dialog.show();
+    QElapsedTimer closing;
+    QTimer::singleShot(0, [&] {
+        auto *scan = dialog.findChild<QDialog *>(QStringLiteral("FindDrives"));
+        QVERIFY(scan);
+        auto *progress = scan->findChild<QProgressBar *>("pbScan");
+        scan->findChild<QPushButton *>("pBStart")->click();
+        // Some probes in, far from the end of all stations at every rate.
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 3, 20000);
+        QVERIFY(progress->value() < progress->maximum());
+        closing.start();
+        scan->close();
+    });
+    child<QPushButton>(dialog, "pBFindDrives")->click();
+    QVERIFY(closing.isValid());
+    QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 5);
+    QVERIFY(pressOk(dialog));
 }
 
 void TstSysCfg::modbusTcpConnects()
