@@ -51,6 +51,12 @@ private slots:
     void modbusTcpConnects();
 
 private:
+    // The demo working directory's settings and catalogue.
+    static void copyDemo()
+    {
+        for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+            QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    }
     void writeSettings(const QString &comMode, const QString &ports, const QString &rates = "2400,4800,9600,19200,38400");
     template<typename T>
     T *child(SysCfg &dialog, const char *name)
@@ -511,8 +517,7 @@ void TstSysCfg::form()
 // to the simulated drive, and a read brings the series' defaults.
 void TstSysCfg::demoDirectoryConnects()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
     SysCfg dialog(m_dis, *m_series);
@@ -535,8 +540,7 @@ void TstSysCfg::demoDirectoryConnects()
 // keeps no parity, so the sweep skips 8E1 and 8O1 there and says so.
 void TstSysCfg::findDrivesFillsStationRateFormat()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     DriveSimProcess drive({"--link", "ttySIM0", "--slave", "17", "--baud", "38400", "--strict-line"},
                           QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
@@ -583,8 +587,7 @@ void TstSysCfg::findDrivesFillsStationRateFormat()
 // the line is free for the link again.
 void TstSysCfg::closingFindDrivesStopsTheSweep()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
     SysCfg dialog(m_dis, *m_series);
@@ -610,8 +613,7 @@ void TstSysCfg::closingFindDrivesStopsTheSweep()
 
 void TstSysCfg::modbusTcpConnects()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     const int port = 20000 + int(QCoreApplication::applicationPid() % 20000);
     DriveSimProcess drive({"--tcp", QString::number(port)}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
@@ -638,6 +640,20 @@ void TstSysCfg::modbusTcpConnects()
     QCOMPARE(reply->values(), QVector<quint32>{1520});
     QVERIFY2(m_dis.LinkStatusText().startsWith(QStringLiteral("Modbus-TCP 127.0.0.1:%1, unit 5: connected").arg(port)),
              qPrintable(m_dis.LinkStatusText()));
+
+    // The next start shows the TCP choices applied, and they connect again.
+    m_dis.Shutdown();
+    SysCfg again(m_dis, *m_series);
+    again.show();
+    QCOMPARE(child<QComboBox>(again, "cBProtocal")->currentText(), QStringLiteral("Modbus-TCP"));
+    QVERIFY(child<QLineEdit>(again, "leHost")->isVisible());
+    QVERIFY(!child<QComboBox>(again, "cBPortName")->isVisible());
+    QCOMPARE(child<QLineEdit>(again, "leHost")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(child<QSpinBox>(again, "sBTcpPort")->value(), port);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        again.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-tcp-again.png");
+    QVERIFY(pressOk(again));
+    QVERIFY(m_dis.IsModbusTcp());
 }
 
 QTEST_MAIN(TstSysCfg)
