@@ -108,8 +108,12 @@ protected:
                      m_series.loadNow(settings.chosenSeries);
         return m_prepared;
     }
+    // As OK does: the series read again (the test may have changed its
+    // file), then the link opened.
     virtual bool openLink()
     {
+        if (!m_series.loadNow(settings.chosenSeries))
+            return false;
         m_dis.SetTableAddress(m_series.catalogue().TableAddress());
         return settings.open(m_dis);
     }
