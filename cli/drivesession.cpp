@@ -3,13 +3,54 @@
 #include "catalogue.h"
 #include "parafile.h"
 #include "parastore.h"
+#include "tcpport.h"
 
 #include <QEventLoop>
 #include <memory>
 
+bool DriveSession::readSettings(Options *o, QString *series, QString *problem)
+{
+    const QString fileName = QStringLiteral("SysCfg.cfg");
+    LinkSettings settings;
+    QList<LinkSettings::Problem> problems;
+    const LinkSettings::Read read = settings.read(fileName, &problems);
+    if (read == LinkSettings::Read::Missing || read == LinkSettings::Read::Unreadable) {
+        *problem = LinkSettings::describe(problems);
+        return true;
+    }
+    const QString timing = LinkSettings::describe(problems, QStringLiteral("[LinkTiming]"));
+    if (!timing.isEmpty()) {
+        *problem = QStringLiteral("%1: %2").arg(fileName, timing);
+        return false;
+    }
+    o->timing = settings.timing;
+    *series = settings.series.value(0);
+    if (series->isEmpty())
+        *problem = QStringLiteral("%1 names no drive series in [INV_Series]").arg(fileName);
+    return true;
+}
+
+LinkSettings DriveSession::linkSettings(const Options &o)
+{
+    LinkSettings s;
+    s.timing = o.timing;
+    s.station = o.station;
+    if (!o.tcp.isEmpty()) {
+        s.protocol = LinkSettings::ModbusTcp;
+        // An address the caller has not checked is handed on as given.
+        if (!TcpPort::splitAddress(o.tcp, &s.host, &s.tcpPort))
+            s.host = o.tcp;
+        return s;
+    }
+    s.protocol = LinkSettings::ModbusRtu;
+    s.port = o.port;
+    s.rate = QString::number(o.baud);
+    s.format = QStringLiteral("8%1%2-%3-%2-%1").arg(QLatin1Char(o.parity)).arg(o.stopBits).arg(o.dataBits);
+    return s;
+}
+
 bool DriveSession::open(const Options &o, int tableAddress, QString *error)
 {
-    m_dis.SetLinkTiming(o.timing);
     m_dis.SetTableAddress(tableAddress);
     if (!o.can.isEmpty()) {
         canbus::BusName bus;
@@ -17,6 +58,7 @@ bool DriveSession::open(const Options &o, int tableAddress, QString *error)
             *error = QStringLiteral("--can PLUGIN:INTERFACE, e.g. socketcan:can0 or virtualcan:can0, not %1").arg(o.can);
             return false;
         }
+        m_dis.SetLinkTiming(o.timing);
         m_dis.canWorker().UseBus(bus);
         if (!m_dis.OpenCan()) {
             *error = m_dis.LastFailure();
@@ -24,9 +66,7 @@ bool DriveSession::open(const Options &o, int tableAddress, QString *error)
         }
         return true;
     }
-    const bool tcp = !o.tcp.isEmpty();
-    if (!m_dis.SetProtocal((tcp ? o.tcp : o.port).toLocal8Bit(), o.baud, o.parity, o.dataBits, o.stopBits, o.station,
-                           tcp ? ComDis::ModbusTcpProtocol : ComDis::ModbusRtuProtocol, 5)) {
+    if (!linkSettings(o).open(m_dis)) {
         *error = m_dis.LastFailure();
         return false;
     }

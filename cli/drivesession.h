@@ -1,10 +1,11 @@
 #pragma once
-// The drive as the command-line program talks to it: the link opened as the
-// settings dialog would open it, and requests that wait for their answer
+// The drive as the command-line program talks to it: the link opened from
+// link settings as the settings dialog opens it, and requests that wait for their answer
 // (a local event loop per request; nothing else runs meanwhile).
 
 #include "cmodbus.h"
 #include "comdis.h"
+#include "linksettings.h"
 
 #include <QString>
 #include <QVector>
@@ -30,6 +31,15 @@ public:
         int station = 5;
         LinkTiming timing;
     };
+
+    // What SysCfg.cfg of the working directory gives the command line: the
+    // link timing ([LinkTiming]) into `options` and the first drive series
+    // into `series` (empty, with the reason in `problem`, when there is none;
+    // no file at all leaves the defaults).  False, with the file and line in
+    // `problem`, when [LinkTiming] is damaged.
+    static bool readSettings(Options *options, QString *series, QString *problem);
+    // The link settings `options` describe.
+    static LinkSettings linkSettings(const Options &options);
 
     // False with the cause in `error`.
     bool open(const Options &options, int tableAddress, QString *error);

@@ -59,13 +59,26 @@ int execute(const QCoreApplication &app, bool *inWorkdir)
     c.progress = !c.quiet && isatty(STDERR_FILENO);
     c.stations = o.stations;
     c.stationGiven = o.stationGiven;
+    // SysCfg.cfg gives the link timing; the options given override it.
+    DriveSession::Options fromFile = o.link;
+    QString settingsSeries;
+    QString settingsProblem;
+    if (!DriveSession::readSettings(&fromFile, &settingsSeries, &settingsProblem))
+        return fail(Usage, settingsProblem);
+    if (!o.timeoutGiven)
+        o.link.timing.timeoutMs = fromFile.timing.timeoutMs;
+    if (!o.retriesGiven)
+        o.link.timing.retries = fromFile.timing.retries;
+    if (!o.gapGiven)
+        o.link.timing.gapMs = fromFile.timing.gapMs;
     QString series = o.series;
     if (series.isEmpty())
-        series = seriesFromSettings(&problem);
+        series = settingsSeries;
     if (series.isEmpty())
-        return fail(Usage, problem.isEmpty() ? QStringLiteral("no drive series: give --series NAME") : problem);
-    if (!c.cat.LoadCfgFile(series))
-        return fail(Usage, QStringLiteral("the catalogue %1.cfg could not be loaded").arg(series));
+        return fail(Usage, settingsProblem.isEmpty() ? QStringLiteral("no drive series: give --series NAME")
+                                                     : settingsProblem);
+    if (!c.cat.LoadCfgFile(series, &problem))
+        return fail(Usage, QStringLiteral("the catalogue %1.cfg could not be loaded: %2").arg(series, problem));
 
     // What the command names is checked before the port is touched.
     // Commands that write to the drive or a file end between two steps.

@@ -130,21 +130,6 @@ bool parseStations(const QString &text, QVector<int> *stations, QString *why)
     return true;
 }
 
-QString seriesFromSettings(QString *problem)
-{
-    QString text;
-    if (basefun::ReadConfigText(QStringLiteral("SysCfg.cfg"), text, problem) != basefun::ConfigRead::Ok)
-        return QString();
-    QTextStream in(&text, QIODevice::ReadOnly);
-    QStringList series;
-    if (basefun::ReadStringList(in, QStringLiteral("[INV_Series]"), series, problem) < 0)
-        return QString();
-    series.removeAll(QString());
-    if (series.isEmpty())
-        *problem = QStringLiteral("SysCfg.cfg names no drive series in [INV_Series]");
-    return series.value(0);
-}
-
 static bool parseLink(const QCommandLineParser &parser, Options *o, QString *why)
 {
     DriveSession::Options &link = o->link;
@@ -170,6 +155,9 @@ static bool parseLink(const QCommandLineParser &parser, Options *o, QString *why
     if (o->stationGiven && !parseStations(parser.value(QStringLiteral("station")), &o->stations, why))
         return false;
     link.station = o->stations.first();
+    o->timeoutGiven = parser.isSet(QStringLiteral("timeout"));
+    o->retriesGiven = parser.isSet(QStringLiteral("retries"));
+    o->gapGiven = parser.isSet(QStringLiteral("gap"));
     if (!number("timeout", 0, LinkTiming::MaxTimeoutMs, &link.timing.timeoutMs) ||
         !number("retries", 0, LinkTiming::MaxRetries, &link.timing.retries) ||
         !number("gap", 0, LinkTiming::MaxGapMs, &link.timing.gapMs))

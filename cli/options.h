@@ -21,6 +21,10 @@ struct Options
     DriveSession::Options link;
     QVector<int> stations{5};
     bool stationGiven = false;
+    // The timing options given; the others come from SysCfg.cfg.
+    bool timeoutGiven = false;
+    bool retriesGiven = false;
+    bool gapGiven = false;
     QString workdir; // empty: the current directory
     QString series;  // empty: the first of SysCfg.cfg
     bool quiet = false;
@@ -42,8 +46,5 @@ bool parse(const QCoreApplication &app, Options *o, QString *why);
 // order given); false with *why naming the part that is wrong.
 bool parseStations(const QString &text, QVector<int> *stations, QString *why);
 
-// The first series of SysCfg.cfg in the current directory; empty with
-// *problem set when there is none.
-QString seriesFromSettings(QString *problem);
 
 } // namespace Cli

@@ -27,6 +27,17 @@ bool BackgroundJob::start(std::function<void()> work)
     return true;
 }
 
+void BackgroundJob::wait()
+{
+    if (m_thread)
+        m_thread->wait();
+}
+
+void BackgroundJob::post(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
 void BackgroundJob::ended()
 {
     if (!m_thread)

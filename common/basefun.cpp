@@ -356,13 +356,18 @@ int basefun::LoadStringList(QTextStream &in, const QString &sectionName, QString
 
 bool basefun::HasSection(QTextStream &in, const QString &sectionName)
 {
+    return SectionLine(in, sectionName) > 0;
+}
+
+int basefun::SectionLine(QTextStream &in, const QString &sectionName)
+{
     in.seek(0);
     in.resetStatus();
-    while (!in.atEnd()) {
+    for (int line = 1; !in.atEnd(); ++line) {
         if (in.readLine().contains(sectionName, Qt::CaseInsensitive))
-            return true;
+            return line;
     }
-    return false;
+    return 0;
 }
 
 QTextCodec *basefun::ConfigCodecFor(const QByteArray &content)

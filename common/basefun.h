@@ -54,6 +54,8 @@ public:
     // Whether a header line holds sectionName (any letter case); for optional
     // sections, whose absence is no fault and shows nothing.
     static bool HasSection(QTextStream &in, const QString &sectionName);
+    // The number (from 1) of the line holding that header; 0 without one.
+    static int SectionLine(QTextStream &in, const QString &sectionName);
 
     // Configuration files come from Windows machines as GBK as often as UTF-8:
     // the codec is UTF-8 when the whole content decodes cleanly, GBK otherwise.

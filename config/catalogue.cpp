@@ -1,5 +1,4 @@
 #include "catalogue.h"
-#include "notice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,53 +29,52 @@ QString joinedWithCommas(const QVector<qint32> &items)
 
 } // namespace
 
-Catalogue::Catalogue(QWidget *noticeParent)
+Catalogue::Catalogue()
     : TotalFunc(0)
-    , m_noticeParent(noticeParent)
 {
 }
 
-bool Catalogue::LoadCfgFile(const QString &series, QWidget *noticeParent)
+bool Catalogue::LoadCfgFile(const QString &series, QString *error)
 {
     QString text;
-    if (!ReadCfgText(series, &text, noticeParent))
+    if (!ReadCfgText(series, &text, error))
         return false;
-    Catalogue fresh(m_noticeParent);
-    const bool accepted = fresh.ParseCfgText(text);
-    return Adopt(series, fresh, accepted, noticeParent);
+    Catalogue fresh;
+    QString problems;
+    const bool accepted = fresh.ParseCfgText(text, &problems);
+    return Adopt(series, fresh, accepted, problems, error);
 }
 
-bool Catalogue::ReadCfgText(const QString &series, QString *text, QWidget *noticeParent) const
+bool Catalogue::ReadCfgText(const QString &series, QString *text, QString *error) const
 {
-    QWidget *parent = noticeParent ? noticeParent : m_noticeParent;
     const QString fileName = series + QStringLiteral(".cfg");
     QString problem;
     const ConfigRead read = ReadConfigText(fileName, *text, &problem);
     if (read == ConfigRead::Ok)
         return true;
     WriteSysRecord(QStringLiteral("Can not load ") + problem);
-    Notice::information(parent, QCoreApplication::translate("Catalogue", "NO"),
-                        read == ConfigRead::Missing
-                            ? QCoreApplication::translate("Catalogue", "Can not find file ") + fileName
-                            : fileName + QCoreApplication::translate("Catalogue", " file is error!\n") + problem);
+    if (error)
+        *error = read == ConfigRead::Missing
+                     ? QCoreApplication::translate("Catalogue", "Can not find file ") + fileName
+                     : fileName + QCoreApplication::translate("Catalogue", " file is error!\n") + problem;
     return false;
 }
 
-bool Catalogue::ParseCfgText(const QString &text)
+bool Catalogue::ParseCfgText(const QString &text, QString *problems)
 {
     QString source = text; // shared, not copied
     QTextStream in(&source, QIODevice::ReadOnly);
-    return readTables(in);
+    return readTables(in, problems);
 }
 
-bool Catalogue::Adopt(const QString &series, Catalogue &fresh, bool accepted, QWidget *noticeParent)
+bool Catalogue::Adopt(const QString &series, Catalogue &fresh, bool accepted, const QString &problems, QString *error)
 {
     const QString fileName = series + QStringLiteral(".cfg");
     if (!accepted) {
         WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
-        Notice::information(noticeParent ? noticeParent : m_noticeParent,
-                            QCoreApplication::translate("Catalogue", "NO"),
-                            fileName + QCoreApplication::translate("Catalogue", " file is error!"));
+        if (error)
+            *error = fileName + QCoreApplication::translate("Catalogue", " file is error!") +
+                     (problems.isEmpty() ? QString() : QLatin1Char('\n') + problems);
         return false;
     }
     takeTables(fresh);
@@ -92,7 +90,7 @@ bool Catalogue::ParseCfgFile(QTextStream &in)
 {
     // A refused file must not leave half of its tables behind: the previous
     // series keeps answering, just as when its file cannot be opened.
-    Catalogue fresh(m_noticeParent);
+    Catalogue fresh;
     if (!fresh.readTables(in)) {
         WriteSysRecord(QStringLiteral("ParseCfgFile: file refused, the previous catalogue stays in use"));
         return false;
@@ -103,22 +101,35 @@ bool Catalogue::ParseCfgFile(QTextStream &in)
 
 // Reads every section into this (fresh) object, whatever fails on the way, so
 // that every broken section is reported; then checks that the counts agree.
-bool Catalogue::readTables(QTextStream &in)
+bool Catalogue::readTables(QTextStream &in, QString *shown)
 {
+    // What the run log gets; the reader's own words where a section could
+    // not be read, for the user.
     QStringList problems;
-    const auto expect = [&problems](bool read, const char *section) {
-        if (!read)
+    QStringList readerProblems;
+    const auto expect = [&](bool read, const char *section, const QString &readerProblem) {
+        if (!read) {
             problems << QLatin1String(section) + QStringLiteral(" is missing or malformed");
+            readerProblems << readerProblem;
+        }
+    };
+    const auto vector = [&](const char *section, QVector<quint32> &out) {
+        QString problem;
+        expect(ReadVectorData(in, QLatin1String(section), out, &problem), section, problem);
+    };
+    const auto strings = [&](const char *section, QStringList &out) {
+        QString problem;
+        expect(ReadStringList(in, QLatin1String(section), out, &problem) >= 0, section, problem);
     };
 
-    expect(LoadVectorData(in, QStringLiteral("[NumGroup]"), VNumGroup), "[NumGroup]");
+    vector("[NumGroup]", VNumGroup);
     WriteSysRecord(QStringLiteral("NumGroup is :") + joinedWithCommas(VNumGroup));
-    expect(LoadVectorData(in, QStringLiteral("[DisGroup]"), VGroupDis), "[DisGroup]");
-    expect(LoadVectorData(in, QStringLiteral("[NumFunc]"), VNumFunc), "[NumFunc]");
-    expect(LoadVectorData(in, QStringLiteral("[ParaAttribute]"), VParaAttribute), "[ParaAttribute]");
-    expect(LoadVectorData(in, QStringLiteral("[OrgValue]"), VOrgValue), "[OrgValue]");
-    expect(LoadStringList(in, QStringLiteral("[FuncCodeName]"), LFuncCodeName) >= 0, "[FuncCodeName]");
-    expect(LoadStringList(in, QStringLiteral("[GroupName]"), LGroupName) >= 0, "[GroupName]");
+    vector("[DisGroup]", VGroupDis);
+    vector("[NumFunc]", VNumFunc);
+    vector("[ParaAttribute]", VParaAttribute);
+    vector("[OrgValue]", VOrgValue);
+    strings("[FuncCodeName]", LFuncCodeName);
+    strings("[GroupName]", LGroupName);
     readTableAddress(in);
 
     // The counts are checked before the bases are built: an absurd N (say
@@ -188,6 +199,18 @@ bool Catalogue::readTables(QTextStream &in)
 
     for (const QString &problem : qAsConst(problems))
         WriteSysRecord(QStringLiteral("ParseCfgFile: ") + problem);
+    if (shown) {
+        // Each problem names its section first: the user gets the line of
+        // that section's header where the file has one.
+        QStringList lines;
+        for (int i = 0; i < problems.size(); ++i) {
+            const QString &text = i < readerProblems.size() ? readerProblems.at(i) : problems.at(i);
+            const QString section = text.left(text.indexOf(QLatin1Char(']')) + 1);
+            const int line = section.startsWith(QLatin1Char('[')) ? SectionLine(in, section) : 0;
+            lines << (line > 0 ? QCoreApplication::translate("Catalogue", "line %1: %2").arg(line).arg(text) : text);
+        }
+        *shown = lines.join(QLatin1Char('\n'));
+    }
     if (problems.isEmpty())
         logUnbalancedEntries();
     return problems.isEmpty();

@@ -19,33 +19,32 @@
 #include <QVector>
 
 class QTextStream;
-class QWidget;
 
 class Catalogue : public basefun
 {
 public:
-    // noticeParent: the widget the catalogue's message boxes belong to (the
-    // settings dialog).  Only stored and handed to the message service.
-    explicit Catalogue(QWidget *noticeParent = nullptr);
+    Catalogue();
 
-    QWidget *noticeParent() const { return m_noticeParent; }
-    void setNoticeParent(QWidget *parent) { m_noticeParent = parent; }
+    // The loading steps show nothing: a failure is logged and described in
+    // *error (the file, and the line where the file has one), for the window
+    // that asked to tell the user in one box.
 
     // Opens "<series>.cfg" in the working directory and parses it.  A file that
     // cannot be opened or is refused leaves the current catalogue as it was.
-    // The boxes go to noticeParent, or to the stored parent when it is null.
     // Parses on the calling thread; SeriesCatalogue::load parses on a thread
     // of its own with the three steps below.
-    bool LoadCfgFile(const QString &series, QWidget *noticeParent = nullptr);
-    // "<series>.cfg" as text; false, logged and told in a box, when it is
-    // missing, unreadable or too big.
-    bool ReadCfgText(const QString &series, QString *text, QWidget *noticeParent = nullptr) const;
+    bool LoadCfgFile(const QString &series, QString *error = nullptr);
+    // "<series>.cfg" as text; false when it is missing, unreadable or too big.
+    bool ReadCfgText(const QString &series, QString *text, QString *error = nullptr) const;
     // Reads a file's text into this fresh catalogue (any thread; nobody else
-    // may use this object meanwhile); true when it is accepted.
-    bool ParseCfgText(const QString &text);
+    // may use this object meanwhile); true when it is accepted, else the
+    // problems, one a line, in *problems.
+    bool ParseCfgText(const QString &text, QString *problems = nullptr);
     // Takes the tables of `fresh` when `accepted` and names `series` as
-    // loaded; otherwise logs and tells the refusal and keeps the tables.
-    bool Adopt(const QString &series, Catalogue &fresh, bool accepted, QWidget *noticeParent = nullptr);
+    // loaded; otherwise logs the refusal, keeps the tables and describes the
+    // refusal (with the parse's `problems`) in *error.
+    bool Adopt(const QString &series, Catalogue &fresh, bool accepted, const QString &problems = QString(),
+               QString *error = nullptr);
     // Reads all seven sections from `in` into a fresh catalogue; only when the
     // file is accepted does that catalogue replace this one.
     bool ParseCfgFile(QTextStream &in);
@@ -109,7 +108,7 @@ public:
     QVector<quint32> VGroupDis;   // by position: exactly 1 shows the group
 
 private:
-    bool readTables(QTextStream &in);
+    bool readTables(QTextStream &in, QString *shown = nullptr);
     void takeTables(Catalogue &other);
     void readTableAddress(QTextStream &in);
     // False with the problem when an item names nothing of this catalogue.
@@ -119,7 +118,6 @@ private:
     QString entryAt(int row) const;
     bool attributeAt(int row, quint32 &word) const;
 
-    QWidget *m_noticeParent;
     int m_tableAddress = -1;
     QVector<bool> m_readOnly; // by row
     QStringList m_readOnlyItems;

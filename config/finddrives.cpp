@@ -1,5 +1,7 @@
 #include "finddrives.h"
 
+#include "background.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,7 +26,9 @@ QString joined(const QVector<int> &values)
 FindDrives::FindDrives(const QString &device, QWidget *parent)
     : QDialog(parent)
     , m_device(device)
+    , m_job(new BackgroundJob(this))
 {
+    connect(m_job, &BackgroundJob::finished, this, &FindDrives::onEnded);
     setObjectName(QStringLiteral("FindDrives"));
     setWindowTitle(tr("Find drives on %1").arg(device));
     auto *layout = new QVBoxLayout(this);
@@ -87,13 +91,19 @@ FindDrives::FindDrives(const QString &device, QWidget *parent)
 FindDrives::~FindDrives()
 {
     m_cancelFlag = true;
-    join();
+    // The sweep writes into this object's members: it ends before they go.
+    delete m_job;
 }
 
-void FindDrives::join()
+bool FindDrives::isScanning() const
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    return m_job->isRunning();
+}
+
+void FindDrives::stop()
+{
+    m_cancelFlag = true;
+    m_job->wait();
 }
 
 void FindDrives::start()
@@ -123,23 +133,18 @@ void FindDrives::start()
     m_cancel->setEnabled(true);
     for (QLineEdit *edit : {m_bauds, m_formats, m_stations})
         edit->setEnabled(false);
-    // The sweep reports through queued calls: the widgets are touched on
-    // this thread only.
-    m_thread = std::thread([this, o] {
+    m_scanOk = false;
+    m_scanError.clear();
+    // The sweep reports through the job: the widgets are touched on this
+    // thread only.
+    m_job->start([this, o] {
         DriveScan scan;
-        scan.found = [this](const DriveScan::Found &d) {
-            QMetaObject::invokeMethod(this, [this, d] { onFound(d); }, Qt::QueuedConnection);
-        };
+        scan.found = [this](const DriveScan::Found &d) { m_job->post([this, d] { onFound(d); }); };
         scan.progress = [this](int done, int total, const QString &where) {
-            QMetaObject::invokeMethod(this, [this, done, total, where] { onProgress(done, total, where); },
-                                      Qt::QueuedConnection);
+            m_job->post([this, done, total, where] { onProgress(done, total, where); });
         };
-        scan.note = [this](const QString &text) {
-            QMetaObject::invokeMethod(this, [this, text] { onNote(text); }, Qt::QueuedConnection);
-        };
-        QString error;
-        const bool ok = scan.run(o, m_cancelFlag, &error);
-        QMetaObject::invokeMethod(this, [this, ok, error] { onEnded(ok, error); }, Qt::QueuedConnection);
+        scan.note = [this](const QString &text) { m_job->post([this, text] { onNote(text); }); };
+        m_scanOk = scan.run(o, m_cancelFlag, &m_scanError);
     });
 }
 
@@ -150,8 +155,7 @@ void FindDrives::cancel()
 
 void FindDrives::reject()
 {
-    m_cancelFlag = true;
-    join();
+    stop();
     QDialog::reject();
 }
 
@@ -176,9 +180,10 @@ void FindDrives::onNote(const QString &text)
     m_notes->setText(m_notes->text().isEmpty() ? text : m_notes->text() + QLatin1Char('\n') + text);
 }
 
-void FindDrives::onEnded(bool ok, const QString &error)
+void FindDrives::onEnded()
 {
-    join();
+    const bool ok = m_scanOk;
+    const QString error = m_scanError;
     m_start->setEnabled(true);
     m_cancel->setEnabled(false);
     for (QLineEdit *edit : {m_bauds, m_formats, m_stations})
@@ -198,7 +203,6 @@ void FindDrives::use()
     if (row < 0 || row >= m_drives.size())
         return;
     m_chosen = m_drives.at(row);
-    m_cancelFlag = true;
-    join();
+    stop();
     accept();
 }

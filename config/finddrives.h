@@ -8,8 +8,8 @@
 
 #include <QDialog>
 #include <atomic>
-#include <thread>
 
+class BackgroundJob;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -24,7 +24,7 @@ public:
     explicit FindDrives(const QString &device, QWidget *parent = nullptr);
     ~FindDrives() override;
 
-    bool isScanning() const { return m_thread.joinable(); }
+    bool isScanning() const;
     // The drive chosen with "Use", once the dialog was accepted.
     DriveScan::Found chosen() const { return m_chosen; }
 
@@ -43,8 +43,9 @@ private:
     void onFound(const DriveScan::Found &drive);
     void onProgress(int done, int total, const QString &where);
     void onNote(const QString &text);
-    void onEnded(bool ok, const QString &error);
-    void join();
+    void onEnded();
+    // Stops the sweep within a probe and waits for it.
+    void stop();
     void use();
 
     QString m_device;
@@ -61,5 +62,8 @@ private:
     QVector<DriveScan::Found> m_drives;
     DriveScan::Found m_chosen;
     std::atomic<bool> m_cancelFlag{false};
-    std::thread m_thread;
+    BackgroundJob *m_job;
+    // The sweep's outcome: written by the sweep, read once it has ended.
+    bool m_scanOk = false;
+    QString m_scanError;
 };

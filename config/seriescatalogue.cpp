@@ -21,34 +21,27 @@ bool SeriesCatalogue::isLoading() const
     return m_job->isRunning();
 }
 
-bool SeriesCatalogue::load(const QString &series, QWidget *noticeParent)
+bool SeriesCatalogue::load(const QString &series, QString *error)
 {
     if (isLoading())
         return false;
     QString text;
-    if (!m_catalogue.ReadCfgText(series, &text, noticeParent))
+    if (!m_catalogue.ReadCfgText(series, &text, error))
         return false;
     auto pending = std::make_unique<Pending>();
     pending->series = series;
-    pending->noticeParent = noticeParent;
     Pending *work = pending.get();
     m_pending = std::move(pending);
-    m_job->start([work, text] { work->accepted = work->fresh.ParseCfgText(text); });
+    m_job->start([work, text] { work->accepted = work->fresh.ParseCfgText(text, &work->problems); });
     return true;
 }
 
-bool SeriesCatalogue::loadNow(const QString &series, QWidget *noticeParent)
+bool SeriesCatalogue::loadNow(const QString &series, QString *error)
 {
-    if (isLoading() || !m_catalogue.LoadCfgFile(series, noticeParent))
+    if (isLoading() || !m_catalogue.LoadCfgFile(series, error))
         return false;
     emit changed();
     return true;
-}
-
-void SeriesCatalogue::forgetNoticeParent(QWidget *widget)
-{
-    if (m_pending && m_pending->noticeParent == widget)
-        m_pending->noticeParent = nullptr;
 }
 
 void SeriesCatalogue::parsed()
@@ -56,8 +49,9 @@ void SeriesCatalogue::parsed()
     const std::unique_ptr<Pending> done = std::move(m_pending);
     if (!done)
         return;
-    const bool accepted = m_catalogue.Adopt(done->series, done->fresh, done->accepted, done->noticeParent);
+    QString error;
+    const bool accepted = m_catalogue.Adopt(done->series, done->fresh, done->accepted, done->problems, &error);
     if (accepted)
         emit changed();
-    emit loadFinished(accepted);
+    emit loadFinished(accepted, error);
 }

@@ -4,7 +4,8 @@
 // those that read it.  A new series is read on a thread of its own; the
 // tables in use answer unchanged until the new ones replace them here, on
 // the thread that owns this object, and changed() tells the readers.  No
-// widgets: the message boxes go through Notice.
+// widgets and no message boxes: a failure is described to the caller, whose
+// window tells the user.
 
 #include "catalogue.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 class BackgroundJob;
-class QWidget;
 
 class SeriesCatalogue : public QObject
 {
@@ -30,24 +30,20 @@ public:
 
     // Starts reading "<series>.cfg" in the background; loadFinished() tells
     // the outcome.  False, with nothing started, while a load runs or when
-    // the file cannot be read (the user has been told, in a box over
-    // `noticeParent`, which must stay until loadFinished() or call
-    // forgetNoticeParent() on its way out).
-    bool load(const QString &series, QWidget *noticeParent = nullptr);
+    // the file cannot be read (the cause in *error).
+    bool load(const QString &series, QString *error = nullptr);
     // The same on the calling thread, for callers that wait for it (the
-    // command line, tests, benchmarks); false while a background load runs.
-    bool loadNow(const QString &series, QWidget *noticeParent = nullptr);
-
-    // A widget that goes away while its load runs: the load's boxes come
-    // without a parent.
-    void forgetNoticeParent(QWidget *widget);
+    // command line, tests, benchmarks); false while a background load runs
+    // (*error empty) or when the file is refused (the cause in *error).
+    bool loadNow(const QString &series, QString *error = nullptr);
 
 signals:
     // The tables were replaced (another series, or the same one read again).
     void changed();
     // The end of load(): accepted, or refused with the tables as they were
-    // (the user has been told).  After changed() when accepted.
-    void loadFinished(bool accepted);
+    // and the cause in `error` (the file and its lines).  After changed()
+    // when accepted.
+    void loadFinished(bool accepted, const QString &error);
 
 private:
     void parsed();
@@ -58,9 +54,9 @@ private:
     // it has ended.
     struct Pending {
         QString series;
-        QWidget *noticeParent = nullptr;
         Catalogue fresh;
         bool accepted = false;
+        QString problems;
     };
     std::unique_ptr<Pending> m_pending;
 };

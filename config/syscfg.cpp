@@ -41,21 +41,13 @@ SysCfg::SysCfg(ComDis &dispatcher, SeriesCatalogue &series, QWidget *parent)
 
     if (LoadSysCfg())
         WriteSysRecord(QStringLiteral("SysCfg LoadSysCfg File Ok"));
-    if (m_settingsRead) {
-        if (!m_comMode.isEmpty() && m_comMode.first() == QLatin1String("CAN")) {
-            on_cBProtocal_currentIndexChanged(AutoCanItem);
-        } else {
-            const QSignalBlocker block(ui->cBProtocal);
-            ui->cBProtocal->setCurrentIndex(ModbusRtuItem);
-            on_cBProtocal_currentIndexChanged(ModbusRtuItem);
-        }
-    }
+    if (m_settingsRead)
+        showSettings();
     UpdateOkButton();
 }
 
 SysCfg::~SysCfg()
 {
-    m_series.forgetNoticeParent(this);
     delete ui;
 }
 
@@ -67,71 +59,72 @@ const Catalogue &SysCfg::catalogue() const
 bool SysCfg::LoadSysCfg()
 {
     const QString fileName = QStringLiteral("SysCfg.cfg");
-    QString text;
-    QString problem;
-    m_settingsRead = false;
-    const ConfigRead read = ReadConfigText(fileName, text, &problem);
-    if (read != ConfigRead::Ok) {
+    QList<LinkSettings::Problem> problems;
+    const LinkSettings::Read read = m_settings.read(fileName, &problems);
+    m_settingsRead = read == LinkSettings::Read::Ok || read == LinkSettings::Read::Incomplete;
+    if (!m_settingsRead) {
+        const QString problem = LinkSettings::describe(problems);
         WriteSysRecord(QStringLiteral("Can not load ") + problem);
         Notice::information(this, tr("NO"),
-                            (read == ConfigRead::Missing ? tr("Can not find SysCfg file!\n")
-                                                         : tr("Can not read SysCfg file!\n"))
+                            (read == LinkSettings::Read::Missing ? tr("Can not find SysCfg file!\n")
+                                                                 : tr("Can not read SysCfg file!\n"))
                                 + problem + tr("\nThere is no drive series to choose, so OK stays disabled."));
         return false;
     }
-    m_settingsRead = true;
-
-    // Every section is read, whatever is wrong with another, and all that is
-    // wrong goes into one message.  Empty items ("{}", a trailing comma) are
-    // no choices and are dropped.
-    QTextStream in(&text, QIODevice::ReadOnly);
-    QStringList problems;
-    const auto readSection = [&](const char *section, QStringList &out, const char *what) {
-        const QString name = QLatin1String(section);
-        QString readerProblem;
-        if (ReadStringList(in, name, out, &readerProblem) < 0) {
-            out.clear();
-            problems << (HasSection(in, name) ? readerProblem : QStringLiteral("no %1 section (%2)").arg(name, QLatin1String(what)));
-            return;
+    // The CAN bus of Qt's plugins the file may name.
+    QStringList texts;
+    {
+        QString text;
+        QString why;
+        if (ReadConfigText(fileName, text, &why) == ConfigRead::Ok) {
+            QTextStream in(&text, QIODevice::ReadOnly);
+            readCanBus(in, texts);
         }
-        out.removeAll(QString());
-        if (out.isEmpty())
-            problems << QStringLiteral("no %1 in %2").arg(QLatin1String(what), name);
-    };
-
-    // Optional: without it the dialog starts with Modbus-RTU.
-    ReadStringList(in, QStringLiteral("[ComMode]"), m_comMode, nullptr);
-    m_comMode.removeAll(QString());
-    // Optional too: older files have none, and the defaults serve.
-    QStringList timing;
-    if (HasSection(in, QStringLiteral("[LinkTiming]"))) {
-        QString timingProblem;
-        if (ReadStringList(in, QStringLiteral("[LinkTiming]"), timing, &timingProblem) < 0)
-            problems << timingProblem;
-        readLinkTiming(timing, problems);
     }
-
-    readCanBus(in, problems);
-
-    QStringList series;
-    readSection("[INV_Series]", series, "drive series");
-    ui->cBSerias->addItems(series);
-    readSection("[Rs485BandRate]", m_rs485BandRate, "baud rate");
-    ui->cBBandRate->addItems(m_rs485BandRate);
-    readSection("[CanBandRate]", m_canBandRate, "CAN baud rate");
-    readSection("[Rs485DataFormate]", m_rs485DataFormate, "data format");
-    ui->cBComFormat->addItems(m_rs485DataFormate);
-    readSection("[Rs485Port]", m_rs485Port, "serial port");
-    offerSerialPorts();
-
-    if (problems.isEmpty())
+    if (problems.isEmpty() && texts.isEmpty())
         return true;
     const QString where = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-    WriteSysRecord(where + QStringLiteral(" is incomplete: ") + problems.join(QStringLiteral("; ")));
+    for (const LinkSettings::Problem &p : qAsConst(problems))
+        texts << p.toString();
+    WriteSysRecord(where + QStringLiteral(" is incomplete: ") + texts.join(QStringLiteral("; ")));
     Notice::information(this, tr("NO"),
-                        where + tr(" is incomplete:\n") + problems.join(QLatin1Char('\n'))
+                        where + tr(" is incomplete:\n") + texts.join(QLatin1Char('\n'))
                             + tr("\nOK stays disabled until a drive series and a port are chosen."));
     return false;
+}
+
+void SysCfg::showSettings()
+{
+    ui->cBSerias->addItems(m_settings.series);
+    if (!m_settings.chosenSeries.isEmpty())
+        choose(ui->cBSerias, m_settings.chosenSeries);
+    ui->cBComFormat->addItems(m_settings.dataFormats);
+    ui->cBPortName->addItems(m_settings.serialPorts);
+    // Adapters plugged into this machine come after the listed ports, so the
+    // settings file's order (and its default second port) stays as written.
+    // They are offered, never chosen for the user.
+    AddSystemPorts(ui->cBPortName, ListSystemPorts());
+    m_timeout->setValue(m_settings.timing.timeoutMs);
+    m_retries->setValue(m_settings.timing.retries);
+    m_gap->setValue(m_settings.timing.gapMs);
+    m_host->setText(m_settings.host);
+    m_tcpPort->setValue(m_settings.tcpPort);
+    ui->cBBandRate->addItems(m_settings.serialRates);
+    {
+        const QSignalBlocker block(ui->cBProtocal);
+        ui->cBProtocal->setCurrentIndex(m_settings.protocol);
+    }
+    showProtocol(m_settings.protocol);
+    if (m_settings.protocol == LinkSettings::AutoCan) {
+        // A bus of Qt's plugins keeps the rate its plugin allows.
+        if (chosenCanBus().isEmpty())
+            choose(ui->cBBandRate, m_settings.canRate);
+    } else {
+        choose(ui->cBBandRate, m_settings.rate);
+        choose(ui->cBPortName, m_settings.port);
+        choose(ui->cBComFormat, m_settings.format);
+    }
+    ui->sBNodeId->setValue(m_settings.station);
 }
 
 void SysCfg::createAdvanced()
@@ -208,6 +201,10 @@ void SysCfg::showTcpFields(bool tcp)
 
 void SysCfg::choose(QComboBox *box, const QString &text)
 {
+    if (text.isEmpty()) {
+        box->setCurrentIndex(-1);
+        return;
+    }
     int at = box->findText(text);
     if (at < 0) {
         box->addItem(text);
@@ -244,29 +241,6 @@ void SysCfg::findDrives()
     choose(ui->cBComFormat, item);
 }
 
-void SysCfg::readLinkTiming(const QStringList &items, QStringList &problems)
-{
-    for (const QString &item : items) {
-        const QString key = item.section(QLatin1Char('='), 0, 0).trimmed();
-        bool ok = false;
-        const int value = item.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
-        QSpinBox *spin = key == QLatin1String("timeout") ? m_timeout
-                         : key == QLatin1String("retries") ? m_retries
-                         : key == QLatin1String("gap")     ? m_gap
-                                                           : nullptr;
-        if (!spin || !ok || value < spin->minimum() || value > spin->maximum()) {
-            problems << QStringLiteral("[LinkTiming] item \"%1\": give timeout=MS (0..%2), retries=N (0..%3) or "
-                                       "gap=MS (0..%4)")
-                            .arg(item)
-                            .arg(LinkTiming::MaxTimeoutMs)
-                            .arg(LinkTiming::MaxRetries)
-                            .arg(LinkTiming::MaxGapMs);
-            continue;
-        }
-        spin->setValue(value);
-    }
-}
-
 LinkTiming SysCfg::linkTiming() const
 {
     LinkTiming t;
@@ -279,48 +253,47 @@ LinkTiming SysCfg::linkTiming() const
 void SysCfg::UpdateOkButton()
 {
     const int protocol = ui->cBProtocal->currentIndex();
-    const bool serial = protocol == ModbusRtuItem || protocol == KeyBusItem;
-    const bool tcp = protocol == ModbusTcpItem;
-    const bool ready = !ui->cBSerias->currentText().isEmpty() && (!serial || !ui->cBPortName->currentText().isEmpty()) &&
-                       (!tcp || !m_host->text().trimmed().isEmpty());
+    const bool ready = choices().isComplete();
     m_findDrives->setVisible(protocol == ModbusRtuItem);
     m_findDrives->setEnabled(!ui->cBPortName->currentText().isEmpty());
     ui->pBOK->setEnabled(ready && !m_series.isLoading());
 }
 
-void SysCfg::on_cBProtocal_currentIndexChanged(int index)
+void SysCfg::showProtocol(int index)
 {
     showTcpFields(index == ModbusTcpItem);
     if (index == ModbusTcpItem) {
         ui->sBNodeId->setMaximum(247);
-        UpdateOkButton();
         return;
     }
     ui->cBBandRate->clear();
-    if (index == AutoCanItem) {
-        ui->cBBandRate->addItems(m_canBandRate);
-        ui->cBComFormat->setEnabled(false);
-        offerCanBuses();
-        ui->sBNodeId->setMaximum(127);
-        const QSignalBlocker block(ui->cBProtocal);
-        ui->cBProtocal->setCurrentIndex(AutoCanItem);
-        UpdateOkButton();
-        return;
-    }
-    ui->cBBandRate->addItems(m_rs485BandRate);
+    const bool can = index == AutoCanItem;
+    ui->cBBandRate->addItems(can ? m_settings.canRates : m_settings.serialRates);
     ui->cBBandRate->setEnabled(true);
-    ui->cBComFormat->setEnabled(true);
-    if (m_portsAreCan)
-        offerSerialPorts();
-    ui->cBPortName->setEnabled(true);
-    ui->sBNodeId->setMaximum(255);
-    ui->sBNodeId->setValue(5);
-    // The second listed port, as the settings file intends; with one listed
-    // port that one, and with none no port at all: a port found on this
-    // machine is never chosen for the user.
-    const int listed = m_rs485Port.size();
-    ui->cBPortName->setCurrentIndex(listed >= 2 ? 1 : listed - 1);
-    ui->cBBandRate->setCurrentIndex(3);
+    ui->cBComFormat->setEnabled(!can);
+    ui->sBNodeId->setMaximum(can ? 127 : 255);
+    if (can) {
+        // The port box lists the CAN adapters while CAN is chosen.
+        offerCanBuses();
+    } else {
+        if (m_portsAreCan)
+            offerSerialPorts();
+        ui->cBPortName->setEnabled(true);
+    }
+}
+
+void SysCfg::on_cBProtocal_currentIndexChanged(int index)
+{
+    showProtocol(index);
+    if (index == ModbusRtuItem || index == KeyBusItem) {
+        // Back to the serial choices the settings file intends: a port found
+        // on this machine is never chosen for the user.
+        LinkSettings start = m_settings;
+        start.chooseSerialDefaults();
+        ui->sBNodeId->setValue(start.station);
+        choose(ui->cBPortName, start.port);
+        ui->cBBandRate->setCurrentIndex(LinkSettings::DefaultRateIndex);
+    }
     UpdateOkButton();
 }
 
@@ -335,7 +308,14 @@ QString SysCfg::ChosenSeries()
 bool SysCfg::LoadCfgFile()
 {
     const QString series = ChosenSeries();
-    return !series.isEmpty() && m_series.loadNow(series, this);
+    if (series.isEmpty())
+        return false;
+    QString error;
+    if (m_series.loadNow(series, &error))
+        return true;
+    if (!error.isEmpty())
+        Notice::critical(this, tr("ERROR"), error);
+    return false;
 }
 
 void SysCfg::on_pBOK_clicked()
@@ -349,8 +329,14 @@ void SysCfg::on_pBOK_clicked()
         emit applied(false);
         return;
     }
-    if (ChosenSeries().isEmpty() || !m_series.load(series, this)) {
-        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+    // One box per failure: the series missing, or the file's problem.
+    if (ChosenSeries().isEmpty()) {
+        emit applied(false);
+        return;
+    }
+    QString error;
+    if (!m_series.load(series, &error)) {
+        Notice::critical(this, tr("ERROR"), error);
         emit applied(false);
         return;
     }
@@ -367,20 +353,26 @@ void SysCfg::ShowLoading(bool loading)
     UpdateOkButton();
 }
 
-void SysCfg::SeriesLoaded(bool accepted)
+void SysCfg::SeriesLoaded(bool accepted, const QString &error)
 {
     disconnect(m_loadDone);
     ShowLoading(false);
     if (!accepted) {
-        Notice::critical(this, tr("ERROR"), tr("LoadCfgFile!"));
+        Notice::critical(this, tr("ERROR"), error);
         emit applied(false);
         return;
     }
     m_dis.SetTableAddress(m_series.catalogue().TableAddress());
     // The link has told the user why it did not open; the dialog stays.
     const bool open = SetComm();
-    if (open)
+    if (open) {
+        // The choices come back the next time; a directory that cannot be
+        // written (an installed example) keeps its file as it is.
+        QString problem;
+        if (!m_settings.save(QStringLiteral("SysCfg.cfg"), &problem))
+            WriteSysRecord(QStringLiteral("The chosen link settings were not saved: ") + problem);
         hide();
+    }
     emit applied(open);
 }
 
@@ -391,46 +383,38 @@ void SysCfg::on_pBCancel_clicked()
 
 bool SysCfg::SetComm()
 {
-    const int protocol = ui->cBProtocal->currentIndex();
-    if (protocol == AutoCanItem) {
+    m_settings = choices();
+    if (m_settings.protocol == LinkSettings::AutoCan)
         m_dis.canWorker().UseBus(chosenCanBus());
-        return m_dis.OpenCan();
-    }
-    m_dis.SetLinkTiming(linkTiming());
-    if (protocol == ModbusTcpItem)
-        return m_dis.SetProtocal(TcpAddress().toLocal8Bit(), 0, 'N', 8, 1, ui->sBNodeId->value(),
-                                 ComDis::ModbusTcpProtocol, 5);
-    const QStringList fields = ui->cBComFormat->currentText().split(QLatin1Char('-'));
-    const auto field = [&fields](int i) { return i < fields.size() ? fields.at(i) : QString(); };
-    const int dataBits = field(1).toInt();
-    const int stopBits = field(2).toInt();
-    const QString parityField = field(3);
-    const char parity = parityField.isEmpty() ? '\0' : parityField.at(0).toLatin1();
-    const int slave = ui->sBNodeId->value();
-    const int baud = ui->cBBandRate->currentText().toInt();
-    const QString port = ui->cBPortName->currentText();
-    return m_dis.SetProtocal(port.toLocal8Bit(), baud, parity, dataBits, stopBits, slave, protocol + 2, 5);
+    return m_settings.open(m_dis);
 }
 
-QString SysCfg::TcpAddress() const
+LinkSettings SysCfg::choices() const
 {
-    const QString host = m_host->text().trimmed();
-    // An IPv6 address goes in brackets before the port.
-    return QString::fromLatin1(host.contains(QLatin1Char(':')) ? "[%1]:%2" : "%1:%2").arg(host).arg(m_tcpPort->value());
+    LinkSettings s = m_settings;
+    s.protocol = LinkSettings::Protocol(qBound(0, ui->cBProtocal->currentIndex(), int(ModbusTcpItem)));
+    s.chosenSeries = ui->cBSerias->currentText();
+    s.station = ui->sBNodeId->value();
+    s.host = m_host->text().trimmed();
+    s.tcpPort = m_tcpPort->value();
+    if (s.protocol == LinkSettings::AutoCan) {
+        // The vendor adapter's rate; a bus of Qt's plugins has its own.
+        if (chosenCanBus().isEmpty())
+            s.canRate = ui->cBBandRate->currentText();
+    } else {
+        s.port = ui->cBPortName->currentText();
+        s.rate = ui->cBBandRate->currentText();
+        s.format = ui->cBComFormat->currentText();
+    }
+    s.timing = linkTiming();
+    return s;
 }
 
 QString SysCfg::ChosenDrive() const
 {
-    switch (ui->cBProtocal->currentIndex()) {
-    case AutoCanItem:
+    if (ui->cBProtocal->currentIndex() == AutoCanItem)
         return ComDis::DriveName(ComDis::CanProtocol, chosenCanBus().isEmpty() ? QString() : chosenCanBus().text(), 0);
-    case ModbusTcpItem:
-        return ComDis::DriveName(ComDis::ModbusTcpProtocol, TcpAddress(), ui->sBNodeId->value());
-    default:
-        // As SetComm hands them on: the protocol number is the item + 2.
-        return ComDis::DriveName(ui->cBProtocal->currentIndex() + 2, ui->cBPortName->currentText(),
-                                 ui->sBNodeId->value());
-    }
+    return choices().driveName();
 }
 
 // ---------------------------------------------------------------- CAN adapters
@@ -469,12 +453,12 @@ void SysCfg::offerSerialPorts()
 {
     const QSignalBlocker block(ui->cBPortName);
     ui->cBPortName->clear();
-    ui->cBPortName->addItems(m_rs485Port);
+    ui->cBPortName->addItems(m_settings.serialPorts);
     // Adapters plugged into this machine come after the listed ports, so the
     // settings file's order (and its default second port) stays as written.
     // They are offered, never chosen for the user.
     AddSystemPorts(ui->cBPortName, ListSystemPorts());
-    if (m_rs485Port.isEmpty())
+    if (m_settings.serialPorts.isEmpty())
         ui->cBPortName->setCurrentIndex(-1);
     m_portsAreCan = false;
 }

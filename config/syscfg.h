@@ -1,12 +1,14 @@
 #pragma once
-// The communication settings dialog.  It offers the choices of SysCfg.cfg,
-// and on OK loads the chosen series into the program's catalogue (in the
+// The communication settings dialog: a view of the link settings read from
+// SysCfg.cfg (LinkSettings).  It shows their choices and chosen values, takes
+// the user's choices back into them, and on OK loads the chosen series into the program's catalogue (in the
 // background, the dialog painting and its controls disabled meanwhile) and
 // then opens the chosen link through the dispatcher.
 
 #include "basefun.h"
 #include "catalogue.h"
 #include "cmodbus.h"
+#include "linksettings.h"
 #include "qcanbackend.h"
 
 #include <QDialog>
@@ -29,7 +31,12 @@ class SysCfg : public QDialog, public basefun
     Q_OBJECT
 
 public:
-    enum ProtocolItem { ModbusRtuItem = 0, AutoCanItem = 1, KeyBusItem = 2, ModbusTcpItem = 3 };
+    enum ProtocolItem {
+        ModbusRtuItem = LinkSettings::ModbusRtu,
+        AutoCanItem = LinkSettings::AutoCan,
+        KeyBusItem = LinkSettings::KeyBus,
+        ModbusTcpItem = LinkSettings::ModbusTcp
+    };
 
     // The dispatcher the link opens through and the catalogue OK loads; both
     // outlive the dialog.
@@ -51,6 +58,8 @@ public:
     std::function<bool(const QString &series, const QString &drive)> beforeDriveChange;
     // The drive the dialog's choices reach, as ComDis::DriveName names it.
     QString ChosenDrive() const;
+    // The settings as read, with the choices the widgets show now.
+    LinkSettings choices() const;
 
 signals:
     // OK's work has ended: true once the series is loaded and the link
@@ -77,16 +86,19 @@ private:
     // (port, rate, format), and back.
     void createTcpFields();
     void showTcpFields(bool tcp);
-    // Selects `text` in `box`, adding it when the list lacks it.
+    // Selects `text` in `box`, adding it when the list lacks it; none for
+    // an empty text.
     static void choose(QComboBox *box, const QString &text);
+    // The widgets filled from m_settings.
+    void showSettings();
+    // The rates and enabled boxes of a protocol.
+    void showProtocol(int index);
     QLineEdit *m_host = nullptr;
     QSpinBox *m_tcpPort = nullptr;
     QPushButton *m_findDrives = nullptr;
     QString m_portLabel;
     QString m_rateLabel;
 
-    // "HOST:PORT" ("[HOST]:PORT" for an IPv6 address) of the TCP choices.
-    QString TcpAddress() const;
     // OK is offered only with a series and, for the serial protocols, a port.
     void UpdateOkButton();
     // The series chosen; empty (and the user told) when none is.
@@ -94,10 +106,8 @@ private:
     // While OK's load runs: the controls disabled, the title says so.
     void ShowLoading(bool loading);
     // OK goes on once the catalogue is loaded: the link opens.
-    void SeriesLoaded(bool accepted);
+    void SeriesLoaded(bool accepted, const QString &error);
     void createAdvanced();
-    // "timeout=500", "retries=2", "gap=0"; problems named in `problems`.
-    void readLinkTiming(const QStringList &items, QStringList &problems);
     QSpinBox *m_timeout = nullptr;
     QSpinBox *m_retries = nullptr;
     QSpinBox *m_gap = nullptr;
@@ -116,11 +126,7 @@ private:
     bool m_portsAreCan = false;
 
     Ui::SysCfg *ui;
-    QStringList m_comMode;
-    QStringList m_rs485Port;
-    QStringList m_rs485BandRate;
-    QStringList m_rs485DataFormate;
-    QStringList m_canBandRate;
+    LinkSettings m_settings;
     ComDis &m_dis;
     SeriesCatalogue &m_series;
     QMetaObject::Connection m_loadDone; // while OK's load runs

@@ -1,13 +1,16 @@
 #include "scopeloader.h"
 
+#include "background.h"
+
 #include <QFileInfo>
-#include <QThread>
 #include <QTimer>
 
 ScopeLoader::ScopeLoader(QObject *parent)
     : QObject(parent)
+    , m_worker(new BackgroundJob(this))
     , m_ticker(new QTimer(this))
 {
+    connect(m_worker, &BackgroundJob::finished, this, &ScopeLoader::finish);
     qRegisterMetaType<ScopeFile::ReadResult>();
     m_ticker->setInterval(ProgressMs);
     connect(m_ticker, &QTimer::timeout, this, [this] { emit progress(percent()); });
@@ -15,10 +18,13 @@ ScopeLoader::ScopeLoader(QObject *parent)
 
 ScopeLoader::~ScopeLoader()
 {
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-    }
+    // The job writes into this object's members: it ends before they go.
+    delete m_worker;
+}
+
+bool ScopeLoader::isBusy() const
+{
+    return m_worker->isRunning();
 }
 
 int ScopeLoader::percent() const
@@ -63,19 +69,14 @@ void ScopeLoader::start(Job job, const QString &name, qint64 total, std::functio
     m_ok = false;
     m_error.clear();
     m_readResult = ScopeFile::ReadResult();
-    m_thread = QThread::create(std::move(work));
-    connect(m_thread, &QThread::finished, this, &ScopeLoader::finish);
     emit progress(0);
     m_ticker->start();
-    m_thread->start();
+    m_worker->start(std::move(work));
 }
 
 void ScopeLoader::finish()
 {
     m_ticker->stop();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
     if (m_job == Loading) {
         if (!m_readResult.opened || !m_readResult.error.isEmpty() || !m_readResult.refusal.isEmpty())
             m_loaded.reset();

@@ -1,5 +1,5 @@
 #pragma once
-// Scope files on a worker thread, one job at a time: loading a data file,
+// Scope files in the background (a BackgroundJob), one job at a time: loading a data file,
 // saving a recording, writing it as CSV.  Progress is told every ProgressMs
 // and the end by a signal on the thread that owns the loader, once the
 // worker is gone, so a slot may start the next job at once.  A load reads
@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-class QThread;
+class BackgroundJob;
 class QTimer;
 
 class ScopeLoader : public QObject
@@ -34,7 +34,7 @@ public:
     // Waits for a job still running.
     ~ScopeLoader() override;
 
-    bool isBusy() const { return m_thread != nullptr; }
+    bool isBusy() const;
     // The job running, or the last one.
     Job job() const { return m_job; }
     QString fileName() const { return m_name; }
@@ -60,7 +60,7 @@ private:
     void start(Job job, const QString &name, qint64 total, std::function<void()> work);
     void finish();
 
-    QThread *m_thread = nullptr;
+    BackgroundJob *m_worker;
     QTimer *m_ticker = nullptr;
     Job m_job = NoJob;
     QString m_name;

@@ -1,29 +1,28 @@
 #pragma once
 // The demo working directory against a running simulated drive: the demo
 // settings and catalogue are copied into a fresh directory, drivesim serves
-// the catalogue there, and OK in the settings dialog loads it into the
-// catalogue here and opens the link through the dispatcher given.
+// the catalogue there, the catalogue here is loaded from it and the link
+// opened from the directory's link settings, through the dispatcher given,
+// as the settings dialog opens it (demodialog.h goes through the dialog).
 
 #include "bigcatalogue.h"
 #include "comdis.h"
 #include "replywait.h"
 #include "drivesimprocess.h"
+#include "linksettings.h"
 #include "seriescatalogue.h"
-#include "syscfg.h"
 #include "testdir.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
-#include <QSignalSpy>
 #include <QVector>
 #include <memory>
 
 class DemoDrive
 {
 public:
-    // The settings dialog opens the link through `dis` and loads `series`;
+    // The link opens through `dis` and the catalogue loads into `series`;
     // both outlive this object.
     DemoDrive(ComDis &dis, SeriesCatalogue &series)
         : m_dis(dis)
@@ -40,40 +39,35 @@ public:
 
     SeriesCatalogue &series() { return m_series; }
 
-    // Settings dialog and catalogue of the demo directory, link not opened.
+    // Settings and catalogue of the demo directory, link not opened.
     bool loadCatalogue()
     {
         for (const char *name : {"SysCfg.cfg", "KT100.cfg"}) {
             if (!QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)))
                 return false;
         }
-        return makeDialog();
+        return prepare();
     }
 
     // The demo settings offering only `series`, whose catalogue the test has
     // put in the directory; link not opened.
     bool loadSeries(const QString &series)
     {
-        return WriteSettingsFor(QStringLiteral(KT_DEMO_DIR "/SysCfg.cfg"), series) && makeDialog();
+        return WriteSettingsFor(QStringLiteral(KT_DEMO_DIR "/SysCfg.cfg"), series) && prepare();
     }
 
-    // Starts drivesim (with `extra` arguments such as faults) and presses OK;
-    // true once the catalogue is loaded and the link open.
+    // Starts drivesim (with `extra` arguments such as faults) and opens the
+    // link; true once the catalogue is loaded and the link open.
     // The drive may play a catalogue of its own (one that lacks parameters
     // the program's catalogue has, say).
     bool connect(const QStringList &extra = {}, const QString &driveCatalogue = QStringLiteral("KT100.cfg"))
     {
-        if (!cfg && !loadCatalogue())
+        if (!m_prepared && !loadCatalogue())
             return false;
         drive.reset(new DriveSimProcess(QStringList{"--link", "ttySIM0"} + extra, driveCatalogue));
         if (!drive->start())
             return false;
-        cfg->show();
-        QSignalSpy applied(cfg.get(), &SysCfg::applied);
-        cfg->findChild<QPushButton *>(QStringLiteral("pBOK"))->click();
-        if (applied.isEmpty() && !applied.wait(10000))
-            return false;
-        return applied.first().first().toBool() && !cfg->isVisible();
+        return openLink();
     }
 
     // What the drive holds for `count` parameters of `group` from index 0,
@@ -100,23 +94,33 @@ public:
         return dis.pendingRequests() == 0;
     }
 
-    ~DemoDrive()
-    {
-        drive.reset();
-        cfg.reset();
-    }
+    virtual ~DemoDrive() { drive.reset(); }
 
     TestDir dir;
-    std::unique_ptr<SysCfg> cfg;
     std::unique_ptr<DriveSimProcess> drive;
+    // The directory's link settings, as read by loadCatalogue or loadSeries.
+    LinkSettings settings;
 
-private:
-    bool makeDialog()
+protected:
+    // The settings read and their series loaded.
+    virtual bool prepare()
     {
-        cfg.reset(new SysCfg(m_dis, m_series));
-        return cfg->LoadCfgFile();
+        QList<LinkSettings::Problem> problems;
+        m_prepared = settings.read(QStringLiteral("SysCfg.cfg"), &problems) == LinkSettings::Read::Ok &&
+                     m_series.loadNow(settings.chosenSeries);
+        return m_prepared;
+    }
+    // As OK does: the series read again (the test may have changed its
+    // file), then the link opened.
+    virtual bool openLink()
+    {
+        if (!m_series.loadNow(settings.chosenSeries))
+            return false;
+        m_dis.SetTableAddress(m_series.catalogue().TableAddress());
+        return settings.open(m_dis);
     }
 
+    bool m_prepared = false;
     ComDis &m_dis;
     std::unique_ptr<SeriesCatalogue> m_ownSeries;
     SeriesCatalogue &m_series;

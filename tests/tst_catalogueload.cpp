@@ -34,9 +34,6 @@ private:
     TestDir *m_dir = nullptr;
 };
 
-// Never dereferenced: the message recorder only notes that a parent was given.
-static QWidget *const dialog = reinterpret_cast<QWidget *>(quintptr(0x1000));
-
 QString TstCatalogueLoad::fixture(const QString &name)
 {
     QFile f(QStringLiteral(KT_TEST_DATA "/") + name);
@@ -68,7 +65,7 @@ void TstCatalogueLoad::logLinesOfALoad()
 {
     Notice::Recorder notices;
     Catalogue cat;
-    QVERIFY(cat.LoadCfgFile(QStringLiteral("example"), dialog));
+    QVERIFY(cat.LoadCfgFile(QStringLiteral("example")));
     QCOMPARE(TestDir::logTexts(),
              (QStringList{"NumGroup is :0,1,2,", "TotalFunc is :35", "CalGroupBaseIndex is :0,10,30,",
                           "Loaded " + QDir::toNativeSeparators(m_dir->file("example.cfg")) + ": 35 parameters in 3 groups"}));
@@ -106,15 +103,13 @@ void TstCatalogueLoad::missingFileKeepsThePreviousCatalogue()
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
     const quint64 loaded = cat.generation();
-    QVERIFY(!cat.LoadCfgFile(QStringLiteral("KT999"), dialog));
+    QString error;
+    QVERIFY(!cat.LoadCfgFile(QStringLiteral("KT999"), &error));
     QCOMPARE(cat.generation(), loaded);
 
-    const auto messages = notices.messages();
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].kind, Notice::Kind::Information);
-    QCOMPARE(messages[0].title, QStringLiteral("NO"));
-    QCOMPARE(messages[0].text, QStringLiteral("Can not find file KT999.cfg"));
-    QCOMPARE(notices.parentedCount(), 1);
+    // The caller is told; the catalogue shows nothing itself.
+    QCOMPARE(error, QStringLiteral("Can not find file KT999.cfg"));
+    QVERIFY(notices.messages().isEmpty());
     QCOMPARE(cat.GetTotalFunc(), 5);
     QCOMPARE(cat.GetParaName(5, 0), QStringLiteral("Base frequency"));
 }
@@ -130,60 +125,69 @@ void TstCatalogueLoad::tooBigFileIsRefused()
     Catalogue cat;
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
     Notice::Recorder notices;
-    QVERIFY(!cat.LoadCfgFile(QStringLiteral("HUGE"), dialog));
-    const auto messages = notices.messages();
-    QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages[0].text, "HUGE.cfg file is error!\n" + QDir::toNativeSeparators(m_dir->file("HUGE.cfg"))
+    QString error;
+    QVERIFY(!cat.LoadCfgFile(QStringLiteral("HUGE"), &error));
+    QVERIFY(notices.messages().isEmpty());
+    QCOMPARE(error, "HUGE.cfg file is error!\n" + QDir::toNativeSeparators(m_dir->file("HUGE.cfg"))
                                    + " is 200.0 MB; configuration files above 16 MB are refused.");
     QCOMPARE(cat.GetTotalFunc(), 5);
     QVERIFY(TestDir::logTexts().last().startsWith("Can not load "));
 }
 
 // Each case edits example.cfg in one place.  The run log must name the
-// problem, and the series loaded before must go on answering unchanged.
+// problem, the caller gets it with the line of the section concerned, and
+// the series loaded before must go on answering unchanged.
 void TstCatalogueLoad::refusedFile_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("logged");
-    QTest::addColumn<QStringList>("readerMessages");
+    QTest::addColumn<QStringList>("told"); // after "broken.cfg file is error!"
 
     QTest::newRow("section missing")
         << "[NumGroup]\n{0,1,2}\n" << ""
         << QStringList{"ParseCfgFile: [NumGroup] is missing or malformed",
                        "ParseCfgFile: [NumGroup] has 0 items, but [NumFunc] announces 3 groups"}
-        << QStringList{"[NumGroup]{ Item is not find!"};
+        << QStringList{"[NumGroup]{ Item is not find!", "[NumGroup] has 0 items, but [NumFunc] announces 3 groups"};
     QTest::newRow("last block never closed")
         << "{F00 Basic,F01 Motor,F02 Monitor}" << "{F00 Basic,F01 Motor,F02 Monitor"
         << QStringList{"ParseCfgFile: [GroupName] is missing or malformed",
                        "ParseCfgFile: [GroupName] has 0 items, but [NumFunc] announces 3 groups"}
-        << QStringList{"[GroupName]} is not find!"};
+        << QStringList{"line 14: [GroupName]} is not find!",
+                       "line 14: [GroupName] has 0 items, but [NumFunc] announces 3 groups"};
     QTest::newRow("last position beyond the group list")
         << "{2,10,20,5}" << "{3,10,20,5,0}"
         << QStringList{"ParseCfgFile: [NumGroup] has 3 items, but [NumFunc] announces 4 groups",
                        "ParseCfgFile: [DisGroup] has 3 items, but [NumFunc] announces 4 groups",
                        "ParseCfgFile: [GroupName] has 3 items, but [NumFunc] announces 4 groups"}
-        << QStringList{};
+        << QStringList{"line 2: [NumGroup] has 3 items, but [NumFunc] announces 4 groups",
+                       "line 4: [DisGroup] has 3 items, but [NumFunc] announces 4 groups",
+                       "line 14: [GroupName] has 3 items, but [NumFunc] announces 4 groups"};
     QTest::newRow("a count missing from [NumFunc]")
         << "{2,10,20,5}" << "{2,10,20}"
-        << QStringList{"ParseCfgFile: [NumFunc] has 3 items, but its last position 2 needs 4"} << QStringList{};
+        << QStringList{"ParseCfgFile: [NumFunc] has 3 items, but its last position 2 needs 4"}
+        << QStringList{"line 6: [NumFunc] has 3 items, but its last position 2 needs 4"};
     QTest::newRow("no group at all")
         << "{2,10,20,5}" << "{0xFFFFFFFF,10,20,5}"
-        << QStringList{"ParseCfgFile: [NumFunc] announces no group: its first item is 4294967295"} << QStringList{};
+        << QStringList{"ParseCfgFile: [NumFunc] announces no group: its first item is 4294967295"}
+        << QStringList{"line 6: [NumFunc] announces no group: its first item is 4294967295"};
     QTest::newRow("names shorter than the rows")
         << "Spare 5,Spare 7}" << "Spare 5}"
-        << QStringList{"ParseCfgFile: [FuncCodeName] has 34 items, but [NumFunc] announces 35 rows"} << QStringList{};
+        << QStringList{"ParseCfgFile: [FuncCodeName] has 34 items, but [NumFunc] announces 35 rows"}
+        << QStringList{"line 12: [FuncCodeName] has 34 items, but [NumFunc] announces 35 rows"};
     QTest::newRow("defaults and attributes shorter than the rows")
         << "{2,10,20,5}" << "{2,10,20,6}"
         << QStringList{"ParseCfgFile: [FuncCodeName] has 35 items, but [NumFunc] announces 36 rows",
                        "ParseCfgFile: [ParaAttribute] has 35 items, but [NumFunc] announces 36 rows",
                        "ParseCfgFile: [OrgValue] has 35 items, but [NumFunc] announces 36 rows"}
-        << QStringList{};
+        << QStringList{"line 12: [FuncCodeName] has 35 items, but [NumFunc] announces 36 rows",
+                       "line 8: [ParaAttribute] has 35 items, but [NumFunc] announces 36 rows",
+                       "line 10: [OrgValue] has 35 items, but [NumFunc] announces 36 rows"};
     // Would wrap a signed 32-bit row count to a small number.
     QTest::newRow("counts too large to add up")
         << "{2,10,20,5}" << "{2,0x7FFFFFFF,0x7FFFFFFF,2}"
         << QStringList{"ParseCfgFile: [NumFunc] announces 4294967296 rows, more than a catalogue can hold"}
-        << QStringList{};
+        << QStringList{"line 6: [NumFunc] announces 4294967296 rows, more than a catalogue can hold"};
 }
 
 void TstCatalogueLoad::refusedFile()
@@ -191,7 +195,7 @@ void TstCatalogueLoad::refusedFile()
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(QStringList, logged);
-    QFETCH(QStringList, readerMessages);
+    QFETCH(QStringList, told);
 
     QString text = fixture(QStringLiteral("example.cfg"));
     QVERIFY(text.contains(from));
@@ -202,7 +206,8 @@ void TstCatalogueLoad::refusedFile()
     QVERIFY(cat.LoadCfgFile(QStringLiteral("second")));
     TestDir::clearLog();
     Notice::Recorder notices;
-    QVERIFY(!cat.LoadCfgFile(QStringLiteral("broken"), dialog));
+    QString error;
+    QVERIFY(!cat.LoadCfgFile(QStringLiteral("broken"), &error));
 
     QStringList problems;
     for (const QString &line : TestDir::logTexts()) {
@@ -212,13 +217,8 @@ void TstCatalogueLoad::refusedFile()
     QCOMPARE(problems, logged);
     QVERIFY(TestDir::logTexts().contains("ParseCfgFile: file refused, the previous catalogue stays in use"));
 
-    const auto messages = notices.messages();
-    QCOMPARE(messages.size(), readerMessages.size() + 1);
-    for (int i = 0; i < readerMessages.size(); ++i)
-        QCOMPARE(messages[i].text, readerMessages[i]);
-    QCOMPARE(messages.last().title, QStringLiteral("NO"));
-    QCOMPARE(messages.last().text, QStringLiteral("broken.cfg file is error!"));
-    QCOMPARE(notices.parentedCount(), 1);
+    QVERIFY(notices.messages().isEmpty());
+    QCOMPARE(error, QStringLiteral("broken.cfg file is error!\n") + told.join('\n'));
 
     QCOMPARE(cat.GetTotalFunc(), 5);
     QCOMPARE(cat.VNumGroup, (QVector<quint32>{5, 7}));
@@ -333,17 +333,16 @@ void TstCatalogueLoad::largeCatalogue()
 
 // The catalogue in use read on a thread of its own: the tables answer
 // unchanged until the new ones replace them on this thread, one load at a
-// time; a refused file leaves them as they were with the same boxes as a
-// load on this thread; a file that cannot be read starts nothing.
+// time; a refused file leaves them as they were with the same cause as a
+// load on this thread, and no box; a file that cannot be read starts nothing.
 void TstCatalogueLoad::loadInTheBackground()
 {
     writeFile(QStringLiteral("broken.cfg"), "[NumGroup]\n{0,1}\n");
     Notice::Recorder notices;
     Catalogue direct;
-    QVERIFY(!direct.LoadCfgFile(QStringLiteral("broken"), dialog));
-    const auto refusal = notices.messages();
-    QVERIFY(!refusal.isEmpty());
-    notices.clear();
+    QString refusal;
+    QVERIFY(!direct.LoadCfgFile(QStringLiteral("broken"), &refusal));
+    QVERIFY2(refusal.startsWith("broken.cfg file is error!\n[DisGroup]{ Item is not find!\n"), qPrintable(refusal));
 
     SeriesCatalogue series;
     QSignalSpy changed(&series, &SeriesCatalogue::changed);
@@ -354,7 +353,7 @@ void TstCatalogueLoad::loadInTheBackground()
     QVERIFY(secondRows != 35);
     const quint64 generation = series.catalogue().generation();
 
-    QVERIFY(series.load(QStringLiteral("example"), dialog));
+    QVERIFY(series.load(QStringLiteral("example")));
     QVERIFY(series.isLoading());
     QVERIFY(!series.load(QStringLiteral("second")));
     QVERIFY(!series.loadNow(QStringLiteral("second")));
@@ -370,28 +369,26 @@ void TstCatalogueLoad::loadInTheBackground()
     QVERIFY(series.catalogue().generation() != generation);
     QVERIFY(notices.messages().isEmpty());
 
-    QVERIFY(series.load(QStringLiteral("broken"), dialog));
+    QVERIFY(series.load(QStringLiteral("broken")));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.takeFirst().first().toBool(), false);
+    const QList<QVariant> refused = finished.takeFirst();
+    QCOMPARE(refused.at(0).toBool(), false);
+    QCOMPARE(refused.at(1).toString(), refusal);
     QCOMPARE(changed.size(), 2);
     QCOMPARE(series.series(), QStringLiteral("example"));
     QCOMPARE(series.catalogue().GetTotalFunc(), 35);
-    const auto messages = notices.messages();
-    QCOMPARE(messages.size(), refusal.size());
-    for (int i = 0; i < messages.size(); ++i)
-        QCOMPARE(messages[i].text, refusal[i].text);
 
-    notices.clear();
-    QVERIFY(!series.load(QStringLiteral("NOSUCH"), dialog));
+    QString error;
+    QVERIFY(!series.load(QStringLiteral("NOSUCH"), &error));
     QVERIFY(!series.isLoading());
-    QCOMPARE(notices.messages().size(), 1);
-    QCOMPARE(notices.messages().at(0).text, QStringLiteral("Can not find file NOSUCH.cfg"));
+    QCOMPARE(error, QStringLiteral("Can not find file NOSUCH.cfg"));
     QVERIFY(!finished.wait(100));
+    QVERIFY(notices.messages().isEmpty());
 
     // Gone while its load runs: it waits for the worker, and nothing is told.
     {
         SeriesCatalogue leaving;
-        QVERIFY(leaving.load(QStringLiteral("example"), dialog));
+        QVERIFY(leaving.load(QStringLiteral("example")));
     }
     QCoreApplication::processEvents();
 }

@@ -54,6 +54,8 @@ private slots:
     void recordChannelsOfStations();
     void lineOfThreeDrives();
     void oneLogLinePerCall();
+    void linkTimingFromSettings_data();
+    void linkTimingFromSettings();
     void linksNoWidgets();
 
 private:
@@ -888,6 +890,44 @@ void TstCli::oneLogLinePerCall()
     QCOMPARE(TestDir::logTexts(),
              QStringList({"ktsmart-cli --port ttySIM0 get 00:00: 00:00 Control mode = 0:V/F control (raw 0) (exit 0)",
                           "ktsmart-cli --port ttySIM0 get 00:99: 00:99: the series has no such parameter (exit 1)"}));
+}
+
+// The link timing of SysCfg.cfg's [LinkTiming] is the command line's too
+// (its options override it), against a drive that answers 300 ms late.
+void TstCli::linkTimingFromSettings_data()
+{
+    QTest::addColumn<QString>("timing"); // the section's items; empty: no section
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("defaults wait long enough") << QString() << QStringList() << 0 << QString();
+    QTest::newRow("a long time-out") << "timeout=1500, retries=0" << QStringList() << 0 << QString();
+    QTest::newRow("a short time-out fails")
+        << "timeout=100, retries=0" << QStringList() << 2 << QStringLiteral("ktsmart-cli: ");
+    QTest::newRow("the option overrides the file")
+        << "timeout=100, retries=0" << QStringList{"--timeout", "1500"} << 0 << QString();
+    QTest::newRow("a damaged item names its line")
+        << "timeout=100,\nretries=many" << QStringList() << 1
+        << QStringLiteral("ktsmart-cli: SysCfg.cfg: line 4: [LinkTiming] item \"retries=many\": give timeout=MS");
+}
+
+void TstCli::linkTimingFromSettings()
+{
+    QFETCH(QString, timing);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    QString settings = readText("SysCfg.cfg");
+    QVERIFY(!settings.isEmpty());
+    if (!timing.isEmpty())
+        settings.prepend("\n[LinkTiming]\n{" + timing + "}\n");
+    writeText("SysCfg.cfg", settings);
+    restartDrive({"--fault", "delay:300"});
+    const Run r = cli(options + QStringList{"get", "01:03"});
+    QVERIFY2(r.code == code, qPrintable(QString::number(r.code) + ' ' + r.out + r.err));
+    if (code == 0)
+        QCOMPARE(r.out, QStringLiteral("01:03 Rated current = 15.20 (raw 1520)\n"));
+    QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
 }
 
 void TstCli::linksNoWidgets()

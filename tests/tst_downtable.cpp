@@ -9,6 +9,7 @@
 #include "notice.h"
 #include "testdir.h"
 
+#include <QSignalSpy>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QHeaderView>

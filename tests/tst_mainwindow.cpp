@@ -1,6 +1,6 @@
 #include "aboutdialog.h"
 #include "cdowntable.h"
-#include "demodrive.h"
+#include "demodialog.h"
 #include "commonitor.h"
 #include "mainwindow.h"
 #include "mdipara.h"
@@ -69,7 +69,7 @@ void TstMainWindow::cleanup()
 // about unwritten rows must still come before another series is loaded.
 void TstMainWindow::seriesChangeAsksWhenSettingsComeLater()
 {
-    DemoDrive demo(m_comDis.get(), *m_series);
+    DemoDialog demo(m_comDis.get(), *m_series);
     QVERIFY(demo.loadCatalogue());
     SysCfg &settings = *demo.cfg;
     QVERIFY(!settings.beforeDriveChange);

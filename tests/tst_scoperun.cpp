@@ -3,7 +3,7 @@
 // and STOP taking in what was still queued.
 
 #include "acquisition.h"
-#include "demodrive.h"
+#include "demodialog.h"
 #include "testdispatcher.h"
 #include "notice.h"
 #include "plot.h"
@@ -127,7 +127,7 @@ void TstScopeRun::simulationAndStopTakesQueuedRows()
 
 void TstScopeRun::keyBusRecordsDisplay()
 {
-    DemoDrive demo(m_comDis.get());
+    DemoDialog demo(m_comDis.get());
     QVERIFY(demo.loadCatalogue());
     demo.drive.reset(new DriveSimProcess({"--link", "ttySIM0", "--keybus", "--keybus-value", "12.34"},
                                          QStringLiteral("KT100.cfg")));

@@ -1,6 +1,7 @@
 #include "comdis.h"
 #include "drivesimprocess.h"
 #include "notice.h"
+#include "noticebox.h"
 #include "posixserialport.h"
 #include "ptypair.h"
 #include "replywait.h"
@@ -9,6 +10,10 @@
 #include "testdir.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QGroupBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +38,8 @@ private slots:
     void incompleteSettings_data();
     void incompleteSettings();
     void okWithMissingCatalogue();
+    void catalogueFailureShowsOneBox_data();
+    void catalogueFailureShowsOneBox();
     void okWithCanButNoAdapterLibrary();
     void okConnectsAndHides();
     void canBusesOfferedAndOpened();
@@ -42,9 +49,16 @@ private slots:
     void form();
     void demoDirectoryConnects();
     void findDrivesFillsStationRateFormat();
+    void closingFindDrivesStopsTheSweep();
     void modbusTcpConnects();
 
 private:
+    // The demo working directory's settings and catalogue.
+    static void copyDemo()
+    {
+        for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
+            QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    }
     void writeSettings(const QString &comMode, const QString &ports, const QString &rates = "2400,4800,9600,19200,38400");
     template<typename T>
     T *child(SysCfg &dialog, const char *name)
@@ -181,7 +195,7 @@ void TstSysCfg::missingSettingsFile()
 }
 
 // Settings files that lack something: one message naming the file and all
-// that is missing, no empty entries, no port the file does not list chosen
+// that is missing (with the line of a section that is there but wrong), no empty entries, no port the file does not list chosen
 // for the user, and OK only with a series and a port.
 void TstSysCfg::incompleteSettings_data()
 {
@@ -194,20 +208,20 @@ void TstSysCfg::incompleteSettings_data()
     QTest::newRow("one port") << "[INV_Series]\n{SIMTEST}\n" + rest + "[Rs485Port]\n{COM7}\n" << QString()
                               << "COM7" << true;
     QTest::newRow("ports {}") << "[INV_Series]\n{SIMTEST}\n" + rest + "[Rs485Port]\n{}\n"
-                              << "no serial port in [Rs485Port]" << QString() << false;
+                              << "line 9: no serial port in [Rs485Port]" << QString() << false;
     QTest::newRow("no port section") << "[INV_Series]\n{SIMTEST}\n" + rest
                                      << "no [Rs485Port] section (serial port)" << QString() << false;
     QTest::newRow("empty entries dropped") << "[INV_Series]\n{,SIMTEST,}\n" + rest + "[Rs485Port]\n{,COM1,,COM2,}\n"
                                            << QString() << "COM2" << true;
     QTest::newRow("series {}") << "[INV_Series]\n{}\n" + rest + "[Rs485Port]\n{COM1,COM2}\n"
-                               << "no drive series in [INV_Series]" << "COM2" << false;
+                               << "line 1: no drive series in [INV_Series]" << "COM2" << false;
     QTest::newRow("empty file") << QString()
                                 << "no [INV_Series] section (drive series)\nno [Rs485BandRate] section (baud rate)\n"
                                    "no [CanBandRate] section (CAN baud rate)\nno [Rs485DataFormate] section (data "
                                    "format)\nno [Rs485Port] section (serial port)"
                                 << QString() << false;
     QTest::newRow("series block not closed") << "[INV_Series]\n{SIMTEST\n"
-                                             << "[INV_Series]} is not find!\nno [Rs485BandRate] section (baud rate)\n"
+                                             << "line 1: [INV_Series]} is not find!\nno [Rs485BandRate] section (baud rate)\n"
                                                 "no [CanBandRate] section (CAN baud rate)\nno [Rs485DataFormate] "
                                                 "section (data format)\nno [Rs485Port] section (serial port)"
                                              << QString() << false;
@@ -290,15 +304,78 @@ void TstSysCfg::okWithMissingCatalogue()
     child<QComboBox>(dialog, "cBSerias")->setCurrentIndex(1); // NOSUCH
     m_notices->clear();
     QVERIFY(!pressOk(dialog));
+    // One box, saying what is wrong.
     const auto messages = m_notices->messages();
-    QCOMPARE(messages.size(), 2);
-    QCOMPARE(messages[0].title, QStringLiteral("NO"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].kind, Notice::Kind::Critical);
+    QCOMPARE(messages[0].title, QStringLiteral("ERROR"));
     QCOMPARE(messages[0].text, QStringLiteral("Can not find file NOSUCH.cfg"));
-    QCOMPARE(messages[1].kind, Notice::Kind::Critical);
-    QCOMPARE(messages[1].title, QStringLiteral("ERROR"));
-    QCOMPARE(messages[1].text, QStringLiteral("LoadCfgFile!"));
     QVERIFY(dialog.isVisible());
     QVERIFY(!TestDir::logTexts().contains("Set Protocal is 2"));
+}
+
+// A catalogue that cannot be loaded after OK, with real message boxes: one
+// box per failure, never one over another, over a dialog that is usable
+// again beneath it.
+void TstSysCfg::catalogueFailureShowsOneBox_data()
+{
+    QTest::addColumn<QByteArray>("catalogue"); // NOSUCH.cfg; empty: none
+    QTest::addColumn<QString>("text");         // the box's text starts so
+    QTest::addColumn<QString>("line");         // and holds this line
+    QTest::newRow("missing") << QByteArray() << "Can not find file NOSUCH.cfg" << QString();
+    QTest::newRow("refused") << QByteArray("; a broken series\n[NumGroup]\n{0,1}\n[NumFunc]\n{2,5,5,5}\n")
+                             << "NOSUCH.cfg file is error!\n[DisGroup]{ Item is not find!\n"
+                             << "\nline 2: [NumGroup] has 2 items, but [NumFunc] announces 3 groups\n";
+}
+
+void TstSysCfg::catalogueFailureShowsOneBox()
+{
+    QFETCH(QByteArray, catalogue);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    writeSettings("RS485", "COM1,COM2");
+    if (!catalogue.isEmpty()) {
+        QFile f("NOSUCH.cfg");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(catalogue);
+    }
+    SysCfg dialog(m_dis, *m_series);
+    dialog.show();
+    child<QComboBox>(dialog, "cBSerias")->setCurrentIndex(1); // NOSUCH
+    m_notices.reset();
+    Notice::installMessageBoxPresenter();
+
+    // Every box that comes up is noted with how many are up at once and
+    // whether the dialog beneath takes input, then answered.
+    QStringList shown;
+    int mostAtOnce = 0;
+    bool dialogUsable = true;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes << box;
+        }
+        mostAtOnce = qMax(mostAtOnce, int(boxes.size()));
+        for (QMessageBox *box : boxes) {
+            shown << box->text();
+            dialogUsable = dialogUsable && child<QGroupBox>(dialog, "groupBox")->isEnabled() &&
+                           child<QPushButton>(dialog, "pBCancel")->isEnabled();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watch.start(20);
+    QVERIFY(!pressOk(dialog));
+    // Boxes queued from elsewhere would come up now.
+    QTest::qWait(200);
+    watch.stop();
+    Notice::setPresenter(nullptr);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(mostAtOnce, 1);
+    QVERIFY2(shown.at(0).startsWith(text) && shown.at(0).contains(line), qPrintable(shown.at(0)));
+    QVERIFY(dialogUsable);
+    QVERIFY(dialog.isVisible());
 }
 
 void TstSysCfg::okConnectsAndHides()
@@ -388,6 +465,16 @@ void TstSysCfg::linkTimingFromFileAndAdvanced()
     QCOMPARE(m_dis.linkTiming().timeoutMs, 800);
     QCOMPARE(m_dis.linkTiming().retries, 6);
     QCOMPARE(m_dis.linkTiming().gapMs, 5);
+    {
+        // What OK applied comes back the next time, the file's choices kept.
+        m_dis.Shutdown();
+        SysCfg again(m_dis, *m_series);
+        QVERIFY(m_notices->messages().isEmpty());
+        QCOMPARE(child<QSpinBox>(again, "sBRetries")->value(), 6);
+        QCOMPARE(child<QSpinBox>(again, "sBTimeout")->value(), 800);
+        QCOMPARE(child<QComboBox>(again, "cBPortName")->currentText(), line.slaveName());
+        QCOMPARE(child<QComboBox>(again, "cBComFormat")->count(), 3);
+    }
 
     writeSettings("RS485", "COM1");
     QVERIFY(f.open(QIODevice::Append | QIODevice::Text));
@@ -395,7 +482,7 @@ void TstSysCfg::linkTimingFromFileAndAdvanced()
     f.close();
     SysCfg refused(m_dis, *m_series);
     QCOMPARE(m_notices->messages().size(), 1);
-    QVERIFY2(m_notices->messages().at(0).text.contains("[LinkTiming] item \"timeout=soon\": give timeout=MS"),
+    QVERIFY2(m_notices->messages().at(0).text.contains("line 14: [LinkTiming] item \"timeout=soon\": give timeout=MS"),
              qPrintable(m_notices->messages().at(0).text));
     m_dis.SetLinkTiming(LinkTiming());
 }
@@ -478,8 +565,7 @@ void TstSysCfg::form()
 // to the simulated drive, and a read brings the series' defaults.
 void TstSysCfg::demoDirectoryConnects()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
     SysCfg dialog(m_dis, *m_series);
@@ -500,8 +586,7 @@ void TstSysCfg::demoDirectoryConnects()
 // keeps no parity, so the sweep skips 8E1 and 8O1 there and says so.
 void TstSysCfg::findDrivesFillsStationRateFormat()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     DriveSimProcess drive({"--link", "ttySIM0", "--slave", "17", "--baud", "38400", "--strict-line"},
                           QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
@@ -544,10 +629,37 @@ void TstSysCfg::findDrivesFillsStationRateFormat()
     QVERIFY2(reply->ok(), qPrintable(reply->errorText()));
 }
 
+// Closed half-way, the sweep stops within a probe and nothing is chosen;
+// the line is free for the link again.
+void TstSysCfg::closingFindDrivesStopsTheSweep()
+{
+    copyDemo();
+    DriveSimProcess drive({"--link", "ttySIM0"}, QStringLiteral("KT100.cfg"));
+    QVERIFY2(drive.start(), qPrintable(drive.errors()));
+    SysCfg dialog(m_dis, *m_series);
+    dialog.show();
+    QElapsedTimer closing;
+    QTimer::singleShot(0, [&] {
+        auto *scan = dialog.findChild<QDialog *>(QStringLiteral("FindDrives"));
+        QVERIFY(scan);
+        auto *progress = scan->findChild<QProgressBar *>("pbScan");
+        scan->findChild<QPushButton *>("pBStart")->click();
+        // Some probes in, far from the end of all stations at every rate.
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 3, 20000);
+        QVERIFY(progress->value() < progress->maximum());
+        closing.start();
+        scan->close();
+    });
+    child<QPushButton>(dialog, "pBFindDrives")->click();
+    QVERIFY(closing.isValid());
+    QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(child<QSpinBox>(dialog, "sBNodeId")->value(), 5);
+    QVERIFY(pressOk(dialog));
+}
+
 void TstSysCfg::modbusTcpConnects()
 {
-    for (const char *name : {"SysCfg.cfg", "KT100.cfg"})
-        QVERIFY(QFile::copy(QStringLiteral(KT_DEMO_DIR "/") + name, QLatin1String(name)));
+    copyDemo();
     const int port = 20000 + int(QCoreApplication::applicationPid() % 20000);
     DriveSimProcess drive({"--tcp", QString::number(port)}, QStringLiteral("KT100.cfg"));
     QVERIFY2(drive.start(), qPrintable(drive.errors()));
@@ -574,6 +686,20 @@ void TstSysCfg::modbusTcpConnects()
     QCOMPARE(reply->values(), QVector<quint32>{1520});
     QVERIFY2(m_dis.LinkStatusText().startsWith(QStringLiteral("Modbus-TCP 127.0.0.1:%1, unit 5: connected").arg(port)),
              qPrintable(m_dis.LinkStatusText()));
+
+    // The next start shows the TCP choices applied, and they connect again.
+    m_dis.Shutdown();
+    SysCfg again(m_dis, *m_series);
+    again.show();
+    QCOMPARE(child<QComboBox>(again, "cBProtocal")->currentText(), QStringLiteral("Modbus-TCP"));
+    QVERIFY(child<QLineEdit>(again, "leHost")->isVisible());
+    QVERIFY(!child<QComboBox>(again, "cBPortName")->isVisible());
+    QCOMPARE(child<QLineEdit>(again, "leHost")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(child<QSpinBox>(again, "sBTcpPort")->value(), port);
+    if (!qEnvironmentVariableIsEmpty("KT_SCREENSHOT_DIR"))
+        again.grab().save(qEnvironmentVariable("KT_SCREENSHOT_DIR") + "/syscfg-tcp-again.png");
+    QVERIFY(pressOk(again));
+    QVERIFY(m_dis.IsModbusTcp());
 }
 
 QTEST_MAIN(TstSysCfg)
