@@ -139,10 +139,6 @@ TableData.txt is not taken; the table stays as it was.</translation>
 <context>
     <name>Catalogue</name>
     <message>
-        <source>NO</source>
-        <translation>NO</translation>
-    </message>
-    <message>
         <source>Can not find file </source>
         <translation>Can not find file </translation>
     </message>
@@ -155,6 +151,10 @@ TableData.txt is not taken; the table stays as it was.</translation>
     <message>
         <source> file is error!</source>
         <translation> file is error!</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>line %1: %2</translation>
     </message>
 </context>
 <context>
@@ -194,6 +194,14 @@ TableData.txt is not taken; the table stays as it was.</translation>
     <message>
         <source>protocol %1</source>
         <translation>protocol %1</translation>
+    </message>
+    <message>
+        <source>station %1</source>
+        <translation>station %1</translation>
+    </message>
+    <message>
+        <source>unit %1</source>
+        <translation>unit %1</translation>
     </message>
 </context>
 <context>
@@ -311,6 +319,14 @@ TableData.txt is not taken; the table stays as it was.</translation>
     <message>
         <source>Bytes that arrived while no request waited for them (late answers, noise), dropped</source>
         <translation>Bytes that arrived while no request waited for them (late answers, noise), dropped</translation>
+    </message>
+    <message>
+        <source>Bytes skipped before an answer</source>
+        <translation>Bytes skipped before an answer</translation>
+    </message>
+    <message>
+        <source>Bytes before an answer that cannot begin it (line noise at turn-around, the rest of a late answer), skipped to find the answer&apos;s start</source>
+        <translation>Bytes before an answer that cannot begin it (line noise at turn-around, the rest of a late answer), skipped to find the answer&apos;s start</translation>
     </message>
 </context>
 <context>
@@ -701,10 +717,6 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</numerusform
         <translation>Compare with file…</translation>
     </message>
     <message>
-        <source>Loading another series drops them.</source>
-        <translation>Loading another series drops them.</translation>
-    </message>
-    <message>
         <source>Closing the program drops them.</source>
         <translation>Closing the program drops them.</translation>
     </message>
@@ -872,6 +884,42 @@ Replace it?</translation>
         <source>Stop watching</source>
         <translation>Stop watching</translation>
     </message>
+    <message>
+        <source>The series and the drive whose values the window shows</source>
+        <translation>The series and the drive whose values the window shows</translation>
+    </message>
+    <message>
+        <source>Every row is unread: upload to read the values of %1</source>
+        <translation>Every row is unread: upload to read the values of %1</translation>
+    </message>
+    <message>
+        <source>no series</source>
+        <translation>no series</translation>
+    </message>
+    <message>
+        <source>no drive</source>
+        <translation>no drive</translation>
+    </message>
+    <message>
+        <source>%1 is read-only: the drive only shows it</source>
+        <translation>%1 is read-only: the drive only shows it</translation>
+    </message>
+    <message>
+        <source>Loading the series %1 drops them.</source>
+        <translation>Loading the series %1 drops them.</translation>
+    </message>
+    <message>
+        <source>Another drive (%1) drops them.</source>
+        <translation>Another drive (%1) drops them.</translation>
+    </message>
+    <message>
+        <source>No drive series is loaded: choose one in Settings and press OK, then open the file again.</source>
+        <translation>No drive series is loaded: choose one in Settings and press OK, then open the file again.</translation>
+    </message>
+    <message>
+        <source>, %1 read-only row(s) not written</source>
+        <translation>, %1 read-only row(s) not written</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -906,6 +954,16 @@ Replace it?</translation>
     <message>
         <source>Communication &amp;Monitor</source>
         <translation>Communication &amp;Monitor</translation>
+    </message>
+</context>
+<context>
+    <name>Notice</name>
+    <message numerus="yes">
+        <source>… and %n more line(s): see &quot;Show Details...&quot;</source>
+        <translation>
+            <numerusform>… and %n more line: see &quot;Show Details...&quot;</numerusform>
+            <numerusform>… and %n more lines: see &quot;Show Details...&quot;</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -985,6 +1043,10 @@ Replace it?</translation>
     <message>
         <source>Parameter</source>
         <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>, %1 read-only not compared</source>
+        <translation>, %1 read-only not compared</translation>
     </message>
 </context>
 <context>
@@ -1092,86 +1154,6 @@ Replace it?</translation>
     <message>
         <source>Keep the view still; recording goes on</source>
         <translation>Keep the view still; recording goes on</translation>
-    </message>
-    <message>
-        <source>Trigger</source>
-        <translation>Trigger</translation>
-    </message>
-    <message>
-        <source>Trigger </source>
-        <translation>Trigger </translation>
-    </message>
-    <message>
-        <source>Auto</source>
-        <translation>Auto</translation>
-    </message>
-    <message>
-        <source>Normal</source>
-        <translation>Normal</translation>
-    </message>
-    <message>
-        <source>Single</source>
-        <translation>Single</translation>
-    </message>
-    <message>
-        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
-        <translation>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</translation>
-    </message>
-    <message>
-        <source> on </source>
-        <translation> on </translation>
-    </message>
-    <message>
-        <source>rising</source>
-        <translation>rising</translation>
-    </message>
-    <message>
-        <source>falling</source>
-        <translation>falling</translation>
-    </message>
-    <message>
-        <source> through </source>
-        <translation> through </translation>
-    </message>
-    <message>
-        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
-        <translation>The level in the channel&apos;s shown unit, after its scale and offset</translation>
-    </message>
-    <message>
-        <source>  Pre-trigger </source>
-        <translation>  Pre-trigger </translation>
-    </message>
-    <message>
-        <source>The share of the window before the trigger</source>
-        <translation>The share of the window before the trigger</translation>
-    </message>
-    <message>
-        <source>CH%1 %2 through %3%4</source>
-        <translation>CH%1 %2 through %3%4</translation>
-    </message>
-    <message>
-        <source>Free running</source>
-        <translation>Free running</translation>
-    </message>
-    <message>
-        <source>Capture %1 at %2 s; waiting for %3</source>
-        <translation>Capture %1 at %2 s; waiting for %3</translation>
-    </message>
-    <message>
-        <source>Waiting for %1</source>
-        <translation>Waiting for %1</translation>
-    </message>
-    <message>
-        <source>Triggered at %1 s, capturing</source>
-        <translation>Triggered at %1 s, capturing</translation>
-    </message>
-    <message>
-        <source>Held: the capture at %1 s</source>
-        <translation>Held: the capture at %1 s</translation>
-    </message>
-    <message>
-        <source> (view held)</source>
-        <translation> (view held)</translation>
     </message>
     <message>
         <source>Scope recording</source>
@@ -1344,6 +1326,10 @@ Replace it?</translation>
     <message>
         <source>The recording of %1 rows is not saved; closing the program drops it. Save it first?</source>
         <translation>The recording of %1 rows is not saved; closing the program drops it. Save it first?</translation>
+    </message>
+    <message>
+        <source> · %1 gaps</source>
+        <translation> · %1 gaps</translation>
     </message>
 </context>
 <context>
@@ -1561,10 +1547,6 @@ OK stays disabled until a drive series and a port are chosen.</translation>
         <translation>ERROR</translation>
     </message>
     <message>
-        <source>LoadCfgFile!</source>
-        <translation>Could not load the series catalogue!</translation>
-    </message>
-    <message>
         <source>Advanced</source>
         <translation>Advanced</translation>
     </message>
@@ -1624,6 +1606,93 @@ OK stays disabled until a drive series and a port are chosen.</translation>
         <source>Choose the port the drives are on first.</source>
         <translation>Choose the port the drives are on first.</translation>
     </message>
+    <message>
+        <source>interface&apos;s rate</source>
+        <translation>interface&apos;s rate</translation>
+    </message>
+</context>
+<context>
+    <name>TriggerBar</name>
+    <message>
+        <source>Trigger</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>Trigger </source>
+        <translation>Trigger </translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
+        <translation>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</translation>
+    </message>
+    <message>
+        <source> on </source>
+        <translation> on </translation>
+    </message>
+    <message>
+        <source>rising</source>
+        <translation>rising</translation>
+    </message>
+    <message>
+        <source>falling</source>
+        <translation>falling</translation>
+    </message>
+    <message>
+        <source> through </source>
+        <translation> through </translation>
+    </message>
+    <message>
+        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
+        <translation>The level in the channel's shown unit, after its scale and offset</translation>
+    </message>
+    <message>
+        <source>  Pre-trigger </source>
+        <translation>  Pre-trigger </translation>
+    </message>
+    <message>
+        <source>The share of the window before the trigger</source>
+        <translation>The share of the window before the trigger</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 through %3%4</source>
+        <translation>CH%1 %2 through %3%4</translation>
+    </message>
+    <message>
+        <source>Free running</source>
+        <translation>Free running</translation>
+    </message>
+    <message>
+        <source>Capture %1 at %2 s; waiting for %3</source>
+        <translation>Capture %1 at %2 s; waiting for %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>Waiting for %1</translation>
+    </message>
+    <message>
+        <source>Triggered at %1 s, capturing</source>
+        <translation>Triggered at %1 s, capturing</translation>
+    </message>
+    <message>
+        <source>Held: the capture at %1 s</source>
+        <translation>Held: the capture at %1 s</translation>
+    </message>
+    <message>
+        <source> (view held)</source>
+        <translation> (view held)</translation>
+    </message>
 </context>
 <context>
     <name>WorkDir</name>
@@ -1667,20 +1736,24 @@ Make a working directory from the installed example?</translation>
 <context>
     <name>basefun</name>
     <message>
-        <source>NO</source>
-        <translation>NO</translation>
-    </message>
-    <message>
-        <source>Can not find SysRecord.txt!
-</source>
-        <translation>Can not find SysRecord.txt!
-</translation>
-    </message>
-    <message>
         <source>
 The program carries on without its run log and tries again with every new line.</source>
         <translation>
 The program carries on without its run log and tries again with every new line.</translation>
+    </message>
+    <message>
+        <source>The run log cannot be written in the folder %1.
+%2: %3</source>
+        <translation>The run log cannot be written in the folder %1.
+%2: %3</translation>
+    </message>
+    <message>
+        <source>a folder of that name is in the way</source>
+        <translation>a folder of that name is in the way</translation>
+    </message>
+    <message>
+        <source>Run log</source>
+        <translation>Run log</translation>
     </message>
 </context>
 <context>
@@ -1859,6 +1932,10 @@ The program carries on without its run log and tries again with every new line.<
     <message>
         <source> (cut at %1 bytes)</source>
         <translation> (cut at %1 bytes)</translation>
+    </message>
+    <message>
+        <source>display shows no number</source>
+        <translation>display shows no number</translation>
     </message>
 </context>
 <context>

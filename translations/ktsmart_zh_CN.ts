@@ -138,10 +138,6 @@ TableData.txt is not taken; the table stays as it was.</source>
 <context>
     <name>Catalogue</name>
     <message>
-        <source>NO</source>
-        <translation>提示</translation>
-    </message>
-    <message>
         <source>Can not find file </source>
         <translation>找不到文件 </translation>
     </message>
@@ -154,6 +150,10 @@ TableData.txt is not taken; the table stays as it was.</source>
     <message>
         <source> file is error!</source>
         <translation> 文件有错误！</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>第 %1 行：%2</translation>
     </message>
 </context>
 <context>
@@ -193,6 +193,14 @@ TableData.txt is not taken; the table stays as it was.</source>
     <message>
         <source>protocol %1</source>
         <translation>协议 %1</translation>
+    </message>
+    <message>
+        <source>station %1</source>
+        <translation>站号 %1  {1?}</translation>
+    </message>
+    <message>
+        <source>unit %1</source>
+        <translation>单元 %1</translation>
     </message>
 </context>
 <context>
@@ -701,10 +709,6 @@ Yes: upload and replace them.  Cancel: keep them and do not upload.</source>
         <translation>与文件比较…</translation>
     </message>
     <message>
-        <source>Loading another series drops them.</source>
-        <translation>载入另一个系列会丢弃它们。</translation>
-    </message>
-    <message>
         <source>Closing the program drops them.</source>
         <translation>关闭程序会丢弃它们。</translation>
     </message>
@@ -868,6 +872,42 @@ Replace it?</source>
         <source>Stop watching</source>
         <translation>停止监视</translation>
     </message>
+    <message>
+        <source>The series and the drive whose values the window shows</source>
+        <translation>窗口所示数值所属的系列和驱动器</translation>
+    </message>
+    <message>
+        <source>Every row is unread: upload to read the values of %1</source>
+        <translation>所有行均未读取：上传以读取 %1 的数值</translation>
+    </message>
+    <message>
+        <source>no series</source>
+        <translation>无系列</translation>
+    </message>
+    <message>
+        <source>no drive</source>
+        <translation>无驱动器</translation>
+    </message>
+    <message>
+        <source>%1 is read-only: the drive only shows it</source>
+        <translation>%1 为只读：驱动器仅显示该值</translation>
+    </message>
+    <message>
+        <source>Loading the series %1 drops them.</source>
+        <translation>加载系列 %1 将丢弃它们。</translation>
+    </message>
+    <message>
+        <source>Another drive (%1) drops them.</source>
+        <translation>换用另一驱动器（%1）将丢弃它们。</translation>
+    </message>
+    <message>
+        <source>No drive series is loaded: choose one in Settings and press OK, then open the file again.</source>
+        <translation>未加载驱动器系列：请在设置中选择一个并按确定，然后重新打开文件。</translation>
+    </message>
+    <message>
+        <source>, %1 read-only row(s) not written</source>
+        <translation>，%1 个只读行未写入</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -902,6 +942,15 @@ Replace it?</source>
     <message>
         <source>Communication &amp;Monitor</source>
         <translation>通讯监视(&amp;M)</translation>
+    </message>
+</context>
+<context>
+    <name>Notice</name>
+    <message numerus="yes">
+        <source>… and %n more line(s): see &quot;Show Details...&quot;</source>
+        <translation>
+            <numerusform>… 另有 %n 行：见“Show Details...”</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -981,6 +1030,10 @@ Replace it?</source>
     <message>
         <source>Parameter</source>
         <translation>参数</translation>
+    </message>
+    <message>
+        <source>, %1 read-only not compared</source>
+        <translation>，%1 个只读行未比较</translation>
     </message>
 </context>
 <context>
@@ -1088,86 +1141,6 @@ Replace it?</source>
     <message>
         <source>Keep the view still; recording goes on</source>
         <translation>画面保持不动；记录继续</translation>
-    </message>
-    <message>
-        <source>Trigger</source>
-        <translation>触发</translation>
-    </message>
-    <message>
-        <source>Trigger </source>
-        <translation>触发 </translation>
-    </message>
-    <message>
-        <source>Auto</source>
-        <translation>自动</translation>
-    </message>
-    <message>
-        <source>Normal</source>
-        <translation>正常</translation>
-    </message>
-    <message>
-        <source>Single</source>
-        <translation>单次</translation>
-    </message>
-    <message>
-        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
-        <translation>自动：画面随最新采样滚动。正常：画面显示触发点周围的最新一次捕获。单次：捕获一次后停止运行。</translation>
-    </message>
-    <message>
-        <source> on </source>
-        <translation> 通道 </translation>
-    </message>
-    <message>
-        <source>rising</source>
-        <translation>上升沿</translation>
-    </message>
-    <message>
-        <source>falling</source>
-        <translation>下降沿</translation>
-    </message>
-    <message>
-        <source> through </source>
-        <translation> 穿过 </translation>
-    </message>
-    <message>
-        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
-        <translation>电平，以该通道显示的单位计（已乘比例并加偏移）</translation>
-    </message>
-    <message>
-        <source>  Pre-trigger </source>
-        <translation>  预触发 </translation>
-    </message>
-    <message>
-        <source>The share of the window before the trigger</source>
-        <translation>窗口中位于触发点之前的比例</translation>
-    </message>
-    <message>
-        <source>CH%1 %2 through %3%4</source>
-        <translation>CH%1 %2穿过 %3%4</translation>
-    </message>
-    <message>
-        <source>Free running</source>
-        <translation>自由运行</translation>
-    </message>
-    <message>
-        <source>Capture %1 at %2 s; waiting for %3</source>
-        <translation>第 %1 次捕获于 %2 s；等待 %3</translation>
-    </message>
-    <message>
-        <source>Waiting for %1</source>
-        <translation>等待 %1</translation>
-    </message>
-    <message>
-        <source>Triggered at %1 s, capturing</source>
-        <translation>已于 %1 s 触发，正在捕获</translation>
-    </message>
-    <message>
-        <source>Held: the capture at %1 s</source>
-        <translation>已保持：%1 s 处的捕获</translation>
-    </message>
-    <message>
-        <source> (view held)</source>
-        <translation>（画面已冻结）</translation>
     </message>
     <message>
         <source>Scope recording</source>
@@ -1340,6 +1313,10 @@ Replace it?</source>
     <message>
         <source>The recording of %1 rows is not saved; closing the program drops it. Save it first?</source>
         <translation>%1 行的记录尚未保存；关闭程序会丢弃它。先保存吗？</translation>
+    </message>
+    <message>
+        <source> · %1 gaps</source>
+        <translation> · %1 处间断</translation>
     </message>
 </context>
 <context>
@@ -1557,10 +1534,6 @@ OK stays disabled until a drive series and a port are chosen.</source>
         <translation>错误</translation>
     </message>
     <message>
-        <source>LoadCfgFile!</source>
-        <translation>无法载入系列参数表！</translation>
-    </message>
-    <message>
         <source>Advanced</source>
         <translation>高级</translation>
     </message>
@@ -1620,6 +1593,93 @@ OK stays disabled until a drive series and a port are chosen.</source>
         <source>Choose the port the drives are on first.</source>
         <translation>请先选择变频器所在的端口。</translation>
     </message>
+    <message>
+        <source>interface&apos;s rate</source>
+        <translation>接口自身速率</translation>
+    </message>
+</context>
+<context>
+    <name>TriggerBar</name>
+    <message>
+        <source>Trigger</source>
+        <translation>触发</translation>
+    </message>
+    <message>
+        <source>Trigger </source>
+        <translation>触发 </translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>单次</translation>
+    </message>
+    <message>
+        <source>Auto: the view scrolls with the newest sample.  Normal: the view shows the latest capture around the trigger.  Single: one capture, then the run stops.</source>
+        <translation>自动：画面随最新采样滚动。正常：画面显示触发点周围的最新一次捕获。单次：捕获一次后停止运行。</translation>
+    </message>
+    <message>
+        <source> on </source>
+        <translation> 通道 </translation>
+    </message>
+    <message>
+        <source>rising</source>
+        <translation>上升沿</translation>
+    </message>
+    <message>
+        <source>falling</source>
+        <translation>下降沿</translation>
+    </message>
+    <message>
+        <source> through </source>
+        <translation> 穿过 </translation>
+    </message>
+    <message>
+        <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
+        <translation>电平，以该通道显示的单位计（已乘比例并加偏移）</translation>
+    </message>
+    <message>
+        <source>  Pre-trigger </source>
+        <translation>  预触发 </translation>
+    </message>
+    <message>
+        <source>The share of the window before the trigger</source>
+        <translation>窗口中位于触发点之前的比例</translation>
+    </message>
+    <message>
+        <source>CH%1 %2 through %3%4</source>
+        <translation>CH%1 %2穿过 %3%4</translation>
+    </message>
+    <message>
+        <source>Free running</source>
+        <translation>自由运行</translation>
+    </message>
+    <message>
+        <source>Capture %1 at %2 s; waiting for %3</source>
+        <translation>第 %1 次捕获于 %2 s；等待 %3</translation>
+    </message>
+    <message>
+        <source>Waiting for %1</source>
+        <translation>等待 %1</translation>
+    </message>
+    <message>
+        <source>Triggered at %1 s, capturing</source>
+        <translation>已于 %1 s 触发，正在捕获</translation>
+    </message>
+    <message>
+        <source>Held: the capture at %1 s</source>
+        <translation>已保持：%1 s 处的捕获</translation>
+    </message>
+    <message>
+        <source> (view held)</source>
+        <translation>（画面已冻结）</translation>
+    </message>
 </context>
 <context>
     <name>WorkDir</name>
@@ -1663,20 +1723,24 @@ Make a working directory from the installed example?</source>
 <context>
     <name>basefun</name>
     <message>
-        <source>NO</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>Can not find SysRecord.txt!
-</source>
-        <translation>找不到 SysRecord.txt！
-</translation>
-    </message>
-    <message>
         <source>
 The program carries on without its run log and tries again with every new line.</source>
         <translation>
 程序继续运行，暂不写运行记录，每写一行都会重试。</translation>
+    </message>
+    <message>
+        <source>The run log cannot be written in the folder %1.
+%2: %3</source>
+        <translation>无法在文件夹 %1 中写入运行日志。
+%2：%3</translation>
+    </message>
+    <message>
+        <source>a folder of that name is in the way</source>
+        <translation>已有同名文件夹</translation>
+    </message>
+    <message>
+        <source>Run log</source>
+        <translation>运行日志</translation>
     </message>
 </context>
 <context>
@@ -1855,6 +1919,10 @@ The program carries on without its run log and tries again with every new line.<
     <message>
         <source> (cut at %1 bytes)</source>
         <translation>（截断于 %1 字节）</translation>
+    </message>
+    <message>
+        <source>display shows no number</source>
+        <translation>显示内容不是数字</translation>
     </message>
 </context>
 <context>
