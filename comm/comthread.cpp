@@ -96,13 +96,23 @@ bool ComThread::openModbus(const QString &device, Make make, const QString &unsu
         return false;
     }
     m_modbus->timing = m_timing;
+    ++m_linkGeneration;
+    if (m_modbus->transport->connects()) {
+        // Connected by the worker, never here: a name look-up and a server
+        // that does not answer would hold the window that asked.
+        m_connectDue = true;
+        setFailure(QString());
+        lock.unlock();
+        WriteSysRecord(opened);
+        wake();
+        return true;
+    }
     if (m_link.connect(m_modbus) == -1) {
         const QString reason = m_modbus->port.serial->errorString();
-        const bool overTcp = m_modbus->port.overTcp;
-        setFailure(QStringLiteral("%1 %2: %3").arg(overTcp ? QStringLiteral("server") : QStringLiteral("port"), device, reason));
+        setFailure(QStringLiteral("%1 %2: %3").arg(m_modbus->transport->portWord(), device, reason));
         // The box may wait for the user; the worker must not wait for the box.
         lock.unlock();
-        connectFailed(device, reason, overTcp);
+        connectFailed(device, reason);
         return false;
     }
     setFailure(QString());
@@ -156,7 +166,7 @@ int ComThread::FastestScopePeriod() const
     std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_linkLock));
     if (!m_modbus)
         return 0;
-    return m_sampler.fastestPeriod(m_modbus->port, m_link.answerDelayUs());
+    return m_sampler.fastestPeriod(*m_modbus, m_link.answerDelayUs());
 }
 
 void ComThread::StartThread()
@@ -221,7 +231,8 @@ void ComThread::run()
                 // changes or the worker is stopped: each of them wakes it.
                 // A port that went away is tried again meanwhile.
                 const auto woken = [this] {
-                    return m_stop.load() || m_slot.state() == Requested || m_loopMode.load() != ParaLoop;
+                    return m_stop.load() || m_slot.state() == Requested || m_loopMode.load() != ParaLoop ||
+                           m_connectDue.load();
                 };
                 std::unique_lock<std::mutex> lock(m_sleepLock);
                 if (!m_portGone) {
@@ -234,6 +245,7 @@ void ComThread::run()
             }
             if (m_stop)
                 return;
+            connectIfDue();
             ++m_loopCount;
             DealPara();
             continue;
@@ -264,6 +276,7 @@ void ComThread::run()
             Simulate();
             break;
         case ScopeLoop:
+            connectIfDue();
             DealScope();
             break;
         case KeyBusLoop:
@@ -384,12 +397,13 @@ QString ComThread::portFailure() const
 {
     if (!m_modbus)
         return QString();
-    const QString kind = m_modbus->port.overTcp ? QStringLiteral("server") : QStringLiteral("port");
+    const QString kind = m_modbus->transport->portWord();
     const SerialPort &port = *m_modbus->port.serial;
     if (!port.isOpen())
         return QStringLiteral(" (%1 %2: %3)").arg(kind, m_modbus->port.device, port.errorString());
-    if (!port.lineFault().isEmpty())
-        return QStringLiteral(" (%1 %2 %3)").arg(kind, m_modbus->port.device, port.lineFault());
+    const QString fault = m_modbus->transport->lineFault();
+    if (!fault.isEmpty())
+        return QStringLiteral(" (%1 %2 %3)").arg(kind, m_modbus->port.device, fault);
     return QString();
 }
 
@@ -419,7 +433,7 @@ QString ComThread::failureText(int result) const
         return QStringLiteral("station %1 refused the request: %2")
             .arg(m_modbus->slave)
             .arg(modbus::exceptionText(m_link.lastException()));
-    const QString who = m_modbus->port.overTcp ? QStringLiteral("unit") : QStringLiteral("station");
+    const QString who = m_modbus->transport->stationWord();
     return QStringLiteral("no answer from %1 %2 after %3 tries").arg(who).arg(m_modbus->slave).arg(tries) + portFailure();
 }
 
@@ -498,8 +512,8 @@ QString ComThread::portGoneText() const
 
 bool ComThread::portUsableLocked(StepReport &report, bool now)
 {
-    // A connection over TCP is made again by the link itself.
-    if (!m_modbus || m_modbus->port.overTcp)
+    // A connection is made again by the worker (connectIfDue).
+    if (!m_modbus || m_modbus->transport->connects())
         return true;
     RtuPort &port = m_modbus->port;
     if (!port.isOpen() && (now || Clock::now() >= m_nextPortTry)) {
@@ -561,6 +575,8 @@ void ComThread::closeModbusLocked()
     WriteSysRecord(QStringLiteral("ComThread: close ") + m_modbus->port.device);
     m_link.free(m_modbus);
     m_modbus = nullptr;
+    ++m_linkGeneration;
+    m_connectDue = false;
     m_slot.drop();
     m_portGone = false;
 }
@@ -591,8 +607,7 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
     // The link stays this step's until the port is open again: a window's
     // request admitted in between would be written into the port while it is
     // closed and opened, or into whatever port got its descriptor meanwhile.
-    m_link.close(m_modbus);
-    const bool reopened = m_link.connect(m_modbus) == 0;
+    const bool reopened = reopenLocked();
     m_slot.vacate();
     if (reopened) {
         report.log << QStringLiteral("Open Comm Again");
@@ -602,6 +617,73 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
             report.scopeLinkChanged = true;
         report.log << QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
     }
+}
+
+bool ComThread::reopenLocked()
+{
+    m_link.close(m_modbus);
+    if (m_modbus->transport->connects()) {
+        m_connectDue = true;
+        return true;
+    }
+    return m_link.connect(m_modbus) == 0;
+}
+
+void ComThread::connectIfDue()
+{
+    QString device;
+    LinkTiming timing;
+    quint64 generation = 0;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        if (!m_modbus || !CModbus::awaitsConnection(*m_modbus)) {
+            m_connectDue = false;
+            return;
+        }
+        const bool waits = m_slot.inFlight();
+        // A window's request tries at once; the scope's samples no more
+        // often than a port that went away is tried.
+        const bool due = waits && (!m_scopeInFlight || Clock::now() >= m_nextConnect);
+        first = m_connectDue.exchange(false);
+        if (!first && !due)
+            return;
+        device = m_modbus->port.device;
+        timing = m_modbus->timing;
+        generation = m_linkGeneration;
+    }
+    std::unique_ptr<SerialPort> port = CModbus::connectServer(device, timing);
+    const bool connected = port->isOpen();
+    const QString reason = port->errorString();
+    StepReport report;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        m_nextConnect = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+        // A link replaced or closed meanwhile keeps what it has.
+        if (!m_modbus || generation != m_linkGeneration)
+            return;
+        m_modbus->port.serial = std::move(port);
+        m_modbus->port.readCount = 0;
+        m_modbus->transport->reset();
+        if (connected) {
+            report.log << QStringLiteral("ComThread: connected to server ") + device;
+        } else {
+            const QString text = QStringLiteral("server %1: %2").arg(device, reason);
+            report.log << QStringLiteral("ComThread: ") + text;
+            if (m_slot.inFlight() && !m_scopeInFlight) {
+                m_paraRetries = 0;
+                report.transactionEnded = m_slot.finishFailed(text);
+            } else {
+                setFailure(text);
+            }
+        }
+    }
+    finishStep(report);
+    // The first connection of a link that fails is said as opening a port
+    // that fails is, on the GUI thread.
+    if (first && !connected)
+        QMetaObject::invokeMethod(
+            this, [this, device, reason] { connectFailed(device, reason, true); }, Qt::QueuedConnection);
 }
 
 void ComThread::DealScope()
@@ -622,8 +704,7 @@ void ComThread::scopeStepLocked(StepReport &report)
         // A new cycle: the worker's loop calls this step once per period
         // while no request is out.
         if (m_modbus && m_sampler.reopenDue()) {
-            m_link.close(m_modbus);
-            const bool reopened = m_link.connect(m_modbus) == 0;
+            const bool reopened = reopenLocked();
             m_sampler.reopened(reopened);
             if (reopened)
                 report.log << QStringLiteral("Open Comm Again");

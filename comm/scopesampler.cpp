@@ -44,12 +44,12 @@ bool ScopeSampler::setPeriod(int milliseconds)
     return true;
 }
 
-int ScopeSampler::fastestPeriod(const RtuPort &port, qint64 answerDelayUs) const
+int ScopeSampler::fastestPeriod(const ModbusCtx &ctx, qint64 answerDelayUs) const
 {
     int channels = 0;
     for (int ch = 0; ch < Channels; ++ch)
         channels += m_channelOn[ch] ? 1 : 0;
-    return CModbus::fastestScopePeriodMs(port, channels, answerDelayUs);
+    return CModbus::fastestScopePeriodMs(ctx, channels, answerDelayUs);
 }
 
 void ScopeSampler::start()
@@ -104,7 +104,7 @@ int ScopeSampler::request(CModbus &link, ModbusCtx *ctx)
         m_askedMs = m_clock.isValid() ? m_clock.nsecsElapsed() / 1e6 : 0.0;
         m_askedRun = m_run;
     }
-    m_askedMs += CModbus::wireTimeUs(ctx->port, bytes) / 1000.0;
+    m_askedMs += CModbus::wireTimeUs(*ctx, bytes) / 1000.0;
     return sent;
 }
 

@@ -400,7 +400,7 @@ void TstModbusTcp::answersArePairedByTransaction()
     QCOMPARE(v[0], value);
     // Wall-clock time: no line to fall quiet after a time-out.
     QVERIFY2(clock.elapsed() < 600, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(ctx->port.serial->lineFault().contains(fault), qPrintable(ctx->port.serial->lineFault()));
+    QVERIFY2(ctx->transport->lineFault().contains(fault), qPrintable(ctx->transport->lineFault()));
     link.free(ctx);
 }
 
