@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 using regmap::parameterAddress;
@@ -629,22 +631,42 @@ bool ComThread::reopenLocked()
     return m_link.connect(m_modbus) == 0;
 }
 
+bool ComThread::holdLinkLocked(bool *occupied)
+{
+    // As in the worker's steps: the port is the worker's while a request is
+    // in flight, or while it holds the slot itself; a window that has been
+    // admitted is writing into it.
+    *occupied = false;
+    if (m_slot.inFlight())
+        return true;
+    *occupied = m_slot.occupy();
+    return *occupied;
+}
+
 void ComThread::connectIfDue()
 {
+    // Cheap looks first: most turns of the loop have nothing to connect.
+    if (!m_connectDue && !m_slot.inFlight())
+        return;
     QString device;
     LinkTiming timing;
     quint64 generation = 0;
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(m_linkLock);
-        if (!m_modbus || !CModbus::awaitsConnection(*m_modbus)) {
+        bool occupied = false;
+        if (!m_modbus || !holdLinkLocked(&occupied))
+            return;
+        const bool awaits = CModbus::awaitsConnection(*m_modbus);
+        // A window's request tries at once; the scope's samples no more
+        // often than a port that went away is tried.
+        const bool due = m_slot.inFlight() && (!m_scopeInFlight || Clock::now() >= m_nextConnect);
+        if (occupied)
+            m_slot.vacate();
+        if (!awaits) {
             m_connectDue = false;
             return;
         }
-        const bool waits = m_slot.inFlight();
-        // A window's request tries at once; the scope's samples no more
-        // often than a port that went away is tried.
-        const bool due = waits && (!m_scopeInFlight || Clock::now() >= m_nextConnect);
         first = m_connectDue.exchange(false);
         if (!first && !due)
             return;
@@ -652,16 +674,26 @@ void ComThread::connectIfDue()
         timing = m_modbus->timing;
         generation = m_linkGeneration;
     }
+    // Off the lock: no window waits for a name look-up or a server that
+    // does not answer.
     std::unique_ptr<SerialPort> port = CModbus::connectServer(device, timing);
     const bool connected = port->isOpen();
     const QString reason = port->errorString();
     StepReport report;
-    {
-        std::lock_guard<std::mutex> lock(m_linkLock);
-        m_nextConnect = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+    for (;;) {
+        std::unique_lock<std::mutex> lock(m_linkLock);
         // A link replaced or closed meanwhile keeps what it has.
-        if (!m_modbus || generation != m_linkGeneration)
+        if (!m_modbus || generation != m_linkGeneration || m_stop)
             return;
+        bool occupied = false;
+        if (!holdLinkLocked(&occupied)) {
+            // A window is writing its request (into the closed port): the
+            // connection goes in once it has.
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        m_nextConnect = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
         m_modbus->port.serial = std::move(port);
         m_modbus->port.readCount = 0;
         m_modbus->transport->reset();
@@ -677,6 +709,9 @@ void ComThread::connectIfDue()
                 setFailure(text);
             }
         }
+        if (occupied)
+            m_slot.vacate();
+        break;
     }
     finishStep(report);
     // The first connection of a link that fails is said as opening a port

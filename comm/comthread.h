@@ -190,6 +190,9 @@ private:
     // or a request waits for it, on the worker and off the link lock; a
     // window's request that waits fails with the reason when it cannot.
     void connectIfDue();
+    // Makes the port the worker's to touch: true when a request is in
+    // flight or the worker took the idle slot (`occupied`, to vacate).
+    bool holdLinkLocked(bool *occupied);
     // Closes the link's port and opens it again; a connection is left for
     // connectIfDue.  Under the link lock.
     bool reopenLocked();
