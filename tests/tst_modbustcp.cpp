@@ -66,6 +66,23 @@ bool libmodbusWrite(int port, int address, qint32 value)
     return writePeerValue(modbus_new_tcp("127.0.0.1", port), Station, address, value);
 }
 
+// A socket listening on 127.0.0.1 at a port the system chose (`port`).
+int listenOnLoopback(int backlog, int *port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd, backlog);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
 // A TCP server on 127.0.0.1 whose answer to each chunk of bytes received is
 // what `respond` makes of it (nothing for silence).
 class ScriptedServer
@@ -74,17 +91,7 @@ public:
     explicit ScriptedServer(std::function<QByteArray(const QByteArray &)> respond)
         : m_respond(std::move(respond))
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(m_listener, 4);
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &size);
-        m_port = ntohs(a.sin_port);
+        m_listener = listenOnLoopback(4, &m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~ScriptedServer()
@@ -277,15 +284,11 @@ class FullListener
 public:
     FullListener()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        m_listener = listenOnLoopback(0, &m_port);
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(m_listener, 0);
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &size);
-        m_port = ntohs(a.sin_port);
+        a.sin_port = htons(quint16(m_port));
         // Connections nobody accepts, until one stays unanswered.
         for (int k = 0; k < 8 && !m_full; ++k) {
             const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
