@@ -71,7 +71,7 @@ void CKeyBus::reopen(KeyBusCtx *ctx)
 
 int CKeyBus::com_Listen(KeyBusCtx *ctx)
 {
-    const int ready = rtu_select(ctx->port, int(sizeof m_receive), ctx->pollWaitMs, *this);
+    const int ready = rtu_select(ctx->port, int(sizeof m_receive), ctx->pollWaitMs);
     if (ready == 0)
         return NothingRead;
     if (ready < 0) {

@@ -44,8 +44,8 @@ ModbusCtx *CModbus::new_tcp(const QString &address, int unit)
         return nullptr;
     auto *ctx = new ModbusCtx;
     ctx->port.device = address.trimmed();
-    ctx->port.overTcp = true;
     ctx->port.serial = std::make_unique<TcpPort>();
+    ctx->transport = ModbusTransport::create(ModbusTransport::Tcp);
     ctx->slave = unit;
     ctx->scopeSequence = 1;
     return ctx;
@@ -59,8 +59,9 @@ int CModbus::connect(ModbusCtx *ctx)
     const SerialPort &serial = *port.serial;
     // A server on the network is given as long to accept as an answer may
     // take, and never less than a second.
-    if (port.overTcp)
-        static_cast<TcpPort &>(*port.serial).setConnectTimeoutMs(qMax(1000, ctx->timing.timeoutMs));
+    if (auto *tcp = dynamic_cast<TcpPort *>(port.serial.get()))
+        tcp->setConnectTimeoutMs(connectTimeoutMs(ctx->timing));
+    ctx->transport->reset();
     switch (rtu_open(port, *this)) {
     case PortStep::Done:
         return 0;
@@ -79,10 +80,20 @@ int CModbus::connect(ModbusCtx *ctx)
     return -1;
 }
 
+std::unique_ptr<SerialPort> CModbus::connectServer(const QString &address, const LinkTiming &timing)
+{
+    auto port = std::make_unique<TcpPort>();
+    port->setConnectTimeoutMs(connectTimeoutMs(timing));
+    port->open(address);
+    return port;
+}
+
 void CModbus::close(ModbusCtx *ctx)
 {
-    if (ctx)
-        ctx->port.closePort(*this);
+    if (!ctx)
+        return;
+    ctx->port.closePort(*this);
+    ctx->transport->reset();
 }
 
 void CModbus::free(ModbusCtx *ctx)
@@ -116,10 +127,15 @@ qint64 CModbus::steadyMicroseconds()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+qint64 CModbus::responseTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength, int marginMs)
+{
+    if (!ctx.transport->timedLine())
+        return qint64(marginMs) * 1000;
+    return responseTimeoutUs(ctx.port, requestLength, replyLength, marginMs);
+}
+
 qint64 CModbus::responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength, int marginMs)
 {
-    if (port.overTcp)
-        return qint64(marginMs) * 1000;
     // A port set to a rate outside the standard list runs at 9600.
     const qint64 baud = SerialPort::isStandardBaud(port.baud) ? port.baud : 9600;
     const qint64 bits = 1 + port.dataBits + (port.parity == 'N' ? 0 : 1) + (port.stopBits == 1 ? 1 : 2);
@@ -131,13 +147,16 @@ qint64 CModbus::responseTimeoutUs(const RtuPort &port, int requestLength, int re
 
 qint64 CModbus::answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength)
 {
-    return qMax(responseTimeoutUs(ctx.port, requestLength, replyLength), qint64(ctx.timing.timeoutMs) * 1000);
+    return qMax(responseTimeoutUs(ctx, requestLength, replyLength), qint64(ctx.timing.timeoutMs) * 1000);
+}
+
+qint64 CModbus::wireTimeUs(const ModbusCtx &ctx, int bytes)
+{
+    return ctx.transport->timedLine() ? wireTimeUs(ctx.port, bytes) : 0;
 }
 
 qint64 CModbus::wireTimeUs(const RtuPort &port, int bytes)
 {
-    if (port.overTcp)
-        return 0;
     const qint64 baud = SerialPort::isStandardBaud(port.baud) ? port.baud : 9600;
     const qint64 bits = 1 + port.dataBits + (port.parity == 'N' ? 0 : 1) + (port.stopBits == 1 ? 1 : 2);
     return qint64(bytes) * bits * 1000000 / baud;
@@ -154,24 +173,25 @@ qint64 CModbus::answerDelayUs() const
     return recent[n / 2];
 }
 
-void CModbus::measureDelay(const RtuPort &port)
+void CModbus::measureDelay(const ModbusCtx &ctx)
 {
     // The answer to a request sent once: what its whole exchange took
     // beyond the two frames' wire time.
     if (m_triedAgain || m_sentAt <= 0)
         return;
-    const qint64 delay = m_now() - m_sentAt - wireTimeUs(port, m_requestLength + CrcLength + m_expected);
+    const qint64 delay = m_now() - m_sentAt - wireTimeUs(ctx, m_requestLength + m_checkLength + m_expected);
     m_delays[m_delayCount % DelaysKept] = qMax<qint64>(0, delay);
     ++m_delayCount;
 }
 
-int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels, qint64 answerDelayUs)
+int CModbus::fastestScopePeriodMs(const ModbusCtx &ctx, int channels, qint64 answerDelayUs)
 {
-    const int request = ScopeHeaderLength + ScopeChannelLength * channels + CrcLength;
-    const int reply = ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * channels + CrcLength;
-    qint64 wire = responseTimeoutUs(port, request, reply) - qint64(TurnaroundMarginMs) * 1000;
+    const int check = ctx.transport->checkLength();
+    const int request = ScopeHeaderLength + ScopeChannelLength * channels + check;
+    const int reply = ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * channels + check;
+    qint64 wire = responseTimeoutUs(ctx, request, reply) - qint64(TurnaroundMarginMs) * 1000;
     // The silence before the answer is in the wire time already.
-    const qint64 silence = (responseTimeoutUs(port, 0, 0, 0) + 1) / 2;
+    const qint64 silence = (responseTimeoutUs(ctx, 0, 0, 0) + 1) / 2;
     if (answerDelayUs > silence)
         wire += answerDelayUs - silence;
     return int((wire + 999) / 1000);
@@ -179,9 +199,9 @@ int CModbus::fastestScopePeriodMs(const RtuPort &port, int channels, qint64 answ
 
 bool CModbus::canSend(const ModbusCtx &ctx)
 {
-    // A connection that was refused or dropped is opened again for the
-    // request, by the worker's poll: the request is stored and sent then.
-    return ctx.port.isOpen() || ctx.port.overTcp;
+    // A connection that is not made yet, or was refused or dropped, is made
+    // again by the link's owner: the request is stored and sent then.
+    return ctx.port.isOpen() || ctx.transport->connects();
 }
 
 int CModbus::read_registers(ModbusCtx *ctx, int address, int quantity, quint32 *dest)
@@ -223,10 +243,11 @@ int CModbus::resend_request(ModbusCtx *ctx)
     if (!ctx || m_requestLength == 0)
         return -1;
     m_triedAgain = true;
-    if (writeStoredRequest(ctx) < 0)
+    const int written = writeStoredRequest(ctx);
+    if (written < 0)
         return WriteFailed;
     FrameLog::instance().count(FrameLog::Resends);
-    return m_requestLength + CrcLength;
+    return written;
 }
 
 int CModbus::sendRequest(ModbusCtx *ctx, int length)
@@ -256,35 +277,29 @@ int CModbus::writeStoredRequest(ModbusCtx *ctx)
         return -1;
     // Bytes still waiting belong to an earlier, finished transaction (a late
     // reply, line noise); read now they would pass for this request's reply.
-    dropStrayBytes(port);
-    const int frameLength = appendCrc(m_request, m_requestLength);
-    if (port.serial->write(m_request, frameLength) != frameLength)
+    dropStrayBytes(*ctx);
+    const int frameLength = ctx->transport->send(port, m_request, m_requestLength);
+    if (frameLength < 0)
         return -1;
     m_unsent = false;
-    FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Sent, m_request, frameLength);
     m_lastByteAt = m_now();
     m_sentAt = m_lastByteAt;
     return frameLength;
 }
 
-void CModbus::dropStrayBytes(RtuPort &port)
+void CModbus::dropStrayBytes(ModbusCtx &ctx)
 {
-    int dropped = port.readCount;
-    port.readCount = 0;
-    quint8 stray[RtuPort::ReadBufferSize];
-    // Bounded: a line that babbles without end must not hold the request.
-    for (int round = 0; round < 8; ++round) {
-        const int n = port.serial->read(stray, int(sizeof stray), 0);
-        if (n <= 0)
-            break;
-        dropped += n;
-        FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, stray, n);
-    }
-    port.serial->discardInput();
+    const int dropped = ctx.transport->dropPending(ctx.port);
     if (dropped > 0) {
         m_strayBytes += quint64(dropped);
         FrameLog::instance().count(FrameLog::StrayBytes, quint64(dropped));
     }
+}
+
+void CModbus::recordReceived(const quint8 *bytes, int length)
+{
+    if (!m_transportRecords)
+        FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, bytes, length);
 }
 
 void CModbus::prepare_reply(const ModbusCtx &ctx)
@@ -297,11 +312,13 @@ void CModbus::prepare_reply(const ModbusCtx &ctx)
     m_badCrcSeen = false;
     m_recheck = false;
     m_sentAt = 0;
-    m_expected = expectedReplyLength(m_request, m_requestLength);
-    m_timeoutUs = answerTimeoutUs(ctx, m_requestLength + CrcLength, m_expected);
+    m_checkLength = ctx.transport->checkLength();
+    m_transportRecords = ctx.transport->recordsReceived();
+    m_expected = expectedReplyLength(m_request, m_requestLength, m_checkLength);
+    m_timeoutUs = answerTimeoutUs(ctx, m_requestLength + m_checkLength, m_expected);
     const qint64 delay = answerDelayUs();
     if (isScopeRequest() && !m_scopeFailed && delay >= 0) {
-        const qint64 own = responseTimeoutUs(ctx.port, m_requestLength + CrcLength, m_expected, 0) + 2 * delay +
+        const qint64 own = responseTimeoutUs(ctx, m_requestLength + m_checkLength, m_expected, 0) + 2 * delay +
                            qint64(ScopeMarginMs) * 1000;
         m_timeoutUs = qMin(m_timeoutUs, own);
     }
@@ -310,9 +327,9 @@ void CModbus::prepare_reply(const ModbusCtx &ctx)
 
 int CModbus::beginQuiet(ModbusCtx *ctx, int held)
 {
-    if (ctx->port.overTcp) {
+    if (!ctx->transport->timedLine()) {
         // Transaction identifiers pair the answers: a late one is dropped by
-        // the port, whenever it comes.
+        // the transport, whenever it comes.
         m_received = 0;
         m_expected = 0;
         return m_lastResult = held;
@@ -321,7 +338,7 @@ int CModbus::beginQuiet(ModbusCtx *ctx, int held)
     m_heldResult = held;
     // As long as an answer may take, and at least what a late answer needs
     // to arrive whole: an answer up to a time-out late is caught here.
-    m_quietWindowUs = qMax(m_timeoutUs, responseTimeoutUs(ctx->port, 0, qMax(m_expected, ExceptionReplyLength)));
+    m_quietWindowUs = qMax(m_timeoutUs, responseTimeoutUs(*ctx, 0, qMax(m_expected, ExceptionReplyLength)));
     const qint64 now = m_now();
     m_quietUntil = now + m_quietWindowUs;
     m_quietLimit = now + m_quietWindowUs + m_timeoutUs;
@@ -335,7 +352,7 @@ int CModbus::pollQuiet(ModbusCtx *ctx, int waitLimitMs)
     if (ctx && ctx->port.isOpen() && left > 0) {
         const int waitMs = int(qBound<qint64>(0, (left + 999) / 1000, qMax(0, waitLimitMs)));
         quint8 bytes[RtuPort::ReadBufferSize];
-        const int ready = ser_select(&ctx->port, int(sizeof bytes), waitMs);
+        const int ready = ser_select(ctx, int(sizeof bytes), waitMs);
         const int n = ready > 0 ? rtu_take(ctx->port, bytes, int(sizeof bytes)) : 0;
         if (n > 0) {
             const qint64 now = m_now();
@@ -345,10 +362,10 @@ int CModbus::pollQuiet(ModbusCtx *ctx, int waitLimitMs)
             const int room = qMin(n, ReplyBufferSize - m_received);
             std::memcpy(m_reply + m_received, bytes, size_t(qMax(0, room)));
             m_received += qMax(0, room);
-            const int length = replyLength(m_request, m_requestLength, m_reply, m_received);
+            const int length = replyLength(m_request, m_requestLength, m_reply, m_received, m_checkLength);
             if (length > 0 && m_received >= length) {
-                const int late = checkReply(m_request, m_requestLength, m_reply, length);
-                FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+                const int late = checkReply(m_request, m_requestLength, m_reply, length, m_checkLength);
+                recordReceived(m_reply, m_received);
                 if (late >= 0 || late == ReplyRejected) {
                     ++m_staleAnswers;
                     FrameLog::instance().count(FrameLog::LateAnswers);
@@ -367,7 +384,7 @@ int CModbus::pollQuiet(ModbusCtx *ctx, int waitLimitMs)
             return m_lastResult = ReplyIncomplete;
     }
     if (m_received > 0) {
-        FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+        recordReceived(m_reply, m_received);
         m_strayBytes += quint64(m_received);
         FrameLog::instance().count(FrameLog::StrayBytes, quint64(m_received));
     }
@@ -382,7 +399,7 @@ void CModbus::skipBytes(int count)
 {
     if (count <= 0)
         return;
-    FrameLog::instance().record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, count);
+    recordReceived(m_reply, count);
     m_received -= count;
     std::memmove(m_reply, m_reply + count, size_t(m_received));
     m_skippedBytes += quint64(count);
@@ -395,12 +412,11 @@ void CModbus::skipToReplyStart()
     while (skip < m_received && !mayStartReply(m_request, m_requestLength, m_reply + skip, m_received - skip)) {
         // Another station's whole, valid frame on a shared line is passed
         // over as such.
-        const int length = expectedReplyLength(m_request, m_requestLength);
+        const int length = expectedReplyLength(m_request, m_requestLength, m_checkLength);
         const quint8 *at = m_reply + skip;
-        if (skip == 0 && at[0] != m_request[0] && length > 0 && m_received >= length && crcMatches(at, length)) {
-            FrameLog &log = FrameLog::instance();
-            log.record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, length);
-            log.count(FrameLog::OtherStation);
+        if (skip == 0 && at[0] != m_request[0] && length > 0 && m_received >= length && frameChecks(at, length)) {
+            recordReceived(m_reply, length);
+            FrameLog::instance().count(FrameLog::OtherStation);
             m_received -= length;
             std::memmove(m_reply, m_reply + length, size_t(m_received));
             continue;
@@ -421,7 +437,9 @@ int CModbus::endScopeTry(int result)
 void CModbus::reopen(ModbusCtx *ctx)
 {
     close(ctx);
-    connect(ctx);
+    // A connection is made again by the link's owner, off the link.
+    if (!ctx->transport->connects())
+        connect(ctx);
 }
 
 // Takes at most `wanted` bytes of the reply from the port.
@@ -430,7 +448,13 @@ void CModbus::takeReplyBytes(ModbusCtx *ctx, int wanted, qint64 left, int waitLi
     // Waits until bytes come or the reply is due, whichever is first; the
     // bytes of a reply that completes just in time are still taken.
     const int waitMs = int(qBound<qint64>(0, (left + 999) / 1000, qMax(0, waitLimitMs)));
-    const int ready = ctx->port.isOpen() ? ser_select(&ctx->port, wanted, waitMs) : -1;
+    if (awaitsConnection(*ctx)) {
+        // Nothing to read until the owner has connected; not a busy loop.
+        if (waitMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        return;
+    }
+    const int ready = ctx->port.isOpen() ? ser_select(ctx, wanted, waitMs) : -1;
     if (ready < 0) {
         reopen(ctx);
         WriteSysRecord(QStringLiteral(" ser_select Some kind of error"));
@@ -454,7 +478,7 @@ void CModbus::takeReplyBytes(ModbusCtx *ctx, int wanted, qint64 left, int waitLi
                 // A reply under way is given the time its remaining bytes
                 // need, as a master's byte time-out does: a drive that sends
                 // in bursts is slow, not silent.
-                const int rest = replyLength(m_request, m_requestLength, m_reply, m_received) - m_received;
+                const int rest = replyLength(m_request, m_requestLength, m_reply, m_received, m_checkLength) - m_received;
                 m_deadline = qMax(m_deadline, m_now() + responseTimeoutUs(ctx->port, 0, qMax(0, rest)));
             }
         }
@@ -465,10 +489,15 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
 {
     if (m_quiet)
         return pollQuiet(ctx, waitLimitMs);
+    if (ctx && m_unsent && m_requestLength > 0 && ctx->port.isOpen() && ctx->transport->connects()) {
+        // A request that waited for its connection goes out on it now, with
+        // a time-out of its own.
+        writeStoredRequest(ctx);
+    }
     const qint64 left = m_deadline - m_now();
     if (!ctx)
         return m_lastResult = left <= 0 ? ReplyTimedOut : ReplyIncomplete;
-    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
+    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received, m_checkLength);
     const int wanted = m_expected - m_received;
     // Nothing more to take: no request, or its reply was already handled;
     // unless what followed a skipped candidate waits to be checked.
@@ -477,7 +506,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
     m_recheck = false;
     if (wanted > 0)
         takeReplyBytes(ctx, wanted, left, waitLimitMs);
-    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received);
+    m_expected = replyLength(m_request, m_requestLength, m_reply, m_received, m_checkLength);
     if (m_received < m_expected) {
         if (m_deadline - m_now() > 0)
             return m_lastResult = ReplyIncomplete;
@@ -490,7 +519,7 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         m_timedOutAt = m_now();
         return beginQuiet(ctx, failed);
     }
-    const int result = checkReply(m_request, m_requestLength, m_reply, m_received);
+    const int result = checkReply(m_request, m_requestLength, m_reply, m_received, m_checkLength);
     if (result == ReplyBadCrc) {
         // The start found may have been a stray byte that looked like one:
         // an answer further on is looked for before the CRC error is told.
@@ -513,10 +542,10 @@ int CModbus::poll_reply(ModbusCtx *ctx, int waitLimitMs)
         m_received = 0;
         return m_lastResult = ReplyIncomplete;
     }
-    m_lastException = exceptionCode(m_request, m_requestLength, m_reply, m_received);
+    m_lastException = exceptionCode(m_request, m_requestLength, m_reply, m_received, m_checkLength);
     if (result >= 0) {
         decodeReply(m_request, m_reply, m_registerDest, m_scopeDest);
-        measureDelay(ctx->port);
+        measureDelay(*ctx);
     }
     if (isScopeRequest())
         return endScopeTry(result);
@@ -534,7 +563,7 @@ void CModbus::captureReply(int result)
         return;
     // A time-out shows what came of the reply, if anything did.
     if (m_received > 0)
-        log.record(CapturedFrame::Modbus, CapturedFrame::Received, m_reply, m_received);
+        recordReceived(m_reply, m_received);
     switch (result) {
     case ReplyTimedOut: log.count(FrameLog::TimeOuts); break;
     case ReplyBadCrc: log.count(FrameLog::CrcErrors); break;
@@ -543,13 +572,13 @@ void CModbus::captureReply(int result)
     default:
         // From our station with a good CRC: an answer, even a refusal.
         log.count(FrameLog::Replies);
-        if (exceptionCode(m_request, m_requestLength, m_reply, m_received))
+        if (exceptionCode(m_request, m_requestLength, m_reply, m_received, m_checkLength))
             log.count(FrameLog::Exceptions);
         break;
     }
 }
 
-int CModbus::ser_select(RtuPort *port, int maximum, int waitMs)
+int CModbus::ser_select(ModbusCtx *ctx, int maximum, int waitMs)
 {
-    return port ? rtu_select(*port, maximum, waitMs, *this) : -1;
+    return ctx ? ctx->transport->receive(ctx->port, maximum, waitMs) : -1;
 }

@@ -34,6 +34,7 @@
 
 #include "basefun.h"
 #include "modbusframe.h"
+#include "modbustransport.h"
 #include "rtuport.h"
 
 #include <QString>
@@ -73,6 +74,8 @@ struct ModbusCtx
     quint8 scopeSequence = 1;
     LinkTiming timing;
     RtuPort port;
+    // How frames travel on `port`: never null.
+    std::unique_ptr<ModbusTransport> transport = ModbusTransport::create(ModbusTransport::Rtu);
 };
 
 class CModbus : public basefun
@@ -113,23 +116,38 @@ public:
     // The same over Modbus TCP to `address` (HOST or HOST:PORT), the unit
     // identifier `unit` (1..247); none for an address TcpPort cannot read.
     ModbusCtx *new_tcp(const QString &address, int unit);
+    // Opens the port, or connects to the server (blocking up to the answer
+    // time-out, at least a second, plus the name look-up).
     int connect(ModbusCtx *ctx);
+    // How long connect may take to a server: the answer time-out, at least
+    // a second.
+    static int connectTimeoutMs(const LinkTiming &timing) { return qMax(1000, timing.timeoutMs); }
+    // A new connection to the server `address` of a link whose transport
+    // connects: open, or closed with the reason in its errorString().  Uses
+    // no link, so its owner can call it without the link's lock.
+    static std::unique_ptr<SerialPort> connectServer(const QString &address, const LinkTiming &timing);
     void close(ModbusCtx *ctx);
     // Closes the port if still open and deletes the context.
     void free(ModbusCtx *ctx);
     int set_slave(ModbusCtx *ctx, int slave);
     void set_clock(ClockFunction now) { m_now = now ? now : &CModbus::steadyMicroseconds; }
 
-    // The wire time of a request of `requestLength` bytes and its reply of
-    // `replyLength` bytes, both with CRC, with the silence before each, plus
-    // the turnaround margin: the shortest time-out the line allows.  Over
-    // TCP the margin alone.
+    // The wire time on a serial line of a request of `requestLength` bytes
+    // and its reply of `replyLength` bytes, both with CRC, with the silence
+    // before each, plus the turnaround margin: the shortest time-out the
+    // line allows.
     static qint64 responseTimeoutUs(const RtuPort &port, int requestLength, int replyLength,
+                                    int marginMs = TurnaroundMarginMs);
+    // The same for the link's transport: the margin alone where frames are
+    // not timed on a line (TCP).
+    static qint64 responseTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength,
                                     int marginMs = TurnaroundMarginMs);
     // The time-out the link uses: the settings' answer time-out, never less
     // than responseTimeoutUs.
     static qint64 answerTimeoutUs(const ModbusCtx &ctx, int requestLength, int replyLength);
-    // The time `bytes` take on the line; 0 over TCP.
+    // The time `bytes` take on the line; 0 where frames are not timed on one.
+    static qint64 wireTimeUs(const ModbusCtx &ctx, int bytes);
+    // The same on a serial line of `port`'s settings.
     static qint64 wireTimeUs(const RtuPort &port, int bytes);
     // The drive's answer delay: what an exchange takes beyond the wire time
     // of its two frames (the drive's turn-round, and the line's and the
@@ -141,7 +159,7 @@ public:
     // each, and the drive's answer delay (`answerDelayUs`, when it has been
     // measured) where it is longer than the silence before the answer,
     // rounded up to whole ms.
-    static int fastestScopePeriodMs(const RtuPort &port, int channels, qint64 answerDelayUs = -1);
+    static int fastestScopePeriodMs(const ModbusCtx &ctx, int channels, qint64 answerDelayUs = -1);
 
     // Each returns what it sent (quantity, or bytes for a scope request), -1
     // when refused before anything was stored (see the limits; the previous
@@ -155,7 +173,11 @@ public:
     // reply is due or `waitLimitMs` has passed: a modbus::ReplyResult, or
     // the quantity of a complete, valid reply once it is decoded.
     int poll_reply(ModbusCtx *ctx, int waitLimitMs = PollWaitLimitMs);
-    int ser_select(RtuPort *port, int maximum, int waitMs = 1);
+    int ser_select(ModbusCtx *ctx, int maximum, int waitMs = 1);
+    // The port is closed and the link does not open it itself: a connection
+    // to a server is made by the link's owner (off the link's lock), and
+    // the request in flight goes out once it is.
+    static bool awaitsConnection(const ModbusCtx &ctx) { return ctx.transport->connects() && !ctx.port.isOpen(); }
 
     int lastResult() const { return m_lastResult; }
     int received() const { return m_received; }
@@ -192,7 +214,14 @@ private:
     int beginQuiet(ModbusCtx *ctx, int held);
     int pollQuiet(ModbusCtx *ctx, int waitLimitMs);
     // Drops (and counts) what waits on the port before a request goes out.
-    void dropStrayBytes(RtuPort &port);
+    void dropStrayBytes(ModbusCtx &ctx);
+    // Received bytes to the monitor, unless the transport records its own.
+    void recordReceived(const quint8 *bytes, int length);
+    // A candidate frame of `length` bytes passes the transport's check.
+    bool frameChecks(const quint8 *frame, int length) const
+    {
+        return m_checkLength == 0 || modbus::crcMatches(frame, length);
+    }
     // Removes what cannot begin the answer from the front of the reply
     // gathered so far (another station's whole frame is dropped as such).
     void skipToReplyStart();
@@ -203,7 +232,7 @@ private:
     bool isScopeRequest() const { return m_requestLength >= 2 && m_request[1] == modbus::ScopeSample; }
     // The end of a scope sample's try: no quiet line to wait for.
     int endScopeTry(int result);
-    void measureDelay(const RtuPort &port);
+    void measureDelay(const ModbusCtx &ctx);
 
     quint8 m_reply[ReplyBufferSize] = {};
     int m_lastResult = modbus::ReplyIncomplete;
@@ -211,6 +240,10 @@ private:
     // Room for the longest request and its CRC.
     quint8 m_request[modbus::MaxFrameLength + modbus::CrcLength] = {};
     int m_requestLength = 0;
+    // The transport of the request in flight: its check after the PDU, and
+    // whether it records received frames itself.
+    int m_checkLength = modbus::CrcLength;
+    bool m_transportRecords = false;
     int m_received = 0;
     int m_expected = 0;
     ClockFunction m_now = &CModbus::steadyMicroseconds;

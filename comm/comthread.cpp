@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 using regmap::parameterAddress;
@@ -102,13 +104,23 @@ bool ComThread::openModbus(const QString &device, Make make, const QString &unsu
         return false;
     }
     m_modbus->timing = m_timing;
+    ++m_linkGeneration;
+    if (m_modbus->transport->connects()) {
+        // Connected by the worker, never here: a name look-up and a server
+        // that does not answer would hold the window that asked.
+        m_connectDue = true;
+        setFailure(QString());
+        lock.unlock();
+        WriteSysRecord(opened);
+        wake();
+        return true;
+    }
     if (m_link.connect(m_modbus) == -1) {
         const QString reason = m_modbus->port.serial->errorString();
-        const bool overTcp = m_modbus->port.overTcp;
-        setFailure(QStringLiteral("%1 %2: %3").arg(overTcp ? QStringLiteral("server") : QStringLiteral("port"), device, reason));
+        setFailure(QStringLiteral("%1 %2: %3").arg(m_modbus->transport->portWord(), device, reason));
         // The box may wait for the user; the worker must not wait for the box.
         lock.unlock();
-        connectFailed(device, reason, overTcp);
+        connectFailed(device, reason);
         return false;
     }
     setFailure(QString());
@@ -162,7 +174,7 @@ int ComThread::FastestScopePeriod() const
     std::lock_guard<std::mutex> lock(const_cast<std::mutex &>(m_linkLock));
     if (!m_modbus)
         return 0;
-    return m_sampler.fastestPeriod(m_modbus->port, m_link.answerDelayUs());
+    return m_sampler.fastestPeriod(*m_modbus, m_link.answerDelayUs());
 }
 
 void ComThread::StartThread()
@@ -227,7 +239,8 @@ void ComThread::run()
                 // changes or the worker is stopped: each of them wakes it.
                 // A port that went away is tried again meanwhile.
                 const auto woken = [this] {
-                    return m_stop.load() || m_slot.state() == Requested || m_loopMode.load() != ParaLoop;
+                    return m_stop.load() || m_slot.state() == Requested || m_loopMode.load() != ParaLoop ||
+                           m_connectDue.load();
                 };
                 std::unique_lock<std::mutex> lock(m_sleepLock);
                 if (!m_portGone) {
@@ -240,6 +253,7 @@ void ComThread::run()
             }
             if (m_stop)
                 return;
+            connectIfDue();
             ++m_loopCount;
             DealPara();
             continue;
@@ -270,6 +284,7 @@ void ComThread::run()
             Simulate();
             break;
         case ScopeLoop:
+            connectIfDue();
             DealScope();
             break;
         case KeyBusLoop:
@@ -484,12 +499,13 @@ QString ComThread::portFailure() const
 {
     if (!m_modbus)
         return QString();
-    const QString kind = m_modbus->port.overTcp ? QStringLiteral("server") : QStringLiteral("port");
+    const QString kind = m_modbus->transport->portWord();
     const SerialPort &port = *m_modbus->port.serial;
     if (!port.isOpen())
         return QStringLiteral(" (%1 %2: %3)").arg(kind, m_modbus->port.device, port.errorString());
-    if (!port.lineFault().isEmpty())
-        return QStringLiteral(" (%1 %2 %3)").arg(kind, m_modbus->port.device, port.lineFault());
+    const QString fault = m_modbus->transport->lineFault();
+    if (!fault.isEmpty())
+        return QStringLiteral(" (%1 %2 %3)").arg(kind, m_modbus->port.device, fault);
     return QString();
 }
 
@@ -533,7 +549,7 @@ QString ComThread::failureText(int result, int station) const
         return QStringLiteral("station %1 refused the request: %2")
             .arg(station)
             .arg(modbus::exceptionText(m_link.lastException()));
-    const QString who = m_modbus->port.overTcp ? QStringLiteral("unit") : QStringLiteral("station");
+    const QString who = m_modbus->transport->stationWord();
     return QStringLiteral("no answer from %1 %2 after %3 tries").arg(who).arg(station).arg(tries) + portFailure();
 }
 
@@ -613,8 +629,8 @@ QString ComThread::portGoneText() const
 
 bool ComThread::portUsableLocked(StepReport &report, bool now)
 {
-    // A connection over TCP is made again by the link itself.
-    if (!m_modbus || m_modbus->port.overTcp)
+    // A connection is made again by the worker (connectIfDue).
+    if (!m_modbus || m_modbus->transport->connects())
         return true;
     RtuPort &port = m_modbus->port;
     if (!port.isOpen() && (now || Clock::now() >= m_nextPortTry)) {
@@ -676,6 +692,8 @@ void ComThread::closeModbusLocked()
     WriteSysRecord(QStringLiteral("ComThread: close ") + m_modbus->port.device);
     m_link.free(m_modbus);
     m_modbus = nullptr;
+    ++m_linkGeneration;
+    m_connectDue = false;
     m_slot.drop();
     m_portGone = false;
 }
@@ -706,8 +724,7 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
     // The link stays this step's until the port is open again: a window's
     // request admitted in between would be written into the port while it is
     // closed and opened, or into whatever port got its descriptor meanwhile.
-    m_link.close(m_modbus);
-    const bool reopened = m_link.connect(m_modbus) == 0;
+    const bool reopened = reopenLocked();
     vacateLocked(report);
     if (reopened) {
         report.log << QStringLiteral("Open Comm Again");
@@ -717,6 +734,106 @@ void ComThread::scopeFailedLocked(StepReport &report, const QString &why)
             report.scopeLinkChanged = true;
         report.log << QStringLiteral("modbus scope ReOpen Comm Could not connect serial port!");
     }
+}
+
+bool ComThread::reopenLocked()
+{
+    m_link.close(m_modbus);
+    if (m_modbus->transport->connects()) {
+        m_connectDue = true;
+        return true;
+    }
+    return m_link.connect(m_modbus) == 0;
+}
+
+bool ComThread::holdLinkLocked(bool *occupied)
+{
+    // As in the worker's steps: the port is the worker's while a request is
+    // in flight, or while it holds the slot itself; a window that has been
+    // admitted is writing into it.
+    *occupied = false;
+    if (m_slot.inFlight())
+        return true;
+    *occupied = m_slot.occupy();
+    return *occupied;
+}
+
+void ComThread::connectIfDue()
+{
+    // Cheap looks first: most turns of the loop have nothing to connect.
+    if (!m_connectDue && !m_slot.inFlight())
+        return;
+    QString device;
+    LinkTiming timing;
+    quint64 generation = 0;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(m_linkLock);
+        bool occupied = false;
+        if (!m_modbus || !holdLinkLocked(&occupied))
+            return;
+        const bool awaits = CModbus::awaitsConnection(*m_modbus);
+        // A window's request tries at once; the scope's samples no more
+        // often than a port that went away is tried.
+        const bool due = m_slot.inFlight() && (!m_scopeInFlight || Clock::now() >= m_nextConnect);
+        if (occupied)
+            m_slot.vacate();
+        if (!awaits) {
+            m_connectDue = false;
+            return;
+        }
+        first = m_connectDue.exchange(false);
+        if (!first && !due)
+            return;
+        device = m_modbus->port.device;
+        timing = m_modbus->timing;
+        generation = m_linkGeneration;
+    }
+    // Off the lock: no window waits for a name look-up or a server that
+    // does not answer.
+    std::unique_ptr<SerialPort> port = CModbus::connectServer(device, timing);
+    const bool connected = port->isOpen();
+    const QString reason = port->errorString();
+    StepReport report;
+    for (;;) {
+        std::unique_lock<std::mutex> lock(m_linkLock);
+        // A link replaced or closed meanwhile keeps what it has.
+        if (!m_modbus || generation != m_linkGeneration || m_stop)
+            return;
+        bool occupied = false;
+        if (!holdLinkLocked(&occupied)) {
+            // A window is writing its request (into the closed port): the
+            // connection goes in once it has.
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        m_nextConnect = Clock::now() + std::chrono::milliseconds(ReopenIntervalMs);
+        m_modbus->port.serial = std::move(port);
+        m_modbus->port.readCount = 0;
+        m_modbus->transport->reset();
+        if (connected) {
+            report.log << QStringLiteral("ComThread: connected to server ") + device;
+        } else {
+            const QString text = QStringLiteral("server %1: %2").arg(device, reason);
+            report.log << QStringLiteral("ComThread: ") + text;
+            if (m_slot.inFlight() && !m_scopeInFlight) {
+                m_paraRetries = 0;
+                report.transactionEnded = m_slot.finishFailed(text);
+            } else {
+                setFailure(text);
+            }
+        }
+        if (occupied)
+            m_slot.vacate();
+        break;
+    }
+    finishStep(report);
+    // The first connection of a link that fails is said as opening a port
+    // that fails is, on the GUI thread.
+    if (first && !connected)
+        QMetaObject::invokeMethod(
+            this, [this, device, reason] { connectFailed(device, reason, true); }, Qt::QueuedConnection);
 }
 
 void ComThread::DealScope()
@@ -743,8 +860,7 @@ void ComThread::scopeStepLocked(StepReport &report)
         if (m_modbus && m_sampler.reopenDue()) {
             if (!m_slot.occupy())
                 return;
-            m_link.close(m_modbus);
-            const bool reopened = m_link.connect(m_modbus) == 0;
+            const bool reopened = reopenLocked();
             m_sampler.reopened(reopened);
             vacateLocked(report);
             if (reopened)

@@ -224,6 +224,16 @@ private:
     bool portUsableLocked(StepReport &report, bool now);
     // The worker's try while no request is out.
     void recoverPort();
+    // Connects a link whose transport connects (Modbus TCP) when it is new
+    // or a request waits for it, on the worker and off the link lock; a
+    // window's request that waits fails with the reason when it cannot.
+    void connectIfDue();
+    // Makes the port the worker's to touch: true when a request is in
+    // flight or the worker took the idle slot (`occupied`, to vacate).
+    bool holdLinkLocked(bool *occupied);
+    // Closes the link's port and opens it again; a connection is left for
+    // connectIfDue.  Under the link lock.
+    bool reopenLocked();
     QString portGoneText() const;
     void closeModbusLocked();
     void closeKeyBusLocked();
@@ -271,6 +281,10 @@ private:
     // worker's loop to wake for its next try.
     std::atomic<bool> m_portGone{false};
     Clock::time_point m_nextPortTry; // under m_linkLock
+    // A new link's connection is to be made by the worker.
+    std::atomic<bool> m_connectDue{false};
+    quint64 m_linkGeneration = 0;    // under m_linkLock: counts links made and closed
+    Clock::time_point m_nextConnect; // under m_linkLock: a scope sample's next try
     QString m_portReason;            // under m_linkLock: why the last try failed
     std::atomic<bool> m_answered{false};
     // The scope run going on has had an answer.

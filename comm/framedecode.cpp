@@ -203,6 +203,30 @@ QString modbus(const CapturedFrame &f)
     return f.direction == CapturedFrame::Sent ? modbusRequest(b, body) : modbusReply(b, body);
 }
 
+// An ADU as Modbus TCP carries it: MBAP header (transaction, protocol,
+// length, unit), then the PDU read as the serial frame's without its CRC.
+QString modbusTcp(const CapturedFrame &f)
+{
+    constexpr int Header = 6; // transaction, protocol, length
+    const int length = f.length;
+    const quint8 *b = f.bytes.data();
+    // Header, unit and function at least.
+    if (length < Header + 2)
+        return T(QT_TRANSLATE_NOOP("framedecode", "broken: %1 bytes, too short for an ADU")).arg(length);
+    const QString transaction = T(QT_TRANSLATE_NOOP("framedecode", "transaction %1, ")).arg(be16(b));
+    const int protocol = be16(b + 2);
+    if (protocol != 0)
+        return transaction + T(QT_TRANSLATE_NOOP("framedecode", "not Modbus: protocol identifier %1")).arg(protocol);
+    const int counted = be16(b + 4);
+    if (!f.truncated && counted != length - Header)
+        return transaction + T(QT_TRANSLATE_NOOP("framedecode", "broken: its header counts %1 bytes, it carries %2"))
+                                 .arg(counted)
+                                 .arg(length - Header);
+    const quint8 *body = b + Header;
+    return transaction + (f.direction == CapturedFrame::Sent ? modbusRequest(body, length - Header)
+                                                             : modbusReply(body, length - Header));
+}
+
 QString keyBus(const CapturedFrame &f)
 {
     const quint8 *b = f.bytes.data();
@@ -283,6 +307,7 @@ QString linkText(const CapturedFrame &frame)
 {
     switch (frame.link) {
     case CapturedFrame::Modbus: return QStringLiteral("RTU");
+    case CapturedFrame::ModbusTcp: return QStringLiteral("TCP");
     case CapturedFrame::KeyBus: return QStringLiteral("KeyBus");
     case CapturedFrame::Can: return QStringLiteral("CAN");
     }
@@ -294,6 +319,7 @@ QString describe(const CapturedFrame &frame)
     QString text;
     switch (frame.link) {
     case CapturedFrame::Modbus: text = modbus(frame); break;
+    case CapturedFrame::ModbusTcp: text = modbusTcp(frame); break;
     case CapturedFrame::KeyBus: text = keyBus(frame); break;
     case CapturedFrame::Can: text = can(frame); break;
     }

@@ -19,10 +19,11 @@
 
 struct CapturedFrame
 {
-    enum Link : quint8 { Modbus, KeyBus, Can };
+    enum Link : quint8 { Modbus, KeyBus, Can, ModbusTcp };
     enum Direction : quint8 { Sent, Received };
-    // The longest Modbus-RTU frame, CRC included; a CAN frame holds 8.
-    static constexpr int MaxBytes = 256;
+    // The longest Modbus TCP ADU (a Modbus-RTU frame is at most 256 bytes,
+    // CRC included); a CAN frame holds 8.
+    static constexpr int MaxBytes = 260;
 
     quint64 sequence = 0; // from 1, never reused until the log is cleared
     qint64 timeUs = 0;    // since the log was started or cleared

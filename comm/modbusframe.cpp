@@ -112,7 +112,7 @@ int buildScopeRequest(quint8 *frame, int slave, quint8 sequence, const int *code
     return ScopeHeaderLength + ScopeChannelLength * count;
 }
 
-int expectedReplyLength(const quint8 *request, int requestLength)
+int expectedReplyLength(const quint8 *request, int requestLength, int checkLength)
 {
     if (requestLength < 2)
         return 0;
@@ -123,17 +123,17 @@ int expectedReplyLength(const quint8 *request, int requestLength)
         const int quantity = be16(request + 4);
         if (quantity > MaxReadQuantity)
             return 0;
-        return ReadReplyHeaderLength + 2 * quantity + CrcLength;
+        return ReadReplyHeaderLength + 2 * quantity + checkLength;
     }
     case WriteMultipleRegisters:
-        return WriteReplyLength;
+        return WriteReplyLength - CrcLength + checkLength;
     case ScopeSample: {
         if (requestLength < ScopeHeaderLength)
             return 0;
         const int n = request[7];
         if (n > MaxScopeChannels)
             return 0;
-        return ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * n + CrcLength;
+        return ScopeHeaderLength + (ScopeChannelLength + ScopeValueLength) * n + checkLength;
     }
     default:
         return 0;
@@ -145,11 +145,11 @@ static bool isException(const quint8 *request, const quint8 *reply, int received
     return received >= 2 && reply[1] == quint8(request[1] + ExceptionFlag);
 }
 
-int replyLength(const quint8 *request, int requestLength, const quint8 *reply, int received)
+int replyLength(const quint8 *request, int requestLength, const quint8 *reply, int received, int checkLength)
 {
     if (requestLength >= 2 && isException(request, reply, received))
-        return ExceptionReplyLength;
-    return expectedReplyLength(request, requestLength);
+        return ExceptionReplyLength - CrcLength + checkLength;
+    return expectedReplyLength(request, requestLength, checkLength);
 }
 
 bool mayStartReply(const quint8 *request, int requestLength, const quint8 *reply, int received)
@@ -174,14 +174,14 @@ bool mayStartReply(const quint8 *request, int requestLength, const quint8 *reply
     }
 }
 
-int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received)
+int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received, int checkLength)
 {
-    const int expected = replyLength(request, requestLength, reply, received);
+    const int expected = replyLength(request, requestLength, reply, received, checkLength);
     if (expected == 0)
         return ReplyRejected;
     if (received < expected)
         return ReplyIncomplete;
-    if (!crcMatches(reply, expected))
+    if (checkLength > 0 && !crcMatches(reply, expected))
         return ReplyBadCrc;
     if (reply[0] != request[0])
         return ReplyOtherStation;
@@ -215,9 +215,9 @@ int checkReply(const quint8 *request, int requestLength, const quint8 *reply, in
     }
 }
 
-int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received)
+int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received, int checkLength)
 {
-    if (checkReply(request, requestLength, reply, received) != ReplyRejected || !isException(request, reply, received))
+    if (checkReply(request, requestLength, reply, received, checkLength) != ReplyRejected || !isException(request, reply, received))
         return 0;
     return reply[2];
 }

@@ -62,8 +62,12 @@ int buildReadRequest(quint8 *frame, int slave, int address, int quantity);
 int buildWriteRequest(quint8 *frame, int slave, int address, int quantity, const quint16 *values);
 int buildScopeRequest(quint8 *frame, int slave, quint8 sequence, const int *codes, int count);
 
-// The reply length a request asks for, CRC included; 0 for anything else.
-int expectedReplyLength(const quint8 *request, int requestLength);
+// The functions that look at a reply take the length of the check that
+// follows its PDU: the CRC on a serial line, none over TCP (which checks its
+// own bytes); a request is always station + PDU.
+
+// The reply length a request asks for, check included; 0 for anything else.
+int expectedReplyLength(const quint8 *request, int requestLength, int checkLength = CrcLength);
 
 // The one list of outcomes of a request, from the bytes gathered so far
 // (checkReply) to the link's end of a transaction (CModbus::poll_reply).
@@ -84,7 +88,8 @@ enum ReplyResult {
 
 // Length the reply will have once complete: the request's expectation, or
 // an exception reply's five bytes once its function byte is in.
-int replyLength(const quint8 *request, int requestLength, const quint8 *reply, int received);
+int replyLength(const quint8 *request, int requestLength, const quint8 *reply, int received,
+                int checkLength = CrcLength);
 
 // Whether the bytes gathered so far may begin the answer to `request`: the
 // station, the function (or its exception) and what the answer's length
@@ -95,14 +100,16 @@ bool mayStartReply(const quint8 *request, int requestLength, const quint8 *reply
 // Complete and valid: the request's quantity (0x03, 0x10) or channel count
 // (0x40), ready for decodeReply.  Otherwise a ReplyResult.  Reads at most
 // replyLength() bytes of `reply`.  Checked in the order a master must:
-// length, CRC, station address, function, then an exception.  What a
+// length, CRC (when there is one), station address, function, then an exception.  What a
 // reply echoes of its request (a write's address and quantity, a scope
 // sample's header and sequence) must match, else it is ReplyStale.
-int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received);
+int checkReply(const quint8 *request, int requestLength, const quint8 *reply, int received,
+               int checkLength = CrcLength);
 
 // The drive's exception code when checkReply found an exception reply from
 // the requested station with a good CRC; 0 otherwise.
-int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received);
+int exceptionCode(const quint8 *request, int requestLength, const quint8 *reply, int received,
+                  int checkLength = CrcLength);
 
 // An exception code in words with its number: "illegal data address (02)";
 // `translated` gives the words in the language of the texts on screen.

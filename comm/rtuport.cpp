@@ -29,9 +29,8 @@ PortStep rtu_open(RtuPort &port, basefun &log)
     return PortStep::Done;
 }
 
-int rtu_select(RtuPort &port, int maximum, int waitMs, basefun &log)
+int rtu_select(RtuPort &port, int maximum, int waitMs)
 {
-    (void)log;
     if (port.readCount > 0)
         return 1;
     const int n = port.serial->read(port.readBuffer, std::min(maximum, int(RtuPort::ReadBufferSize)), waitMs);

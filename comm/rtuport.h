@@ -1,6 +1,7 @@
 #pragma once
-// The serial port record the links share (Modbus-RTU and the keypad bus):
-// the chosen line settings, the open port and the bytes of its last poll.
+// The port record the links share (Modbus-RTU, Modbus TCP and the keypad
+// bus): the chosen line settings (none matter for a TCP connection, whose
+// device is HOST:PORT), the open port and the bytes of its last poll.
 
 #include "serialport.h"
 
@@ -22,11 +23,6 @@ struct RtuPort
     quint8 dataBits = 8;
     quint8 stopBits = 1;
     char parity = 'N';
-    // A Modbus TCP connection (serial is a TcpPort, device HOST:PORT): no
-    // wire time to wait for and no line to fall quiet, transaction
-    // identifiers pair the answers.
-    bool overTcp = false;
-
     // Never null; closed until the link connects.  Tests may put a scripted
     // port here before connecting.
     std::unique_ptr<SerialPort> serial = SerialPort::createSystemPort();
@@ -53,6 +49,6 @@ PortStep rtu_open(RtuPort &port, basefun &log);
 // One poll of the port: 1 when bytes are ready in the port's read buffer, 0
 // when none arrived within waitMs, -1 on a port fault.  Bytes left from an
 // earlier poll are handed on first.
-int rtu_select(RtuPort &port, int maximum, int waitMs, basefun &log);
+int rtu_select(RtuPort &port, int maximum, int waitMs);
 // Moves up to `maximum` bytes of the read buffer to `dest`; returns the count.
 int rtu_take(RtuPort &port, quint8 *dest, int maximum);

@@ -45,7 +45,7 @@ bool ScopeSampler::setPeriod(int milliseconds)
     return true;
 }
 
-int ScopeSampler::fastestPeriod(const RtuPort &port, qint64 answerDelayUs) const
+int ScopeSampler::fastestPeriod(const ModbusCtx &ctx, qint64 answerDelayUs) const
 {
     // One request per station, one after the other.
     int stations[Channels] = {};
@@ -61,9 +61,9 @@ int ScopeSampler::fastestPeriod(const RtuPort &port, qint64 answerDelayUs) const
             stations[parts++] = m_channelStation[ch];
         ++channels[p];
     }
-    int ms = parts == 0 ? CModbus::fastestScopePeriodMs(port, 0, answerDelayUs) : 0;
+    int ms = parts == 0 ? CModbus::fastestScopePeriodMs(ctx, 0, answerDelayUs) : 0;
     for (int p = 0; p < parts; ++p)
-        ms += CModbus::fastestScopePeriodMs(port, channels[p], answerDelayUs);
+        ms += CModbus::fastestScopePeriodMs(ctx, channels[p], answerDelayUs);
     return ms;
 }
 
@@ -147,7 +147,7 @@ int ScopeSampler::request(CModbus &link, ModbusCtx *ctx)
         m_askedMs = m_clock.isValid() ? m_clock.nsecsElapsed() / 1e6 : 0.0;
         m_askedRun = m_run;
     }
-    m_askedMs += CModbus::wireTimeUs(ctx->port, bytes) / 1000.0;
+    m_askedMs += CModbus::wireTimeUs(*ctx, bytes) / 1000.0;
     return sent;
 }
 

@@ -54,9 +54,9 @@ public:
     bool clearChannel(int channel);
     bool setPeriod(int milliseconds);
     int period() const { return m_period.load(); }
-    // The shortest period `port` carries for the channels as set now, with
+    // The shortest period `ctx` carries for the channels as set now, with
     // the drive's answer delay when measured (see CModbus).
-    int fastestPeriod(const RtuPort &port, qint64 answerDelayUs) const;
+    int fastestPeriod(const ModbusCtx &ctx, qint64 answerDelayUs) const;
     // A new run: the channels as set now, an empty queue and a clock from
     // zero, the port not halted.  The failure count is the worker's: see
     // resetFailures.

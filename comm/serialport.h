@@ -53,9 +53,13 @@ public:
         (void)settings;
         return false;
     }
-    // What the other end sent that was no answer (a TCP peer that speaks
-    // another protocol), since the last answer; empty on a serial line.
-    virtual QString lineFault() const { return QString(); }
+    // Closes the port for a fault found above it (a peer that speaks
+    // another protocol); errorString() then names it.
+    void closeWithError(int code, const QString &text)
+    {
+        close();
+        setError(code, text);
+    }
 
     // The system's reason for the last failure, and its error number.
     QString errorString() const { return m_errorString; }

@@ -1,7 +1,5 @@
 #include "tcpport.h"
 
-#include "modbusframe.h"
-
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -16,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-int be16(const char *p)
-{
-    return (quint8(p[0]) << 8) | quint8(p[1]);
-}
 
 // Waits for `events` on `fd` up to `waitMs`, through signals.
 int pollFor(int fd, short events, int waitMs, short *revents)
@@ -59,8 +52,6 @@ void TcpPort::fault(int code, const QString &text)
         ::close(m_fd);
         m_fd = -1;
     }
-    m_in.clear();
-    m_out.clear();
 }
 
 bool TcpPort::open(const QString &device)
@@ -125,72 +116,32 @@ bool TcpPort::connectTo(const QString &host, int port)
     return false;
 }
 
-bool TcpPort::takeAdus()
-{
-    while (m_in.size() >= MbapLength) {
-        const quint16 transaction = quint16(be16(m_in.constData()));
-        const int protocol = be16(m_in.constData() + 2);
-        const int length = be16(m_in.constData() + 4);
-        if (protocol != 0 || length < 2 || length > MaxAduBody) {
-            fault(EPROTO, QStringLiteral("answers, but not in Modbus TCP (protocol identifier %1, length %2)")
-                              .arg(protocol)
-                              .arg(length));
-            m_fault = errorString();
-            return false;
-        }
-        if (m_in.size() < 6 + length)
-            return true;
-        if (transaction == m_transaction) {
-            quint8 frame[modbus::MaxFrameLength + modbus::CrcLength];
-            std::memcpy(frame, m_in.constData() + 6, size_t(length));
-            const int withCrc = modbus::appendCrc(frame, length);
-            m_out.append(reinterpret_cast<const char *>(frame), withCrc);
-            m_fault.clear();
-        } else {
-            ++m_staleAnswers;
-        }
-        m_in.remove(0, 6 + length);
-    }
-    return true;
-}
-
 int TcpPort::read(quint8 *buffer, int maximum, int waitMs)
 {
     if (!isOpen()) {
         setError(ENOTCONN, QStringLiteral("not connected"));
         return -1;
     }
-    if (m_out.isEmpty()) {
-        short revents = 0;
-        const int ready = pollFor(m_fd, POLLIN, waitMs, &revents);
-        if (ready < 0) {
-            fault(errno, QString::fromLocal8Bit(std::strerror(errno)));
-            return -1;
-        }
-        if (ready > 0) {
-            char bytes[512];
-            const ssize_t n = ::recv(m_fd, bytes, sizeof bytes, 0);
-            if (n == 0) {
-                fault(ECONNRESET, QStringLiteral("the server closed the connection"));
-                return -1;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                fault(errno, QString::fromLocal8Bit(std::strerror(errno)));
-                return -1;
-            }
-            if (n > 0) {
-                m_in.append(bytes, int(n));
-                if (!takeAdus())
-                    return -1;
-            }
-        }
+    short revents = 0;
+    const int ready = pollFor(m_fd, POLLIN, waitMs, &revents);
+    if (ready < 0) {
+        fault(errno, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
     }
-    const int n = qMin(maximum, m_out.size());
-    if (n <= 0)
+    if (ready == 0 || maximum <= 0)
         return 0;
-    std::memcpy(buffer, m_out.constData(), size_t(n));
-    m_out.remove(0, n);
-    return n;
+    const ssize_t n = ::recv(m_fd, buffer, size_t(maximum), 0);
+    if (n == 0) {
+        fault(ECONNRESET, QStringLiteral("the server closed the connection"));
+        return -1;
+    }
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR)
+            return 0;
+        fault(errno, QString::fromLocal8Bit(std::strerror(errno)));
+        return -1;
+    }
+    return int(n);
 }
 
 int TcpPort::write(const quint8 *data, int length)
@@ -199,21 +150,11 @@ int TcpPort::write(const quint8 *data, int length)
         setError(ENOTCONN, QStringLiteral("not connected"));
         return -1;
     }
-    const int body = length - modbus::CrcLength;
-    if (body < 2 || body > MaxAduBody)
-        return -1;
-    ++m_transaction;
-    QByteArray adu(6, '\0');
-    adu[0] = char(m_transaction >> 8);
-    adu[1] = char(m_transaction & 0xFF);
-    adu[4] = char(body >> 8);
-    adu[5] = char(body & 0xFF);
-    adu.append(reinterpret_cast<const char *>(data), body);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(WriteLimitMs);
     int done = 0;
-    while (done < adu.size()) {
-        const ssize_t n = ::send(m_fd, adu.constData() + done, size_t(adu.size() - done), MSG_NOSIGNAL);
+    while (done < length) {
+        const ssize_t n = ::send(m_fd, data + done, size_t(length - done), MSG_NOSIGNAL);
         if (n > 0) {
             done += int(n);
             continue;
@@ -232,20 +173,11 @@ int TcpPort::write(const quint8 *data, int length)
     return length;
 }
 
-void TcpPort::discardInput()
-{
-    // A partial ADU stays: the rest of it is on its way, and without its
-    // start the stream could not be cut into ADUs again.
-    m_out.clear();
-}
-
 bool TcpPort::close()
 {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
     }
-    m_in.clear();
-    m_out.clear();
     return true;
 }

@@ -37,6 +37,7 @@ private slots:
     void servesFirstSeriesOfSettings();
     void reopenWithoutCatalogueHoldsNothing_data();
     void reopenWithoutCatalogueHoldsNothing();
+    void closeWaitsForBlockedReceive();
 
 private:
     QScopedPointer<TestDir> m_dir;
@@ -47,7 +48,7 @@ namespace {
 // The simulation's own entry points, from the library the link loaded.
 #define SIMCAN_FUNCTIONS(X)                                                                                            \
     X(NextReplyError) X(NextReplyWriteAck) X(NextReplyOther) X(NextReplyNone) X(SetFailures) X(HoldTransmit) X(Reset) X(IsOpen)     \
-        X(FramesReceived) X(FramesDelivered) X(LastFrame) X(InitConfig) X(CallCount) X(SetErrorInfo) X(ParameterValue)
+        X(FramesReceived) X(FramesDelivered) X(LastFrame) X(InitConfig) X(CallCount) X(SetErrorInfo) X(ParameterValue) X(StallReceive) X(ClosesDuringReceive)
 struct SimCan {
 #define SIMCAN_MEMBER(name) decltype(&SimCan_##name) name = nullptr;
     SIMCAN_FUNCTIONS(SIMCAN_MEMBER)
@@ -574,6 +575,32 @@ void TstCanLink::reopenWithoutCatalogueHoldsNothing()
     QCOMPARE(notices.messages().last().text, QStringLiteral("Error Code is 2 Group is 3 Index is 7 Command is 10 "));
     QVERIFY(can.IsIdle());
     QCOMPARE(value, Untouched);
+}
+
+// A library whose receive blocks longer than the stop is waited for: the
+// adapter is closed only once the receive thread has left the library.
+void TstCanLink::closeWaitsForBlockedReceive()
+{
+    AutoCan can;
+    QVERIFY(can.Open());
+    const int stallMs = 3 * canthread::StopWaitMs;
+    sim.StallReceive(stallMs);
+    const int before = int(sim.CallCount("VCI_Receive"));
+    // A read makes the receive thread look at the adapter at once.
+    sim.NextReplyNone();
+    quint32 value = Untouched;
+    QVERIFY(can.ReadPara(3, 7, &value, 1));
+    QTRY_VERIFY(int(sim.CallCount("VCI_Receive")) > before);
+    QElapsedTimer clock;
+    clock.start();
+    can.Close();
+    QCOMPARE(int(sim.ClosesDuringReceive()), 0);
+    QVERIFY(!sim.IsOpen());
+    QVERIFY(!can.isRunning());
+    QVERIFY2(clock.elapsed() > canthread::StopWaitMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < stallMs + 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(TestDir::logTexts().contains(
+        "CAN receive thread did not stop within 500 ms; waiting for the adapter's receive to return"));
 }
 
 QTEST_GUILESS_MAIN(TstCanLink)

@@ -7,6 +7,8 @@
 #include "cmodbus.h"
 #include "comdis.h"
 #include "drivesimprocess.h"
+#include "framedecode.h"
+#include "framelog.h"
 #include "linkdriver.h"
 #include "modbuspeer.h"
 #include "notice.h"
@@ -51,6 +53,23 @@ bool libmodbusWrite(int port, int address, qint32 value)
     return writePeerValue(modbus_new_tcp("127.0.0.1", port), Station, address, value);
 }
 
+// A socket listening on 127.0.0.1 at a port the system chose (`port`).
+int listenOnLoopback(int backlog, int *port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    listen(fd, backlog);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
 // A TCP server on 127.0.0.1 whose answer to each chunk of bytes received is
 // what `respond` makes of it (nothing for silence).
 class ScriptedServer
@@ -59,17 +78,7 @@ public:
     explicit ScriptedServer(std::function<QByteArray(const QByteArray &)> respond)
         : m_respond(std::move(respond))
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        bind(m_listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        listen(m_listener, 4);
-        getsockname(m_listener, reinterpret_cast<sockaddr *>(&a), &size);
-        m_port = ntohs(a.sin_port);
+        m_listener = listenOnLoopback(4, &m_port);
         m_thread = std::thread([this] { run(); });
     }
     ~ScriptedServer()
@@ -255,6 +264,44 @@ ParamReply *waitFor(ParamReply *reply)
 
 } // namespace
 
+// A server whose queue of connections is full: a connection to it is
+// neither made nor refused until the connecting side gives up.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listener = listenOnLoopback(0, &m_port);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(quint16(m_port));
+        // Connections nobody accepts, until one stays unanswered.
+        for (int k = 0; k < 8 && !m_full; ++k) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_clients.push_back(fd);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+                continue;
+            pollfd p {fd, POLLOUT, 0};
+            m_full = poll(&p, 1, 200) == 0;
+        }
+    }
+    ~FullListener()
+    {
+        for (int fd : m_clients)
+            close(fd);
+        close(m_listener);
+    }
+    bool isFull() const { return m_full; }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    bool m_full = false;
+    std::vector<int> m_clients;
+};
+
 using Script = std::function<QByteArray(const QByteArray &)>;
 Q_DECLARE_METATYPE(Script)
 
@@ -272,6 +319,8 @@ private slots:
     void failuresSayWhy_data();
     void failuresSayWhy();
     void reconnectsWhenServerReturns();
+    void framesAreModbusTcpAdus();
+    void connectsOffTheCallersThread();
     void tableAndScopeOverTcp();
 
 private:
@@ -387,7 +436,7 @@ void TstModbusTcp::answersArePairedByTransaction()
     QCOMPARE(v[0], value);
     // Wall-clock time: no line to fall quiet after a time-out.
     QVERIFY2(clock.elapsed() < 600, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(ctx->port.serial->lineFault().contains(fault), qPrintable(ctx->port.serial->lineFault()));
+    QVERIFY2(ctx->transport->lineFault().contains(fault), qPrintable(ctx->transport->lineFault()));
     link.free(ctx);
 }
 
@@ -500,6 +549,93 @@ void TstModbusTcp::tableAndScopeOverTcp()
     }
     QVERIFY2(rows >= 20, qPrintable(QString::number(rows)));
     QVERIFY(worker.IsScopeLinkOk());
+}
+
+// What goes out is what a Modbus TCP server expects: the MBAP header with a
+// new transaction identifier for every request, protocol 0, the length of
+// unit and PDU, then the PDU, and nothing after it.  The monitor shows the
+// ADUs as they went over the connection.
+void TstModbusTcp::framesAreModbusTcpAdus()
+{
+    std::mutex lock;
+    QList<QByteArray> requests;
+    ScriptedServer server([&](const QByteArray &q) {
+        std::lock_guard<std::mutex> hold(lock);
+        requests << q;
+        if (q.size() > 7 && q.at(7) == char(0x10))
+            return adu(transactionOf(q), Station, q.mid(7, 5));
+        return adu(transactionOf(q), Station, readPdu(0x01020304));
+    });
+    FrameLog &log = FrameLog::instance();
+    log.clear();
+    log.setCapturing(true);
+    CModbus link;
+    ModbusCtx *ctx = link.new_tcp(address(server.port()), Station);
+    QVERIFY(ctx);
+    QCOMPARE(link.connect(ctx), 0);
+    quint32 v[1] = {};
+    QCOMPARE(link.read_registers(ctx, 0x8103, 2, v), 2);
+    QCOMPARE(finishTransaction(link, ctx), 2);
+    QCOMPARE(v[0], 0x01020304u);
+    const quint16 values[2] = {0xFFFF, 0xFFF9};
+    QCOMPARE(link.write_registers(ctx, 0x8005, 2, values), 2);
+    QCOMPARE(finishTransaction(link, ctx), 2);
+    link.free(ctx);
+    log.setCapturing(false);
+
+    std::lock_guard<std::mutex> hold(lock);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).toHex(' '), QByteArray("00 01 00 00 00 06 05 03 81 03 00 02"));
+    QCOMPARE(requests.at(1).toHex(' '), QByteArray("00 02 00 00 00 0b 05 10 80 05 00 02 04 ff ff ff f9"));
+
+    std::vector<CapturedFrame> frames;
+    log.takeSince(0, &frames);
+    QStringList shown;
+    for (const CapturedFrame &f : frames)
+        shown << framedecode::linkText(f) + QLatin1Char(' ') + framedecode::hexBytes(f) + QStringLiteral(": ") +
+                     framedecode::describe(f);
+    QCOMPARE(shown.size(), 4);
+    QVERIFY2(shown.at(0).startsWith("TCP 00 01 00 00 00 06 05 03 81 03 00 02: transaction 1, station 5"),
+             qPrintable(shown.join('\n')));
+    QVERIFY2(shown.at(1).startsWith("TCP 00 01 00 00 00 07 05 03 04 01 02 03 04: transaction 1, station 5"),
+             qPrintable(shown.join('\n')));
+    QVERIFY2(shown.at(3).startsWith("TCP 00 02 00 00 00 06 05 10 80 05 00 02: transaction 2, station 5"),
+             qPrintable(shown.join('\n')));
+    for (const QString &line : shown)
+        QVERIFY2(!line.contains("CRC") && !line.contains("broken"), qPrintable(line));
+}
+
+// A server that takes its time to accept holds neither the caller that
+// makes the link nor one that asks for a value meanwhile: the connection
+// is made on the link's worker.  The request waits for it and fails with
+// the reason when it cannot be made.
+void TstModbusTcp::connectsOffTheCallersThread()
+{
+    FullListener server;
+    if (!server.isFull())
+        QSKIP("the system accepts every connection to a listener nobody serves");
+    ComDis dis;
+    LinkTiming timing;
+    timing.timeoutMs = 3000;
+    dis.SetLinkTiming(timing);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(dis.SetProtocal(address(server.port()).toLatin1(), 0, 'N', 8, 1, Station, ComDis::ModbusTcpProtocol, 5));
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    clock.restart();
+    QScopedPointer<ParamReply> reply(dis.read(1, 3, 1));
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!reply->isFinished());
+    waitFor(reply.data());
+    QVERIFY(reply->isFinished());
+    QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(reply->error(), ParamReply::NoAnswer);
+    QCOMPARE(reply->errorText(), QStringLiteral("server %1: no connection within 3000 ms (is the host reachable?)")
+                                     .arg(address(server.port())));
+    // The failure of a link's first connection is said once, as before.
+    QTRY_COMPARE(m_notices->messages().size(), 1);
+    QVERIFY2(m_notices->messages().at(0).text.startsWith("Could not connect to the Modbus TCP server!"),
+             qPrintable(m_notices->messages().at(0).text));
 }
 
 QTEST_GUILESS_MAIN(TstModbusTcp)

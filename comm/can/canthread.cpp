@@ -49,6 +49,9 @@ canthread::~canthread()
 
 void canthread::Shutdown()
 {
+    // The thread first, the adapter after it: nothing may be inside the
+    // library's receive when the device is closed.  (On the receive thread
+    // itself nothing is inside it.)
     if (isRunning())
         StopThread();
     if (m_openFlag == 1) {
@@ -219,12 +222,19 @@ void canthread::StopThread()
         m_stop = true;
     }
     m_wake.notify_all();
-    // The loop leaves within one receive wait; waiting for that rather than a
-    // fixed sleep keeps the adapter from being closed under a running receive.
-    if (!wait(StopWaitMs))
-        WriteSysRecord(QStringLiteral("CAN receive thread did not stop"));
-    else
-        m_runEnd.joined();
+    // Called from the receive thread (a derived class's hook) it cannot wait
+    // for itself; it leaves at the top of its loop.
+    if (QThread::currentThread() == this)
+        return;
+    // The loop leaves within one receive wait.  A library whose receive
+    // blocks longer is waited for all the same: the adapter must not be
+    // closed while the receive thread may still be inside it.
+    if (!wait(StopWaitMs)) {
+        WriteSysRecord(QStringLiteral("CAN receive thread did not stop within %1 ms; waiting for the adapter's receive to return")
+                           .arg(StopWaitMs));
+        wait();
+    }
+    m_runEnd.joined();
 }
 
 void canthread::run()

@@ -53,6 +53,9 @@ struct Adapter {
     uint32_t failures = 0;
     uint32_t errorCode = 0;   // what VCI_ReadErrInfo reports
     bool holdTransmit = false;
+    uint32_t stallMs = 0;
+    int receiving = 0;              // VCI_Receive calls under way
+    uint32_t closesDuringReceive = 0;
 
     uint32_t framesReceived = 0;
     uint32_t framesDelivered = 0;
@@ -215,6 +218,8 @@ uint32_t VCI_CloseDevice(uint32_t devType, uint32_t devIndex)
 {
     Adapter &a = adapter();
     auto lock = enter(a, __func__);
+    if (a.receiving > 0)
+        ++a.closesDuringReceive;
     if (!isChannel(devType, devIndex) || !a.open)
         return 0;
     a.open = a.initialised = a.started = false;
@@ -340,8 +345,18 @@ uint32_t VCI_Receive(uint32_t devType, uint32_t devIndex, uint32_t channel, VCI_
         return 0xFFFFFFFF;
     ++a.receiveCalls;
     a.received.notify_all();
+    if (a.stallMs > 0) {
+        // The lock is let go while stalled, so a close can come meanwhile.
+        ++a.receiving;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(a.stallMs);
+        a.arrived.wait_until(lock, until, [until] { return std::chrono::steady_clock::now() >= until; });
+        --a.receiving;
+        return 0;
+    }
+    ++a.receiving;
     a.arrived.wait_for(lock, std::chrono::milliseconds(qMax(waitMs, 0)),
                        [&a] { return !a.toHost.empty() || !a.open; });
+    --a.receiving;
     uint32_t n = 0;
     while (n < capacity && !a.toHost.empty()) {
         frames[n++] = a.toHost.front();
@@ -406,11 +421,28 @@ uint32_t SimCan_HoldTransmit(uint32_t on)
     return 1;
 }
 
+uint32_t SimCan_StallReceive(uint32_t ms)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    a.stallMs = ms;
+    return 1;
+}
+
+uint32_t SimCan_ClosesDuringReceive(void)
+{
+    Adapter &a = adapter();
+    std::lock_guard<std::mutex> lock(a.lock);
+    return a.closesDuringReceive;
+}
+
 uint32_t SimCan_Reset(void)
 {
     Adapter &a = adapter();
     std::lock_guard<std::mutex> lock(a.lock);
     a.next = Reply::Normal;
+    a.stallMs = 0;
+    a.closesDuringReceive = 0;
     a.failures = 0;
     a.errorCode = 0;
     a.holdTransmit = false;

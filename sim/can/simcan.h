@@ -37,7 +37,15 @@ uint32_t SimCan_ParameterValue(uint32_t group, uint32_t index, uint32_t *value);
 // of a sender that loses the processor right after sending.
 uint32_t SimCan_HoldTransmit(uint32_t on);
 
-// Normal answers, no failures, no hold, counters at zero; an open adapter stays open.
+// While not 0, every VCI_Receive takes this many milliseconds whatever wait
+// it is given, and returns nothing, even when the adapter is closed under
+// it: a library whose receive blocks.
+uint32_t SimCan_StallReceive(uint32_t ms);
+// How often VCI_CloseDevice was called while a VCI_Receive was running.
+uint32_t SimCan_ClosesDuringReceive(void);
+
+// Normal answers, no failures, no hold, no stall, counters at zero; an open
+// adapter stays open.
 uint32_t SimCan_Reset(void);
 
 uint32_t SimCan_IsOpen(void);

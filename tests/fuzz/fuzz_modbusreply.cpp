@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes, cut at arbitrary points, to the link as the reply
-// to each kind of request.  Built with ASan and UBSan (scripts/fuzz.sh):
+// to each kind of request, over the RTU transport or as the byte stream of
+// a Modbus TCP connection.  Built with ASan and UBSan (scripts/fuzz.sh):
 // any write past the reply buffer or a destination is a finding, and so is
 // a destination touched by a reply the link did not accept.
 
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 3)
         return 0;
     const int kind = data[0] % 3;
+    const bool tcp = data[0] % 6 >= 3;
     const int parameter = data[1];
     static const int Bauds[] = {9600, 19200, 115200};
     const int baud = Bauds[data[2] % 3];
@@ -91,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     CModbus link;
-    ModbusCtx *ctx = link.new_rtu(QStringLiteral("fuzz"), baud, 'N', 8, 1, 5);
+    ModbusCtx *ctx = tcp ? link.new_tcp(QStringLiteral("fuzz:502"), 5)
+                         : link.new_rtu(QStringLiteral("fuzz"), baud, 'N', 8, 1, 5);
     ctx->port.serial = std::move(port);
     if (link.connect(ctx) != 0)
         abort();
@@ -121,8 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int result = modbus::ReplyIncomplete;
     // Every chunk is one poll, and the time-out comes within a few polls of
     // the limit's 20 ms after that.
-    for (int call = 0; call < 5000 && result == modbus::ReplyIncomplete; ++call)
+    for (int call = 0; call < 5000 && result == modbus::ReplyIncomplete; ++call) {
+        // A connection closed for bytes that are no Modbus TCP is made
+        // again by the link's owner, as the worker does.
+        if (CModbus::awaitsConnection(*ctx) && link.connect(ctx) != 0)
+            abort();
         result = link.poll_reply(ctx);
+    }
     if (result == modbus::ReplyIncomplete || result < modbus::ReplyTimedOut || result > modbus::MaxReadQuantity)
         abort();
     if (result < 0) {
