@@ -1655,7 +1655,7 @@ OK stays disabled until a drive series and a port are chosen.</translation>
     </message>
     <message>
         <source>The level in the channel&apos;s shown unit, after its scale and offset</source>
-        <translation>The level in the channel's shown unit, after its scale and offset</translation>
+        <translation>The level in the channel&apos;s shown unit, after its scale and offset</translation>
     </message>
     <message>
         <source>  Pre-trigger </source>
@@ -1936,6 +1936,22 @@ The program carries on without its run log and tries again with every new line.<
     <message>
         <source>display shows no number</source>
         <translation>display shows no number</translation>
+    </message>
+    <message>
+        <source>broken: %1 bytes, too short for an ADU</source>
+        <translation>broken: %1 bytes, too short for an ADU</translation>
+    </message>
+    <message>
+        <source>transaction %1, </source>
+        <translation>transaction %1, </translation>
+    </message>
+    <message>
+        <source>not Modbus: protocol identifier %1</source>
+        <translation>not Modbus: protocol identifier %1</translation>
+    </message>
+    <message>
+        <source>broken: its header counts %1 bytes, it carries %2</source>
+        <translation>broken: its header counts %1 bytes, it carries %2</translation>
     </message>
 </context>
 <context>

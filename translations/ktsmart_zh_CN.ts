@@ -1924,6 +1924,22 @@ The program carries on without its run log and tries again with every new line.<
         <source>display shows no number</source>
         <translation>显示内容不是数字</translation>
     </message>
+    <message>
+        <source>broken: %1 bytes, too short for an ADU</source>
+        <translation>残缺：%1 字节，不足一个 ADU</translation>
+    </message>
+    <message>
+        <source>transaction %1, </source>
+        <translation>事务 %1，</translation>
+    </message>
+    <message>
+        <source>not Modbus: protocol identifier %1</source>
+        <translation>不是 Modbus：协议标识 %1</translation>
+    </message>
+    <message>
+        <source>broken: its header counts %1 bytes, it carries %2</source>
+        <translation>残缺：报头计 %1 字节，实带 %2 字节</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
