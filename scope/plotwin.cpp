@@ -213,9 +213,12 @@ PlotWin::PlotWin(ComDis &dispatcher, QWidget *parent)
 
 PlotWin::~PlotWin()
 {
-    // The plot draws the recording: it goes first.
-    delete m_plot;
+    // The plot draws the recording: it goes first, no longer watched by
+    // this window (its pickers still touch the canvas as they go).
+    Plot *plot = m_plot;
     m_plot = nullptr;
+    plot->canvas()->removeEventFilter(this);
+    delete plot;
 }
 
 void PlotWin::createToolBar()
@@ -1357,6 +1360,8 @@ void PlotWin::placeCursor(int i, double seconds)
 
 bool PlotWin::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_plot)
+        return QMainWindow::eventFilter(watched, event);
     // Where the left button goes down is where a drag starts from (this
     // filter sees the press before the picker does).
     if (watched == m_plot->canvas() && event->type() == QEvent::MouseButtonPress
