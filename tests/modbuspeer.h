@@ -3,6 +3,7 @@
 // terminal, or TCP): reads and writes what the drive holds past the
 // program's own link, which must be idle meanwhile.
 
+#include "freeport.h"
 #include "registermap.h"
 
 #include <QVector>
@@ -11,21 +12,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-// A port of 127.0.0.1 nobody listens on (as the system handed it out a
-// moment ago).
-inline int freeTcpPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 inline int parameterAddress(int group, int index)
 {

@@ -5,6 +5,7 @@
 // the only witness of a write.
 
 #include "autocan.h"
+#include "freeport.h"
 #include "framelog.h"
 #include "cliprocess.h"
 #include "drivesimprocess.h"
@@ -23,19 +24,6 @@
 namespace {
 
 const QString Bus = QStringLiteral("virtualcan:can0");
-
-int freeTcpPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 QString readText(const QString &name)
 {
